@@ -19,6 +19,8 @@ namespace app {
 namespace {
 
 constexpr char kFolderName[] = "qinghe-dict";
+const QString kSettingsName = QStringLiteral("settings.ini");
+const QString kUserDataName = QStringLiteral("user.db");
 
 // The user's folder of the given kind for this program, with a trailing "/"; made if missing.
 QString UserFolder(QStandardPaths::StandardLocation kind) {
@@ -59,12 +61,17 @@ QString InstallPrefix(const QString& programFile) {
 }  // namespace
 
 TWritePlaces ChooseWritePlaces(bool workingFolderIsOurs) {
-  if (workingFolderIsOurs) return {"ado.dll", ""};
+  if (workingFolderIsOurs) {
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+    return {"ado.dll", "", here + kSettingsName, here + kUserDataName};
+  }
   const QString config = UserFolder(QStandardPaths::GenericConfigLocation);
   const QString cache = UserFolder(QStandardPaths::GenericCacheLocation);
+  const QString data = UserFolder(QStandardPaths::GenericDataLocation);
   QDir().mkpath(cache + QStringLiteral("html"));
   CopyStyleSheet(QStringLiteral("html/encd.css"), cache + QStringLiteral("html/encd.css"));
-  return {ui::ToGbk(config + QStringLiteral("ado.dll")), ui::ToGbk(cache)};
+  return {ui::ToGbk(config + QStringLiteral("ado.dll")), ui::ToGbk(cache),
+          config + kSettingsName, data + kUserDataName};
 }
 
 bool IsInstalledCopy(const QString& programFile) { return !InstallPrefix(programFile).isEmpty(); }

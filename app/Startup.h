@@ -16,11 +16,16 @@ namespace app {
 struct TWritePlaces {
   std::string markerPath;
   std::string pageFolder;  // put before "html/N.html"; empty: the working folder
+  // The per-user settings (an INI file beside the marker) and the user's own database (word
+  // book, history): the working folder for the portable layout; else the user's config and
+  // data folders. Local file names, not GBK.
+  QString settingsFile;
+  QString userDataFile;
 };
 
 // The working folder when it is the program's own, writable folder (the portable layout).
-// Otherwise the marker goes to the user's config folder and the pages to the user's cache
-// folder, which is made ready with a copy of the working folder's style sheet, so that each
+// Otherwise the marker and settings go to the user's config folder, the pages to the user's cache
+// folder and the user's database to the user's data folder; the cache which is made ready with a copy of the working folder's style sheet, so that each
 // user of a shared installation is asked once and has pages of their own.
 TWritePlaces ChooseWritePlaces(bool workingFolderIsOurs);
 

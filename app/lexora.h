@@ -5,6 +5,7 @@
 // never see the window.
 
 #include <QIcon>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -60,6 +61,10 @@ struct TServices {
   // working folder; the user's own folders where that folder is not the user's to write.
   std::string markerPath = "ado.dll";
   std::string pageFolder;  // put before "html/N.html"; empty or ending in "/"
+  // Per-user settings (QSettings, INI format) and the user's database; local file names.
+  // Empty: nothing is remembered (tests that do not need them).
+  QString settingsFile;
+  QString userDataFile;
 };
 
 class Tflexora : public QWidget {

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
       app::ChooseWritePlaces(!app::IsInstalledCopy(program) && ui::FolderWritable("."));
   services.markerPath = places.markerPath;
   services.pageFolder = places.pageFolder;
+  services.settingsFile = places.settingsFile;
+  services.userDataFile = places.userDataFile;
 
   ui::InstallViewFocusFilters(application);
   const int result = app::Run(application, services);

@@ -40,7 +40,10 @@ TEST_F(UserFilesTest, PortableFolderKeepsEverythingInTheWorkingFolder) {
   const app::TWritePlaces places = app::ChooseWritePlaces(true);
   EXPECT_EQ(places.markerPath, "ado.dll");
   EXPECT_EQ(places.pageFolder, "");
+  EXPECT_EQ(places.settingsFile, QDir::currentPath() + "/settings.ini");
+  EXPECT_EQ(places.userDataFile, QDir::currentPath() + "/user.db");
   EXPECT_FALSE(fs::exists(home_ / "cfg"));
+  EXPECT_FALSE(fs::exists(home_ / "data"));
   EXPECT_FALSE(fs::exists(home_ / "cache"));
 }
 
@@ -50,6 +53,11 @@ TEST_F(UserFilesTest, SharedCopyWritesMarkerAndPagesToTheUsersFolders) {
   const fs::path cache = home_ / "cache/qinghe-dict";
   EXPECT_EQ(places.markerPath, ui::LocalPathToGbk((home_ / "cfg/qinghe-dict/ado.dll").string()));
   EXPECT_EQ(places.pageFolder, ui::LocalPathToGbk(cache.string() + "/"));
+  EXPECT_EQ(places.settingsFile,
+            QString::fromStdString((home_ / "cfg/qinghe-dict/settings.ini").string()));
+  EXPECT_EQ(places.userDataFile,
+            QString::fromStdString((home_ / "data/qinghe-dict/user.db").string()));
+  EXPECT_TRUE(fs::is_directory(home_ / "data/qinghe-dict"));
   EXPECT_EQ(ReadFile(cache / "html/encd.css"), ".word{color:#c00000}");
 
   // A changed style sheet reaches the copy at the next start.
