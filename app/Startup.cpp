@@ -69,9 +69,12 @@ TWritePlaces ChooseWritePlaces(bool workingFolderIsOurs) {
   const QString cache = UserFolder(QStandardPaths::GenericCacheLocation);
   const QString data = UserFolder(QStandardPaths::GenericDataLocation);
   QDir().mkpath(cache + QStringLiteral("html"));
-  CopyStyleSheet(QStringLiteral("html/encd.css"), cache + QStringLiteral("html/encd.css"));
-  return {ui::ToGbk(config + QStringLiteral("ado.dll")), ui::ToGbk(cache),
-          config + kSettingsName, data + kUserDataName};
+  for (const QString& sheet :
+       {QStringLiteral("html/encd.css"), QStringLiteral("html/encd-dark.css")}) {
+    CopyStyleSheet(sheet, cache + sheet);
+  }
+  return {ui::ToGbk(config + QStringLiteral("ado.dll")), ui::ToGbk(cache), config + kSettingsName,
+          data + kUserDataName};
 }
 
 bool IsInstalledCopy(const QString& programFile) { return !InstallPrefix(programFile).isEmpty(); }

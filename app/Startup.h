@@ -25,8 +25,9 @@ struct TWritePlaces {
 
 // The working folder when it is the program's own, writable folder (the portable layout).
 // Otherwise the marker and settings go to the user's config folder, the pages to the user's cache
-// folder and the user's database to the user's data folder; the cache which is made ready with a copy of the working folder's style sheet, so that each
-// user of a shared installation is asked once and has pages of their own.
+// folder and the user's database to the user's data folder; the cache is made ready with copies
+// of the working folder's style sheets, so that each user of a shared installation is asked
+// once and has pages of their own.
 TWritePlaces ChooseWritePlaces(bool workingFolderIsOurs);
 
 // True for an installed copy: the program file is PREFIX/lib/qinghe-dict/qinghe-dict, with the

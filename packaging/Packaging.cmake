@@ -2,7 +2,7 @@
 #
 #   /usr/bin/qinghe-dict                 launcher: starts the program in its data folder
 #   /usr/lib/qinghe-dict/qinghe-dict     the program
-#   /usr/share/qinghe-dict/              enci.edt, enci.dbf, html/encd.css (read only)
+#   /usr/share/qinghe-dict/              enci.edt, enci.dbf, html/encd.css, encd-dark.css (read only)
 #   /usr/share/applications, icons/hicolor, metainfo, man, doc/qinghe-dict
 # (`cmake --install` puts the same under another prefix.)
 #
@@ -64,8 +64,13 @@ install(CODE "
   set(root \"\${CMAKE_INSTALL_PREFIX}\")
   file(INSTALL DESTINATION \"\${root}/${QINGHE_DATA_SUBDIR}\" TYPE FILE
        FILES \"\${dict}/enci.edt\" \"\${dict}/enci.dbf\")
+  # A dictionary folder laid out before the dark sheet existed gets the one of the sources.
+  set(dark \"\${dict}/html/encd-dark.css\")
+  if(NOT EXISTS \"\${dark}\")
+    set(dark \"${CMAKE_SOURCE_DIR}/tools/dictbuild/encd-dark.css\")
+  endif()
   file(INSTALL DESTINATION \"\${root}/${QINGHE_DATA_SUBDIR}/html\" TYPE FILE
-       FILES \"\${dict}/html/encd.css\")
+       FILES \"\${dict}/html/encd.css\" \"\${dark}\")
   set(doc \"\${root}/share/doc/qinghe-dict\")
   file(INSTALL DESTINATION \"\${doc}\" TYPE FILE FILES \"\${dict}/NOTICES.txt\")
   file(READ \"${QINGHE_COPYRIGHT_HEAD}\" head)

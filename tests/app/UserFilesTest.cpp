@@ -49,6 +49,7 @@ TEST_F(UserFilesTest, PortableFolderKeepsEverythingInTheWorkingFolder) {
 
 TEST_F(UserFilesTest, SharedCopyWritesMarkerAndPagesToTheUsersFolders) {
   std::ofstream("html/encd.css") << ".word{color:#c00000}";
+  std::ofstream("html/encd-dark.css") << ".word{color:#8fd19e}";
   const app::TWritePlaces places = app::ChooseWritePlaces(false);
   const fs::path cache = home_ / "cache/qinghe-dict";
   EXPECT_EQ(places.markerPath, ui::LocalPathToGbk((home_ / "cfg/qinghe-dict/ado.dll").string()));
@@ -59,6 +60,7 @@ TEST_F(UserFilesTest, SharedCopyWritesMarkerAndPagesToTheUsersFolders) {
             QString::fromStdString((home_ / "data/qinghe-dict/user.db").string()));
   EXPECT_TRUE(fs::is_directory(home_ / "data/qinghe-dict"));
   EXPECT_EQ(ReadFile(cache / "html/encd.css"), ".word{color:#c00000}");
+  EXPECT_EQ(ReadFile(cache / "html/encd-dark.css"), ".word{color:#8fd19e}");
 
   // A changed style sheet reaches the copy at the next start.
   std::ofstream("html/encd.css") << ".word{color:navy}";

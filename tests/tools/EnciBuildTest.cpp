@@ -242,8 +242,9 @@ TEST_F(EnciBuild, EveryClassTheEntriesUseIsStyled) {
     }
   }
   EXPECT_GT(used.size(), 10u);
-  const std::string css = enci::StyleSheet();
-  for (const auto& c : used) EXPECT_NE(css.find("\n" + c + " {"), std::string::npos) << c;
+  for (const std::string css : {enci::StyleSheet(), enci::DarkStyleSheet()}) {
+    for (const auto& c : used) EXPECT_NE(css.find("\n" + c + " {"), std::string::npos) << c;
+  }
 }
 
 TEST_F(EnciBuild, WritesKeyedIndexPlainEntriesStyleSheetAndNotices) {
@@ -289,6 +290,10 @@ TEST_F(EnciBuild, WritesKeyedIndexPlainEntriesStyleSheetAndNotices) {
   std::stringstream text;
   text << css.rdbuf();
   EXPECT_EQ(text.str(), enci::StyleSheet());
+  std::ifstream dark(out / "html" / "encd-dark.css");
+  std::stringstream darkText;
+  darkText << dark.rdbuf();
+  EXPECT_EQ(darkText.str(), enci::DarkStyleSheet());
   EXPECT_TRUE(std::filesystem::file_size(out / "NOTICES.txt") > 0);
 }
 

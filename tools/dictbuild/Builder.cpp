@@ -29,6 +29,7 @@ std::int64_t IdStep(std::size_t rows) {
 }
 
 const char* StyleSheet() { return kStyleSheet; }
+const char* DarkStyleSheet() { return kDarkStyleSheet; }
 const char* Notices() { return kNotices; }
 
 SourceData ReadSources(const std::filesystem::path& sources) {
@@ -65,6 +66,7 @@ Written WriteDictionary(const SourceData& data, const std::filesystem::path& out
   WriteIndexStore((out / IndexStoreName).string(), index);
   WriteEntryStore((out / EntryStoreName).string(), entries);
   WriteFile(out / "html" / "encd.css", kStyleSheet);
+  WriteFile(out / "html" / "encd-dark.css", kDarkStyleSheet);
   WriteFile(out / "NOTICES.txt", kNotices);
   return w;
 }

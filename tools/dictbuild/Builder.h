@@ -1,7 +1,7 @@
 #pragma once
 
 // Builds the dictionary: reads the unpacked source packages and writes enci.edt (keyed),
-// enci.dbf, html/encd.css and NOTICES.txt into a folder.
+// enci.dbf, html/encd.css, html/encd-dark.css and NOTICES.txt into a folder.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +24,9 @@ Written WriteDictionary(const SourceData& data, const std::filesystem::path& out
 // that the last id is at least 60000.
 std::int64_t IdStep(std::size_t rows);
 
-// The style sheet and the licence notices the dictionary ships with.
+// The style sheets (light and dark) and the licence notices the dictionary ships with.
 const char* StyleSheet();
+const char* DarkStyleSheet();
 const char* Notices();
 
 }  // namespace enci
