@@ -8,6 +8,7 @@
 #include "search/Query.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
+#include "ui/Appearance.h"
 #include "ui/Controls.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
@@ -49,7 +50,8 @@ void Tflexora::shownr(const std::string& statement, TSQLiteDatabase& index) {
   static const QColor kNavy(0, 0, 128);
   static const QColor kRed(255, 0, 0);
   QPalette palette = Label2->palette();
-  const bool navy = palette.color(QPalette::WindowText) == kNavy;
+  // In the dark scheme the label shows navy's twin.
+  const bool navy = ui::LightTwin(palette.color(QPalette::WindowText)) == kNavy;
   palette.setColor(QPalette::WindowText, navy ? kRed : kNavy);
   Label2->setPalette(palette);
   // A headword is text even where it looks like markup.

@@ -17,6 +17,7 @@
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
+#include "ui/PageZoom.h"
 
 TLookupState LookupState;
 
@@ -69,6 +70,9 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   SpVoice1 = services_.speech;
   BuildLayout();
   WireHandlers();
+  PageZoom = new ui::TPageZoom(services_.settingsFile, this);
+  EmbeddedWB1->FollowZoom(PageZoom);
+  ui::AddZoomKeys(*this, *PageZoom);
   errors_.Run([this] { FormCreate(); });
 }
 

@@ -30,6 +30,7 @@ class TEdit;
 class TEmbeddedWB;
 class TGroupBox;
 class TLabel;
+class TPageZoom;
 class IPageFetcher;
 }  // namespace ui
 
@@ -99,6 +100,9 @@ class Tflexora : public QWidget {
   ui::TLabel* Label4 = nullptr;
   ui::TEmbeddedWB* EmbeddedWB1 = nullptr;
   ui::TLabel* Label5 = nullptr;
+  // The entry pages' zoom, remembered in the settings file; every entry view follows it
+  // (view->FollowZoom(PageZoom)).
+  ui::TPageZoom* PageZoom = nullptr;
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);

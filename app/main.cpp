@@ -8,6 +8,7 @@
 #include "ui/Files.h"
 #include "ui/Gbk.h"
 #include "ui/Platform.h"
+#include "ui/PortalColorScheme.h"
 #include "ui/QtClipboard.h"
 #include "ui/QtSpeech.h"
 #include "ui/ViewFocus.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   services.pageFolder = places.pageFolder;
   services.settingsFile = places.settingsFile;
   services.userDataFile = places.userDataFile;
+
+  // Light or dark as the desktop is, before the first window is built.
+  ui::TPortalColorScheme colorScheme;
+  ui::TAppearance::Shared().Follow(&colorScheme);
 
   ui::InstallViewFocusFilters(application);
   const int result = app::Run(application, services);

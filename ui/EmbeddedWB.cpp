@@ -4,13 +4,18 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QWheelEvent>
+#include <cmath>
 #include <memory>
 
+#include "ui/Appearance.h"
 #include "ui/FlatScrollBars.h"
 #include "ui/Gbk.h"
+#include "ui/PageZoom.h"
 #include "ui/Ports.h"
 
 namespace ui {
@@ -56,6 +61,35 @@ QStringDecoder PageDecoder(const QByteArray& bytes) {
   return QStringDecoder(kDefaultEncoding);
 }
 
+// The dark scheme's sheet beside a style sheet: NAME.css -> NAME-dark.css.
+QUrl DarkSheetOf(const QUrl& sheet) {
+  QString path = sheet.path();
+  if (!path.endsWith(QLatin1String(".css"))) return {};
+  path.insert(path.size() - 4, QLatin1String("-dark"));
+  QUrl dark = sheet;
+  dark.setPath(path);
+  return dark;
+}
+
+// Every length of a style sheet in points or pixels, scaled: fonts and margins grow together,
+// as a browser's zoom does.
+QString ScaledLengths(const QString& sheet, int percent) {
+  static const QRegularExpression kLength(QStringLiteral("(\\d+(?:\\.\\d+)?)(pt|px)\\b"));
+  QString out;
+  qsizetype done = 0;
+  for (auto it = kLength.globalMatch(sheet); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(sheet).mid(done, m.capturedStart() - done);
+    const double scaled = m.captured(1).toDouble() * percent / 100.0;
+    out += m.captured(2) == QLatin1String("px") ? QString::number(std::lround(scaled))
+                                                : QString::number(scaled, 'f', 1);
+    out += m.captured(2);
+    done = m.capturedEnd();
+  }
+  out += QStringView(sheet).mid(done);
+  return out;
+}
+
 }  // namespace
 
 TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QTextBrowser(parent) {
@@ -73,6 +107,7 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QTextBrowser(parent) {
       emit WordLinkClicked(link.fragment(QUrl::FullyDecoded));
     }
   });
+  connect(&TAppearance::Shared(), &TAppearance::DarkChanged, this, &TEmbeddedWB::Restyle);
 }
 
 void TEmbeddedWB::Navigate(const std::string& fullPathGbk) { Navigate(FromGbk(fullPathGbk)); }
@@ -91,9 +126,12 @@ void TEmbeddedWB::Navigate(const QString& path) {
   }
   QStringDecoder decoder = PageDecoder(bytes);
   pageEncoding_ = decoder.name();
-  const QString html = decoder.decode(bytes);
-
   document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/')));
+  Show(decoder.decode(bytes));
+  hasPage_ = true;
+}
+
+void TEmbeddedWB::Show(const QString& html) {
   // setHtml empties the document first, which hides a shown scroll bar; a long page then gets
   // laid out at the full width and again when the bar comes back. Keeping the bar through the
   // load saves that second layout; the policy goes back at once.
@@ -102,12 +140,59 @@ void TEmbeddedWB::Navigate(const QString& path) {
   if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHtml(html);
   if (keepBar) setVerticalScrollBarPolicy(policy);
-  hasPage_ = true;
+  pageHtml_ = html;
+}
+
+void TEmbeddedWB::Restyle() {
+  ApplyPageFont();
+  if (!hasPage_) return;
+  QScrollBar* bar = verticalScrollBar();
+  const double at = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+  Show(pageHtml_);
+  bar->setValue(static_cast<int>(std::lround(at * bar->maximum())));
+}
+
+void TEmbeddedWB::FollowZoom(TPageZoom* zoom) {
+  if (zoom_ != nullptr) disconnect(zoom_, nullptr, this, nullptr);
+  zoom_ = zoom;
+  if (zoom_ != nullptr) connect(zoom_, &TPageZoom::Changed, this, &TEmbeddedWB::Restyle);
+  Restyle();
+}
+
+int TEmbeddedWB::ZoomPercent() const { return zoom_ != nullptr ? zoom_->Percent() : 100; }
+
+void TEmbeddedWB::ApplyPageFont() {
+  const int percent = ZoomPercent();
+  // Without a page font or a zoom the document keeps the view's own font, as QTextEdit sets it.
+  if (!pageFont_ && percent == 100) return;
+  QFont font = pageFont_ ? *pageFont_ : this->font();
+  if (percent != 100) {
+    if (font.pointSizeF() > 0) {
+      font.setPointSizeF(font.pointSizeF() * percent / 100.0);
+    } else {
+      font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * percent / 100.0)));
+    }
+  }
+  document()->setDefaultFont(font);
 }
 
 void TEmbeddedWB::SetPageFont(const QFont& font) {
   pageFont_ = font;
-  document()->setDefaultFont(font);
+  ApplyPageFont();
+}
+
+void TEmbeddedWB::wheelEvent(QWheelEvent* event) {
+  if (zoom_ == nullptr || !event->modifiers().testFlag(Qt::ControlModifier)) {
+    wheelAngle_ = 0;
+    QTextBrowser::wheelEvent(event);
+    return;
+  }
+  // A notch is 120; a touchpad sends smaller turns that add up to one.
+  wheelAngle_ += event->angleDelta().y();
+  const int steps = wheelAngle_ / 120;
+  wheelAngle_ -= steps * 120;
+  if (steps != 0) zoom_->Step(steps);
+  event->accept();
 }
 
 void TEmbeddedWB::changeEvent(QEvent* event) {
@@ -115,7 +200,7 @@ void TEmbeddedWB::changeEvent(QEvent* event) {
   // QTextEdit gives the document the widget's font whenever that changes.
   const bool fontChanged =
       event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange;
-  if (fontChanged && pageFont_) document()->setDefaultFont(*pageFont_);
+  if (fontChanged) ApplyPageFont();
 }
 
 void TEmbeddedWB::RequirePage() const {
@@ -153,6 +238,12 @@ bool TEmbeddedWB::event(QEvent* event) {
         event->accept();
         return true;
       }
+      // The zoom keys are the view's own, so that a view in any window answers them.
+      if (zoom_ != nullptr && event->type() != QEvent::KeyRelease && TPageZoom::ActionOf(key)) {
+        if (event->type() == QEvent::KeyPress) zoom_->Apply(key);
+        event->accept();
+        return true;
+      }
       break;
     }
     default:
@@ -162,11 +253,15 @@ bool TEmbeddedWB::event(QEvent* event) {
 }
 
 QVariant TEmbeddedWB::loadResource(int type, const QUrl& name) {
-  QVariant resource = QTextBrowser::loadResource(type, name);
-  if (type == QTextDocument::StyleSheetResource && resource.userType() == QMetaType::QByteArray) {
-    return StyleSheetText(resource.toByteArray(), pageEncoding_);
-  }
-  return resource;
+  if (type != QTextDocument::StyleSheetResource) return QTextBrowser::loadResource(type, name);
+  // The page as written names the light sheet; a folder without the dark one keeps it.
+  QVariant resource;
+  if (TAppearance::Shared().Dark()) resource = QTextBrowser::loadResource(type, DarkSheetOf(name));
+  if (!resource.isValid()) resource = QTextBrowser::loadResource(type, name);
+  if (resource.userType() != QMetaType::QByteArray) return resource;
+  const QString sheet = StyleSheetText(resource.toByteArray(), pageEncoding_);
+  const int percent = ZoomPercent();
+  return percent == 100 ? sheet : ScaledLengths(sheet, percent);
 }
 
 }  // namespace ui

@@ -2,10 +2,13 @@
 
 // The entry view: a read-only HTML view of the entry pages the program writes, configured the
 // way the dictionary needs it (Ctrl+N swallowed, no scripts, the view's own context menu and
-// drop handling).
+// drop handling). Every such view follows the desktop's colour scheme by itself: in the dark
+// scheme a page's style sheet NAME.css is read from NAME-dark.css beside it where there is one.
+// A view given a zoom follows that too.
 
 #include <QByteArray>
 #include <QFont>
+#include <QPointer>
 #include <QTextBrowser>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 namespace ui {
 
 class IClipboard;
+class TPageZoom;
 
 // Print settings stored with the view. The program never prints through the view, so they are
 // kept but never applied.
@@ -45,6 +49,12 @@ class TEmbeddedWB : public QTextBrowser {
   // rule is applied again by Qt's HTML import to every element of every page.
   void SetPageFont(const QFont& font);
 
+  // Shows its pages at zoom's size from now on, and changes it with Ctrl+wheel and the zoom
+  // keys (TPageZoom::ActionOf). Null: the pages' own size, the keys left to the view.
+  void FollowZoom(TPageZoom* zoom);
+  // The zoom the page on show is drawn at, in percent.
+  int ZoomPercent() const;
+
   // True once a page has been shown.
   bool HasPage() const { return hasPage_; }
 
@@ -65,12 +75,20 @@ class TEmbeddedWB : public QTextBrowser {
  protected:
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   QVariant loadResource(int type, const QUrl& name) override;
 
  private:
   void RequirePage() const;
+  void Show(const QString& html);
+  // Lays the page on show out again, for a new scheme or zoom, where the reader was.
+  void Restyle();
+  void ApplyPageFont();
 
   bool hasPage_ = false;
+  QString pageHtml_;
+  QPointer<TPageZoom> zoom_;
+  int wheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, not yet a whole step
   std::optional<QFont> pageFont_;
   QByteArray pageEncoding_;
   TSideKeys sideKeys_;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "ui/Appearance.h"
 #include "ui/Gbk.h"
 #include "ui/Ports.h"
 
@@ -57,6 +58,21 @@ TWebBrowser::TWebBrowser(IPageFetcher* fetcher, QWidget* parent)
     : QTextBrowser(parent), fetcher_(fetcher) {
   setOpenLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, &TWebBrowser::FollowLink);
+  // Web pages are made for a white page: the dark scheme leaves them as they come.
+  const auto follow = [this](bool dark) {
+    if (!dark) {
+      setPalette(QPalette());
+      return;
+    }
+    QPalette page = palette();
+    page.setColor(QPalette::Base, Qt::white);
+    page.setColor(QPalette::Text, Qt::black);
+    page.setColor(QPalette::Link, QColor(0, 0, 0xee));
+    page.setColor(QPalette::LinkVisited, QColor(0x55, 0x1a, 0x8b));
+    setPalette(page);
+  };
+  connect(&TAppearance::Shared(), &TAppearance::DarkChanged, this, follow);
+  if (TAppearance::Shared().Dark()) follow(true);
 }
 
 void TWebBrowser::Navigate(const QString& address) {

@@ -1,0 +1,99 @@
+// The main window in the dark scheme, its page zoom and the names a screen reader gets for its
+// controls.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <fstream>
+
+#include "tests/app/AppFixture.h"
+#include "tests/support/FakeColorScheme.h"
+#include "ui/Appearance.h"
+#include "ui/Controls.h"
+#include "ui/DataGrid.h"
+#include "ui/EmbeddedWB.h"
+#include "ui/PageZoom.h"
+
+namespace {
+
+using apptest::AppTest;
+using testsupport::ScopedColorScheme;
+
+const QColor kNavy(0, 0, 128);
+const QColor kRed(255, 0, 0);
+
+class ComfortTest : public AppTest {
+ protected:
+  ComfortTest() {
+    WriteMarker();
+    WriteStores();
+    std::ofstream("html/encd.css") << "p.word { color: #1a5c2e; }";
+    std::ofstream("html/encd-dark.css") << "p.word { color: #8fd19e; }";
+  }
+  static QColor HeadwordColour(const Tflexora& w) {
+    const QTextCursor at = w.EmbeddedWB1->document()->find(
+        QString::fromStdString(ui::FromGbk(LookupState.CurrentWord).toStdString()));
+    return at.charFormat().foreground().color();
+  }
+};
+
+TEST_F(ComfortTest, TheWindowFollowsTheDesktopIntoTheDarkAndBack) {
+  ScopedColorScheme scheme(ui::kPreferDark);
+  Tflexora w(services);
+  ASSERT_TRUE(dialogs.errors.empty());
+  EXPECT_LT(w.palette().color(QPalette::Window).lightness(), 128);
+  EXPECT_LT(w.EmbeddedWB1->palette().color(QPalette::Base).lightness(), 128);
+  EXPECT_EQ(HeadwordColour(w), QColor(0x8f, 0xd1, 0x9e));
+  // The navy and red labels show their twins, and the current-word label still changes
+  // colour with every entry.
+  EXPECT_EQ(w.Label3->palette().color(QPalette::WindowText), ui::DarkTwin(kNavy));
+  EXPECT_EQ(w.Button1->palette().color(QPalette::ButtonText), ui::DarkTwin(kNavy));
+  const QColor first = w.Label2->palette().color(QPalette::WindowText);
+  EXPECT_EQ(first, ui::DarkTwin(kRed));
+  w.shownr("select * from enci where id=1882");
+  EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), ui::DarkTwin(kNavy));
+
+  scheme.fake.Say(ui::kPreferLight);
+  EXPECT_GE(w.palette().color(QPalette::Window).lightness(), 128);
+  EXPECT_EQ(HeadwordColour(w), QColor(0x1a, 0x5c, 0x2e));
+  EXPECT_EQ(w.Label3->palette().color(QPalette::WindowText), kNavy);
+  EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), kNavy);
+  w.shownr("select * from enci where id=1883");
+  EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), kRed);
+}
+
+TEST_F(ComfortTest, ZoomKeysWorkFromTheSearchBoxAndTheZoomIsRememberedPerUser) {
+  services.settingsFile = QString::fromStdString((dir_.path() / "settings.ini").string());
+  {
+    Tflexora w(services);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Edit1->setFocus();
+    QTest::keyClick(w.Edit1, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(w.Edit1, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.PageZoom->Percent(), 125);
+    EXPECT_EQ(w.EmbeddedWB1->ZoomPercent(), 125);
+    // Ctrl+N is still swallowed in the view and does nothing to the zoom.
+    w.EmbeddedWB1->setFocus();
+    QTest::keyClick(w.EmbeddedWB1, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(w.EmbeddedWB1, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(w.PageZoom->Percent(), 150);
+    EXPECT_TRUE(dialogs.errors.empty());
+  }
+  EXPECT_EQ(QSettings(services.settingsFile, QSettings::IniFormat).value("view/zoom").toInt(), 150);
+  Tflexora again(services);
+  EXPECT_EQ(again.EmbeddedWB1->ZoomPercent(), 150);
+}
+
+}  // namespace
