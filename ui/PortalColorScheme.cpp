@@ -62,8 +62,9 @@ QDBusMessage TPortalColorScheme::Call(const QString& method, int timeoutMs) {
 void TPortalColorScheme::Watch(std::function<void(unsigned)> changed) {
   changed_ = std::move(changed);
   if (!bus_.isConnected()) return;
+  // The whole message: QtDBus will not hand a variant argument to a slot of its own type.
   bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-               SLOT(SettingChanged(QString, QString, QDBusVariant)));
+               SLOT(SettingChanged(QDBusMessage)));
   // ReadOne is the portal's newer call; older portals have Read alone.
   QDBusMessage reply = Call(QStringLiteral("ReadOne"), kFirstAnswerMs);
   if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
@@ -88,10 +89,13 @@ void TPortalColorScheme::Answer(const QDBusMessage& reply) {
   if (const auto preference = PreferenceOf(reply); preference && changed_) changed_(*preference);
 }
 
-void TPortalColorScheme::SettingChanged(const QString& group, const QString& key,
-                                        const QDBusVariant& value) {
-  if (group != kGroup || key != kKey || !changed_) return;
-  if (const auto preference = Number(Unwrapped(value.variant()))) changed_(*preference);
+void TPortalColorScheme::SettingChanged(const QDBusMessage& signal) {
+  const QVariantList arguments = signal.arguments();
+  if (arguments.size() != 3 || arguments[0].toString() != kGroup ||
+      arguments[1].toString() != kKey || !changed_) {
+    return;
+  }
+  if (const auto preference = Number(Unwrapped(arguments[2]))) changed_(*preference);
 }
 
 }  // namespace ui

@@ -5,15 +5,13 @@
 // KDE offer it through their portal back ends; without a bus or a portal nothing is answered.
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "ui/Appearance.h"
-
-class QDBusMessage;
 
 namespace ui {
 
@@ -33,7 +31,8 @@ class TPortalColorScheme : public QObject, public IColorSchemePortal {
   static std::optional<unsigned> PreferenceOf(const QDBusMessage& reply);
 
  private slots:
-  void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+  // org.freedesktop.portal.Settings.SettingChanged(group, key, value).
+  void SettingChanged(const QDBusMessage& signal);
 
  private:
   void Answer(const QDBusMessage& reply);
