@@ -12,6 +12,7 @@
 #include "app/Site.h"
 #include "app/StartNumber.h"
 #include "app/Unit3.h"
+#include "ui/Accessible.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
@@ -73,6 +74,8 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   PageZoom = new ui::TPageZoom(services_.settingsFile, this);
   EmbeddedWB1->FollowZoom(PageZoom);
   ui::AddZoomKeys(*this, *PageZoom);
+  // Last, so that every control of the layout is named, with the captions it starts with.
+  ui::NameControls(*this);
   errors_.Run([this] { FormCreate(); });
 }
 

@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xdotool xclip x11-apps x11-xserver-utils pulseaudio pulseaudio-utils python3
   dbus ibus ibus-libpinyin
+  at-spi2-core python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0
   dpkg-dev lintian desktop-file-utils appstream xdg-user-dirs
   clang libclang-rt-14-dev
 )

@@ -18,6 +18,7 @@
 
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakeColorScheme.h"
+#include "ui/Accessible.h"
 #include "ui/Appearance.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
@@ -94,6 +95,62 @@ TEST_F(ComfortTest, ZoomKeysWorkFromTheSearchBoxAndTheZoomIsRememberedPerUser) {
   EXPECT_EQ(QSettings(services.settingsFile, QSettings::IniFormat).value("view/zoom").toInt(), 150);
   Tflexora again(services);
   EXPECT_EQ(again.EmbeddedWB1->ZoomPercent(), 150);
+}
+
+QString Accessible(QWidget* w, QAccessible::Text text) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a != nullptr ? a->text(text) : QStringLiteral("(none)");
+}
+
+TEST_F(ComfortTest, EveryControlHasAnAccessibleNameFromTheWindowsOwnTexts) {
+  Tflexora w(services);
+  const struct {
+    QWidget* control;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {w.ToolButton1, "朗读单词", "英语单词"},
+      {w.ToolButton2, "复制整个词条", "英语单词"},
+      {w.Edit1, "请输入英语或汉字", "检索结果"},
+      {w.DBGridEh1, "检索结果", ""},
+      {w.EmbeddedWB1, "英语单词", ""},
+      {w.eso, "请输入英语或汉语", "快速检索"},
+      {w.Button1, "查找", "快速检索"},
+      {w.r1, "词首", "检索方式"},
+      {w.r4, "精确", "检索方式"},
+      {w.Label3, "关于青禾词典", ""},
+      {w.Label5, "使用说明", "快速检索"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Accessible(c.control, QAccessible::Name), QString::fromUtf8(c.name)) << c.name;
+    EXPECT_EQ(Accessible(c.control, QAccessible::Description), QString::fromUtf8(c.description))
+        << c.name;
+  }
+  // The current-word label says what it shows now.
+  EXPECT_EQ(Accessible(w.Label2, QAccessible::Name), w.Label2->text());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ToolButton1)->role(), QAccessible::Button);
+
+  // Whatever the window holds: every control a user can reach has a name.
+  for (QWidget* c : w.findChildren<QWidget*>()) {
+    const bool reachable = (c->focusPolicy() & Qt::TabFocus) != 0 ||
+                           qobject_cast<QAbstractButton*>(c) != nullptr ||
+                           c->cursor().shape() == Qt::PointingHandCursor;
+    if (!reachable || !c->isVisibleTo(&w) || c->parentWidget()->inherits("QAbstractScrollArea")) {
+      continue;
+    }
+    EXPECT_FALSE(Accessible(c, QAccessible::Name).isEmpty()) << c->metaObject()->className();
+  }
+}
+
+// Controls added after the layout are named when the window names its controls again.
+TEST_F(ComfortTest, ControlsAddedLaterAreNamedAndGivenNamesAreKept) {
+  Tflexora w(services);
+  auto* star = new QToolButton(w.GroupBox2);
+  star->setToolTip(QStringLiteral("加入生词本"));
+  w.ToolButton2->setAccessibleName(QStringLiteral("复制"));
+  ui::NameControls(w);
+  EXPECT_EQ(Accessible(star, QAccessible::Name), QStringLiteral("加入生词本"));
+  EXPECT_EQ(Accessible(w.ToolButton2, QAccessible::Name), QStringLiteral("复制"));
 }
 
 }  // namespace
