@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Redraws docs/main-window.png from the end-to-end run's picture of the main window: the
-# program on the sample dictionary in a real X session, after a search for 中国.
+# Redraws the pictures of the main window in docs/ from the end-to-end runs: the program on the
+# sample dictionary in a real X session. main-window.png after a search for 中国;
+# main-window-dark.png with a settings portal that prefers dark, and main-window-zoom150.png
+# with the page zoomed to 150%, both on the entry of bank.
 # usage: update-screenshot.sh [BUILD_DIR]   (default: build, already built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-ctest --test-dir "$build" -R '^e2e_main_window$' --output-on-failure
-cp "$build/e2e/main-window.png" docs/main-window.png
-echo "docs/main-window.png updated"
+ctest --test-dir "$build" -R '^e2e_(main_window|comfort)$' --output-on-failure
+for picture in main-window main-window-dark main-window-zoom150; do
+  cp "$build/e2e/$picture.png" "docs/$picture.png"
+  echo "docs/$picture.png updated"
+done

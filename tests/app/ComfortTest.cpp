@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <fstream>
 
+#include "app/Unit3.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakeColorScheme.h"
 #include "ui/Accessible.h"
@@ -49,8 +50,10 @@ class ComfortTest : public AppTest {
 };
 
 TEST_F(ComfortTest, TheWindowFollowsTheDesktopIntoTheDarkAndBack) {
-  ScopedColorScheme scheme(ui::kPreferDark);
   Tflexora w(services);
+  // Made hidden before the desktop goes dark, as at start-up.
+  TForm3 about(services, w.Errors(), &w);
+  ScopedColorScheme scheme(ui::kPreferDark);
   ASSERT_TRUE(dialogs.errors.empty());
   EXPECT_LT(w.palette().color(QPalette::Window).lightness(), 128);
   EXPECT_LT(w.EmbeddedWB1->palette().color(QPalette::Base).lightness(), 128);
@@ -63,9 +66,14 @@ TEST_F(ComfortTest, TheWindowFollowsTheDesktopIntoTheDarkAndBack) {
   EXPECT_EQ(first, ui::DarkTwin(kRed));
   w.shownr("select * from enci where id=1882");
   EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), ui::DarkTwin(kNavy));
+  // The about window is dark too, but its web page keeps the white page it was made for.
+  EXPECT_LT(about.palette().color(QPalette::Window).lightness(), 128);
+  EXPECT_EQ(about.WebBrowser1->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(about.WebBrowser1->palette().color(QPalette::Text), QColor(Qt::black));
 
   scheme.fake.Say(ui::kPreferLight);
   EXPECT_GE(w.palette().color(QPalette::Window).lightness(), 128);
+  EXPECT_GE(about.palette().color(QPalette::Window).lightness(), 128);
   EXPECT_EQ(HeadwordColour(w), QColor(0x1a, 0x5c, 0x2e));
   EXPECT_EQ(w.Label3->palette().color(QPalette::WindowText), kNavy);
   EXPECT_EQ(w.Label2->palette().color(QPalette::WindowText), kNavy);

@@ -97,8 +97,9 @@ def start_bus(s):
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(s.tmp, "at-spi.log"), "wb"))
 
 
-def start_portal(s, scheme):
-    portal = s.start(["/usr/bin/python3", os.path.join(HERE, "portal.py"), str(scheme)],
+def start_portal(s, scheme, *options):
+    portal = s.start(["/usr/bin/python3", os.path.join(HERE, "portal.py"), str(scheme)] +
+                     list(options),
                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                      stderr=open(os.path.join(s.tmp, "portal.log"), "wb"))
     if portal.stdout.readline().strip() != b"ready":
@@ -187,6 +188,16 @@ def run(s):
     p.no_boxes("zoom")
     s.screenshot(main, os.path.join(s.build.out, "main-window-zoom150.png"))
     log("zoomed to 150%")
+    p.end()
+
+    # An older portal without ReadOne: its Read answers in a variant within a variant.
+    s.stop(portal)
+    portal = start_portal(s, 1, "--no-read-one")
+    p = s.launch(folder)
+    main = p.window(desktop.MAIN_CAPTION)
+    s.wait("the start-up entry", lambda: newest_page(folder), 10)
+    s.wait("the dark page from Read", lambda: view_lightness(s, main, "old.png") < 60, 10)
+    log("dark through the older Read")
     p.end()
 
 
