@@ -163,8 +163,7 @@ int TEmbeddedWB::ZoomPercent() const { return zoom_ != nullptr ? zoom_->Percent(
 
 void TEmbeddedWB::ApplyPageFont() {
   const int percent = ZoomPercent();
-  // Without a page font or a zoom the document keeps the view's own font, as QTextEdit sets it.
-  if (!pageFont_ && percent == 100) return;
+  // Without a page font the document has the view's own font, as QTextEdit gives it.
   QFont font = pageFont_ ? *pageFont_ : this->font();
   if (percent != 100) {
     if (font.pointSizeF() > 0) {

@@ -176,6 +176,18 @@ TEST_F(PageZoom, AViewWithoutAZoomKeepsThePagesSize) {
   EXPECT_EQ(view->ZoomPercent(), 100);
   view->FollowZoom(nullptr);
   EXPECT_EQ(Sizes(), std::make_pair(16.0, 10.0));
+
+  // A view without a page font zooms its own font, and back.
+  ui::TEmbeddedWB bare;
+  QFont own = bare.font();
+  own.setPointSizeF(12.0);
+  bare.setFont(own);
+  ui::TPageZoom zoom(settings);
+  zoom.SetPercent(200);
+  bare.FollowZoom(&zoom);
+  EXPECT_EQ(bare.document()->defaultFont().pointSizeF(), 24.0);
+  zoom.Reset();
+  EXPECT_EQ(bare.document()->defaultFont().pointSizeF(), 12.0);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install "${apt_opts[@]}" --no-install-rec
   >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt"; fail "apt-get install failed"; }
 for f in /usr/bin/qinghe-dict /usr/lib/qinghe-dict/qinghe-dict /usr/share/qinghe-dict/enci.edt \
          /usr/share/qinghe-dict/enci.dbf /usr/share/qinghe-dict/html/encd.css \
+         /usr/share/qinghe-dict/html/encd-dark.css \
          /usr/share/applications/qinghe-dict.desktop \
          /usr/share/icons/hicolor/scalable/apps/qinghe-dict.svg \
          /usr/share/icons/hicolor/48x48/apps/qinghe-dict.png \
@@ -118,8 +119,10 @@ step "pages in the user's cache"
 cache="$home/.cache/qinghe-dict/html"
 has_bank() { grep -l '<p class="word">bank</p>' "$cache"/*.html; }
 xs_wait has_bank || { cat "$work/program.txt"; ls -la "$cache" || true; fail "no page for bank"; }
-[[ -f $cache/encd.css ]] || fail "the style sheet was not copied to the cache"
-cmp -s "$cache/encd.css" /usr/share/qinghe-dict/html/encd.css || fail "style sheet differs"
+for sheet in encd.css encd-dark.css; do
+  [[ -f $cache/$sheet ]] || fail "the style sheet $sheet was not copied to the cache"
+  cmp -s "$cache/$sheet" "/usr/share/qinghe-dict/html/$sheet" || fail "$sheet differs"
+done
 [[ $(stat -c %U "$cache/1.html") == "$user" ]] || fail "pages not owned by the user"
 [[ $(cat "$home/.config/qinghe-dict/ado.dll") == ok ]] || fail "no first-run marker"
 # No desktop folder for a new user: the shortcut goes to the application menu.
