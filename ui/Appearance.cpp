@@ -108,6 +108,7 @@ TAppearance::TAppearance(QObject* parent)
 void TAppearance::Follow(IColorSchemePortal* portal) {
   ++generation_;
   preference_.reset();
+  if (!ownPalette_) platformWindow_ = QApplication::palette().color(QPalette::Window);
   if (portal != nullptr) {
     const int generation = generation_;
     portal->Watch([this, generation](unsigned preference) {

@@ -125,6 +125,24 @@ TEST(ColorScheme, TheWindowPaletteAndOwnColoursFollowTheDesktop) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), platform);
 }
 
+// No portal: a dark platform palette makes the program dark, and a change of the platform's
+// theme has it looked at again (here the theme goes back to the light offscreen one).
+TEST(ColorScheme, WithoutAPortalThePlatformPaletteDecidesAgainOnAThemeChange) {
+  QApplication::setPalette(QPalette(QColor(0x3a, 0x3a, 0x3a), QColor(0x32, 0x32, 0x32)));
+  ui::TAppearance::Shared().Follow(nullptr);
+  EXPECT_TRUE(ui::TAppearance::Shared().Dark());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+            ui::DarkPalette().color(QPalette::Window));
+
+  QWidget window;
+  QEvent themeChange(QEvent::ThemeChange);
+  QApplication::sendEvent(&window, &themeChange);
+  QApplication::sendEvent(&window, &themeChange);
+  QApplication::processEvents();
+  EXPECT_FALSE(ui::TAppearance::Shared().Dark());
+  EXPECT_GE(QApplication::palette().color(QPalette::Window).lightness(), 128);
+}
+
 // A portal answers only after the program has moved on to another: its answer is dropped.
 TEST(ColorScheme, AnswersOfAPortalNoLongerFollowedAreDropped) {
   testsupport::FakeColorScheme old;
