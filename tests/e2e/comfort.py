@@ -6,6 +6,7 @@ the controls as a screen reader reads them; the zoom keys make the page larger a
 written to the settings file. Pictures of the dark window and of the page at 150% go to the
 output folder."""
 
+import collections
 import json
 import os
 import struct
@@ -53,8 +54,8 @@ print(json.dumps(found, ensure_ascii=False))
 """
 
 
-def png_pixel(path, x, y):
-    """The colour at x, y of a PNG that desktop.xwd_to_png wrote (RGB, filter 0 on each row)."""
+def png_pixels(path):
+    """The rows of RGB triples of a PNG that desktop.xwd_to_png wrote (filter 0 on each row)."""
     with open(path, "rb") as f:
         data = f.read()
     pos, idat, width = 8, b"", 0
@@ -68,8 +69,8 @@ def png_pixel(path, x, y):
         pos += 12 + length
     raw = zlib.decompress(idat)
     row = 1 + 3 * width
-    at = y * row + 1 + 3 * x
-    return tuple(raw[at:at + 3])
+    return [[tuple(raw[y * row + 1 + 3 * x:y * row + 4 + 3 * x]) for x in range(width)]
+            for y in range(len(raw) // row)]
 
 
 def newest_page(folder):
@@ -115,9 +116,12 @@ def say(portal, scheme):
 
 
 def view_lightness(s, main, name):
+    """The lightness of the page's background: the commonest colour inside the entry view."""
     path = os.path.join(s.tmp, name)
     s.screenshot(main, path)
-    return lightness(png_pixel(path, desktop.VIEW[0], desktop.VIEW[1] + 150))
+    rows = png_pixels(path)
+    counts = collections.Counter(rows[y][x] for y in range(130, 500, 7) for x in range(220, 650, 7))
+    return lightness(counts.most_common(1)[0][0])
 
 
 def accessible_tree(s, pid):
