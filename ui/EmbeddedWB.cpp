@@ -1,5 +1,6 @@
 #include "ui/EmbeddedWB.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -7,6 +8,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
@@ -144,12 +147,23 @@ void TEmbeddedWB::Show(const QString& html) {
 }
 
 void TEmbeddedWB::Restyle() {
+  // The reader's place is the line at the top of the view; a page laid out anew keeps it there.
+  QScrollBar* bar = verticalScrollBar();
+  const int top = hasPage_ && bar->value() > 0 ? cursorForPosition(QPoint(0, 0)).position() : 0;
   ApplyPageFont();
   if (!hasPage_) return;
-  QScrollBar* bar = verticalScrollBar();
-  const double at = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
   Show(pageHtml_);
-  bar->setValue(static_cast<int>(std::lround(at * bar->maximum())));
+  if (top == 0) return;
+  const QTextBlock block = document()->findBlock(top);
+  // Laid out to the end first, so that the scroll bar has its whole range.
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  layout->blockBoundingRect(document()->lastBlock());
+  qreal y = layout->blockBoundingRect(block).top();
+  if (const QTextLayout* lines = block.layout()) {
+    const QTextLine line = lines->lineForTextPosition(top - block.position());
+    if (line.isValid()) y += line.y();
+  }
+  bar->setValue(static_cast<int>(std::lround(y)));
 }
 
 void TEmbeddedWB::FollowZoom(TPageZoom* zoom) {

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -162,6 +164,31 @@ TEST_F(PageZoom, TheWindowsKeysWorkWhereverTheFocusIsAndCtrlNStaysSwallowed) {
   QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(fired, 0);
   EXPECT_EQ(zoom.Percent(), 100);
+}
+
+// Zooming a long page keeps the line the reader was at on top.
+TEST_F(PageZoom, TheLineAtTheTopStaysThere) {
+  std::string entry;
+  for (int i = 0; i < 300; ++i) entry += "<p>line " + std::to_string(i) + "</p>";
+  ui::WriteFileBytes("html/2.html",
+                     "<html><head><link href=\"./encd.css\" rel=\"stylesheet\" "
+                     "type=\"text/css\"></head><body>" +
+                         entry + "</body></html>");
+  ui::TPageZoom zoom(settings);
+  view->FollowZoom(&zoom);
+  view->Navigate(ui::LocalPathToGbk((dir.path() / "html" / "2.html").string()));
+  QTextCursor line = view->document()->find(QStringLiteral("line 150"));
+  ASSERT_FALSE(line.isNull());
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
+                                      view->cursorRect(line).top());
+  const auto top = [this] {
+    return view->cursorForPosition(QPoint(5, 5)).block().text().toStdString();
+  };
+  ASSERT_EQ(top(), "line 150");
+  for (const int percent : {150, 250, 70, 100}) {
+    zoom.SetPercent(percent);
+    EXPECT_EQ(top(), "line 150") << percent;
+  }
 }
 
 // A view that follows no zoom shows pages at their own size.
