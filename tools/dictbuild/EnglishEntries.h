@@ -74,6 +74,8 @@ class EnglishBuilder {
   static std::string LabelledLine(const std::string& line);
   static bool FormNote(const Head& head, const std::string& line);
   std::string TranslationLines(const Head& head) const;
+  // The word's lemmas, the commonest part of speech first.
+  std::vector<const Lemma*> CommonFirst(const Head& head) const;
   std::vector<std::string> Chinese(const std::string& english, bool verb, std::size_t max) const;
   std::string NetLines(const Head& head) const;
 
@@ -89,12 +91,21 @@ class EnglishBuilder {
   std::string Usage(const Head& head) const;
   std::string Phrases(const Head& head, const std::vector<Head>& heads) const;
 
+  // Usage notes and roots (EntryNotes.cpp)
+  void IndexNotes();
+  std::string WordLink(const std::string& word) const;
+  std::string Resemble(const Head& head) const;
+  std::string Roots(const Head& head) const;
+
   // For the Chinese entries (Equivalents.cpp)
   bool Writes(const Head& head, const std::string& text) const;
 
   const SourceData& data_;
   const TranslationIndex& index_;
   Counts& counts_;
+  PosRanking ranking_;
+  std::unordered_map<std::string, std::vector<std::size_t>> groupsByWord_;  // resemble
+  std::unordered_map<std::string, std::vector<std::size_t>> rootsByWord_;   // roots
   std::unordered_map<std::string, std::size_t> senseCount_;
   std::unordered_map<std::uint64_t, std::string> senseChinese_;
   std::unordered_map<std::string, std::vector<std::size_t>> phrasesByWord_;

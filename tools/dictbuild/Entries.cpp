@@ -24,6 +24,8 @@ std::string EnglishBuilder::Entry(const Head& head, const std::vector<Head>& hea
   e += Forms(head);
   e += Usage(head);
   e += Phrases(head, heads);
+  e += Resemble(head);
+  e += Roots(head);
   e += NetLines(head);
   return e;
 }

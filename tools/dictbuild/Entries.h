@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tools/dictbuild/Ecdict.h"
+#include "tools/dictbuild/Notes.h"
+#include "tools/dictbuild/PartOfSpeech.h"
 #include "tools/dictbuild/Sources.h"
 
 namespace enci {
@@ -19,6 +21,10 @@ struct SourceData {
   std::unordered_map<std::string, std::string> pronunciations;  // CMUdict
   std::vector<CedictEntry> cedict;
   std::vector<EcdictEntry> ecdict;
+  TagLexicon posTags;                   // brill
+  SenseTagCounts senseTags;             // WordNet index.sense
+  std::vector<ResembleGroup> resemble;  // ECDICT
+  std::vector<WordRoot> roots;          // ECDICT
 };
 
 struct Row {

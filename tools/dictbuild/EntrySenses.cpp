@@ -108,11 +108,7 @@ const std::string& EnglishBuilder::SenseChinese(std::uint64_t key, const Synset&
 
 std::string EnglishBuilder::Senses(const Head& head, std::size_t h) {
   if (head.lemmas.empty()) return SourceDefinitions(head);
-  // The part of speech with the most senses first (have: the verb before the noun).
-  std::vector<const Lemma*> lemmas = head.lemmas;
-  std::stable_sort(lemmas.begin(), lemmas.end(), [](const Lemma* a, const Lemma* b) {
-    return a->synsets.size() > b->synsets.size();
-  });
+  const std::vector<const Lemma*> lemmas = CommonFirst(head);
   std::string out;
   for (const Lemma* l : lemmas) {
     std::string block;

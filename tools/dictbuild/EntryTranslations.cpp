@@ -29,15 +29,24 @@ bool EnglishBuilder::FormNote(const Head& head, const std::string& line) {
 
 std::string EnglishBuilder::TranslationLines(const Head& head) const {
   if (head.ec != nullptr) {
-    std::string out;
+    // The commonest part of speech first; a line without one stays with the line before.
+    const auto order = ranking_.Order(head.title);
+    std::vector<std::pair<std::size_t, std::string>> lines;
+    std::size_t rank = 0;
     for (const auto& l : SourceLines(head.ec->translation)) {
       if (IsNetLine(l) || FormNote(head, l)) continue;
       if (!GbkEncodable(l)) {
         ++counts_.droppedTexts;
         continue;
       }
-      out += Div("trans", LabelledLine(l));
+      const WordClass c = ClassOfLabel(SplitLabel(l).first);
+      if (c != WordClass::None) rank = RankIn(order, c) + 1;
+      lines.emplace_back(rank, Div("trans", LabelledLine(l)));
     }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& [r, line] : lines) out += line;
     if (!out.empty()) return out;
   }
   // CEDICT's glosses tell verbs ("to ...") from the rest but not nouns from adjectives:
@@ -50,7 +59,7 @@ std::string EnglishBuilder::TranslationLines(const Head& head) const {
     }
   }
   std::string out;
-  for (const Lemma* l : head.lemmas) {
+  for (const Lemma* l : CommonFirst(head)) {
     if (l->pos != Pos::Verb && l != primary) continue;
     const auto zh = Chinese(head.title, l->pos == Pos::Verb, kMaxTranslations);
     if (zh.empty()) continue;
@@ -86,6 +95,20 @@ std::string EnglishBuilder::NetLines(const Head& head) const {
   }
   if (out.empty()) return out;
   return Div("sect", "网络释义") + out;
+}
+
+std::vector<const Lemma*> EnglishBuilder::CommonFirst(const Head& head) const {
+  // Where the tagged sources know nothing, the part of speech with the most senses first
+  // (have: the verb before the noun).
+  const auto order = ranking_.Order(head.title);
+  std::vector<const Lemma*> lemmas = head.lemmas;
+  std::stable_sort(lemmas.begin(), lemmas.end(), [&order](const Lemma* a, const Lemma* b) {
+    const auto ra = RankIn(order, ClassOfPos(a->pos));
+    const auto rb = RankIn(order, ClassOfPos(b->pos));
+    if (ra != rb) return ra < rb;
+    return a->synsets.size() > b->synsets.size();
+  });
+  return lemmas;
 }
 
 }  // namespace enci
