@@ -43,6 +43,13 @@ inline constexpr const char* kTrigramTableSql =
 inline constexpr const char* kPrefixSpanTableSql =
     "CREATE TABLE enci_spans(prefix TEXT PRIMARY KEY, lo INTEGER, hi INTEGER, n INTEGER) "
     "WITHOUT ROWID";
+// English headwords a misspelled word may be meant for, keyed by their length in bytes and
+// how common they are (1 the commonest): a word within two edits of a text is at most two
+// bytes longer or shorter, and those lengths are one range of keys.
+inline constexpr const char* kSuggestTableSql =
+    "CREATE TABLE enci_suggest(len INTEGER, rank INTEGER, title TEXT, "
+    "PRIMARY KEY(len, rank, title)) WITHOUT ROWID";
+
 inline constexpr std::size_t kMinSpanPrefix = 2;
 inline constexpr std::size_t kMaxSpanPrefix = 3;
 

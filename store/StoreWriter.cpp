@@ -97,6 +97,16 @@ class Writer {
       Fail("insert of start " + key);
     }
   }
+  void InsertSuggestion(std::int64_t len, std::int64_t rank, const std::string& title) {
+    sqlite3_reset(stmt_);
+    if (sqlite3_bind_int64(stmt_, 1, len) != SQLITE_OK ||
+        sqlite3_bind_int64(stmt_, 2, rank) != SQLITE_OK ||
+        sqlite3_bind_text(stmt_, 3, title.data(), static_cast<int>(title.size()), SQLITE_STATIC) !=
+            SQLITE_OK ||
+        sqlite3_step(stmt_) != SQLITE_DONE) {
+      Fail("insert of suggestion " + title);
+    }
+  }
   // Closes the file and puts it in place of the old one.
   void Finish() {
     sqlite3_finalize(stmt_);
@@ -148,7 +158,8 @@ class Writer {
 
 }  // namespace
 
-void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows) {
+void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
+                     const std::vector<SuggestionRow>& suggestions) {
   Writer w(path, IndexStoreKey);
   w.Exec(store::kIndexTableSql);
   w.Exec("BEGIN");
@@ -212,6 +223,29 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows)
   w.Prepare("INSERT INTO enci_trigrams(gram, ids) VALUES (?, ?)");
   for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
   w.Exec("COMMIT");
+
+  if (!suggestions.empty()) {
+    // In key order: length, then the commonest first.
+    std::vector<const SuggestionRow*> keyed;
+    keyed.reserve(suggestions.size());
+    for (const auto& s : suggestions) keyed.push_back(&s);
+    std::sort(keyed.begin(), keyed.end(), [](const SuggestionRow* a, const SuggestionRow* b) {
+      if (a->title.size() != b->title.size()) return a->title.size() < b->title.size();
+      return a->rank != b->rank ? a->rank < b->rank : a->title < b->title;
+    });
+    keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                            [](const SuggestionRow* a, const SuggestionRow* b) {
+                              return a->title == b->title && a->rank == b->rank;
+                            }),
+                keyed.end());
+    w.Exec(store::kSuggestTableSql);
+    w.Exec("BEGIN");
+    w.Prepare("INSERT INTO enci_suggest(len, rank, title) VALUES (?, ?, ?)");
+    for (const SuggestionRow* s : keyed) {
+      w.InsertSuggestion(static_cast<std::int64_t>(s->title.size()), s->rank, s->title);
+    }
+    w.Exec("COMMIT");
+  }
   w.Finish();
 }
 

@@ -52,6 +52,7 @@ Written WriteDictionary(const SourceData& data, const std::filesystem::path& out
   if (rows.size() > 99'999'999) throw std::runtime_error("too many headwords for eight-digit ids");
   std::vector<IndexRow> index;
   std::vector<EntryRow> entries;
+  std::vector<SuggestionRow> suggestions;
   index.reserve(rows.size());
   entries.reserve(rows.size());
   // The start-up listing asks for ids above a random number below 60000: a small
@@ -62,11 +63,12 @@ Written WriteDictionary(const SourceData& data, const std::filesystem::path& out
     id += step;
     index.push_back({id, ToGbk(r.title)});
     entries.push_back({id, ToGbk(r.entry)});
+    if (r.suggestRank > 0) suggestions.push_back({index.back().title, r.suggestRank});
     r = Row{};
   }
   w.rows = rows.size();
   std::filesystem::create_directories(out / "html");
-  WriteIndexStore((out / IndexStoreName).string(), index);
+  WriteIndexStore((out / IndexStoreName).string(), index, suggestions);
   WriteEntryStore((out / EntryStoreName).string(), entries);
   WriteFile(out / "html" / "encd.css", kStyleSheet);
   WriteFile(out / "NOTICES.txt", kNotices);

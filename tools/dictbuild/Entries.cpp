@@ -30,6 +30,24 @@ std::string EnglishBuilder::Entry(const Head& head, const std::vector<Head>& hea
   return e;
 }
 
+namespace {
+
+// Words of letters that the frequency lists rank among the commonest: what a misspelling
+// is most likely meant for.
+std::int64_t SuggestRank(const EnglishBuilder::Head& h) {
+  constexpr int kMaxRank = 50000;
+  if (h.ec == nullptr || h.title.size() < 2) return 0;
+  for (char c : h.title) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == ' ')) return 0;
+  }
+  const int frq = h.ec->frq > 0 ? h.ec->frq : kMaxRank + 1;
+  const int bnc = h.ec->bnc > 0 ? h.ec->bnc : kMaxRank + 1;
+  const int rank = std::min(frq, bnc);
+  return rank <= kMaxRank ? rank : 0;
+}
+
+}  // namespace
+
 std::vector<Row> BuildRows(const SourceData& data, Counts& counts) {
   const TranslationIndex index(data.cedict);
   EnglishBuilder english(data, index, counts);
@@ -71,7 +89,7 @@ std::vector<Row> BuildRows(const SourceData& data, Counts& counts) {
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const auto& h = heads[i];
     if (!GbkEncodable(h.title) || UnsafeTitle(h.title)) continue;
-    rows.push_back({h.title, english.Entry(h, heads)});
+    rows.push_back({h.title, english.Entry(h, heads), SuggestRank(h)});
     ++counts.english;
   }
 

@@ -4,6 +4,7 @@
 // markup (UTF-8 here; the caller encodes them as GBK).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,9 @@ struct SourceData {
 struct Row {
   std::string title;  // UTF-8
   std::string entry;  // UTF-8 entry markup
+  // A common English word's frequency rank (1 the commonest), offered for misspellings of
+  // it; 0 for the rest.
+  std::int64_t suggestRank = 0;
 };
 
 struct Counts {
