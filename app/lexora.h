@@ -32,6 +32,9 @@ class TGroupBox;
 class TLabel;
 class IPageFetcher;
 }  // namespace ui
+namespace app {
+class TSuggestionList;
+}
 
 // The lookup state shared by the main window's handlers; all empty or zero at program start.
 struct TLookupState {
@@ -99,6 +102,7 @@ class Tflexora : public QWidget {
   ui::TLabel* Label4 = nullptr;
   ui::TEmbeddedWB* EmbeddedWB1 = nullptr;
   ui::TLabel* Label5 = nullptr;
+  app::TSuggestionList* SuggestionList1 = nullptr;  // made when first needed
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);
@@ -114,6 +118,9 @@ class Tflexora : public QWidget {
   void Edit1Click();
   void esoKeyPress(char& Key);
   void Button1Click();
+  // Did you mean (Suggestions.cpp): typing that finds no row offers close headwords.
+  void OfferSuggestions(TSQLiteDatabase& index);
+  void CloseSuggestions();
   // Pronunciation (Pronunciation.cpp), copy command (CopyCommand.cpp).
   void ToolButton1Click();
   void ToolButton2Click();
