@@ -24,8 +24,8 @@ struct TSuggestCandidate {
 // compared without case; limit + 1 when there are more than limit.
 int EditDistance(std::string_view a, std::string_view b, int limit);
 
-// Whether a text is English enough to suggest for: three or more characters, all ASCII
-// letters, blanks, hyphens or apostrophes. Chinese gets nothing: no rule of closeness for it.
+// Whether a text is English enough to suggest for: 3 to 40 characters, all ASCII letters,
+// blanks, hyphens or apostrophes. Chinese gets nothing: no rule of closeness for it.
 bool Suggestible(std::string_view text);
 
 // The candidates within kMaxSuggestEdits of text, the closest first, of equal closeness the
@@ -34,7 +34,8 @@ std::vector<std::string> RankSuggestions(std::string_view text,
                                          const std::vector<TSuggestCandidate>& candidates,
                                          std::size_t max = kMaxSuggestions);
 
-// The same read from the word index's enci_suggest; empty when the store has none.
+// The same read from the word index's enci_suggest; empty when the store has none. A word
+// whose first two letters both differ from the text's is not among the candidates.
 std::vector<std::string> FindSuggestions(TSQLiteDatabase& db, std::string_view text);
 
 }  // namespace search

@@ -97,11 +97,14 @@ class Writer {
       Fail("insert of start " + key);
     }
   }
-  void InsertSuggestion(std::int64_t len, std::int64_t rank, const std::string& title) {
+  void InsertSuggestion(const std::string& letter, std::int64_t len, std::int64_t rank,
+                        const std::string& title) {
     sqlite3_reset(stmt_);
-    if (sqlite3_bind_int64(stmt_, 1, len) != SQLITE_OK ||
-        sqlite3_bind_int64(stmt_, 2, rank) != SQLITE_OK ||
-        sqlite3_bind_text(stmt_, 3, title.data(), static_cast<int>(title.size()), SQLITE_STATIC) !=
+    if (sqlite3_bind_text(stmt_, 1, letter.data(), static_cast<int>(letter.size()),
+                          SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_bind_int64(stmt_, 2, len) != SQLITE_OK ||
+        sqlite3_bind_int64(stmt_, 3, rank) != SQLITE_OK ||
+        sqlite3_bind_text(stmt_, 4, title.data(), static_cast<int>(title.size()), SQLITE_STATIC) !=
             SQLITE_OK ||
         sqlite3_step(stmt_) != SQLITE_DONE) {
       Fail("insert of suggestion " + title);
@@ -225,24 +228,31 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec("COMMIT");
 
   if (!suggestions.empty()) {
-    // In key order: length, then the commonest first.
-    std::vector<const SuggestionRow*> keyed;
-    keyed.reserve(suggestions.size());
-    for (const auto& s : suggestions) keyed.push_back(&s);
-    std::sort(keyed.begin(), keyed.end(), [](const SuggestionRow* a, const SuggestionRow* b) {
-      if (a->title.size() != b->title.size()) return a->title.size() < b->title.size();
-      return a->rank != b->rank ? a->rank < b->rank : a->title < b->title;
+    // In key order: letter, length, then the commonest first.
+    std::vector<std::pair<char, const SuggestionRow*>> keyed;
+    keyed.reserve(2 * suggestions.size());
+    for (const auto& s : suggestions) {
+      for (char letter : store::SuggestLetters(s.title)) keyed.emplace_back(letter, &s);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      const SuggestionRow& x = *a.second;
+      const SuggestionRow& y = *b.second;
+      if (x.title.size() != y.title.size()) return x.title.size() < y.title.size();
+      return x.rank != y.rank ? x.rank < y.rank : x.title < y.title;
     });
     keyed.erase(std::unique(keyed.begin(), keyed.end(),
-                            [](const SuggestionRow* a, const SuggestionRow* b) {
-                              return a->title == b->title && a->rank == b->rank;
+                            [](const auto& a, const auto& b) {
+                              return a.first == b.first && a.second->title == b.second->title &&
+                                     a.second->rank == b.second->rank;
                             }),
                 keyed.end());
     w.Exec(store::kSuggestTableSql);
     w.Exec("BEGIN");
-    w.Prepare("INSERT INTO enci_suggest(len, rank, title) VALUES (?, ?, ?)");
-    for (const SuggestionRow* s : keyed) {
-      w.InsertSuggestion(static_cast<std::int64_t>(s->title.size()), s->rank, s->title);
+    w.Prepare("INSERT INTO enci_suggest(letter, len, rank, title) VALUES (?, ?, ?, ?)");
+    for (const auto& [letter, s] : keyed) {
+      w.InsertSuggestion(std::string(1, letter), static_cast<std::int64_t>(s->title.size()),
+                         s->rank, s->title);
     }
     w.Exec("COMMIT");
   }

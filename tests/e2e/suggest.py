@@ -20,20 +20,20 @@ def run(s):
     d.wait_shown(d.shown(), "start-up")
 
     # "ohuse": "o" finds rows, "oh" none; from "ohu" on the list is open, and the keys after
-    # it still reach the box: the list ends up offering house, then mouse.
+    # it still reach the box: the list ends up offering house first.
     want = s.tool(s.build.query, "--suggest", os.path.join(folder, "enci.edt"), "ohuse").split()
-    if want[:2] != ["house", "mouse"]:
+    if len(want) < 2 or want[0] != "house":
         raise Failure("the sample suggests %r for ohuse" % want)
     d.type_search("ohuse", "typing ohuse")
     shown = d.shown()
-    if shown in ("house", "mouse"):
+    if shown in want:
         raise Failure("typing ohuse already shows %r" % shown)
     s.screenshot(main, os.path.join(s.build.out, "suggestions.png"))
 
     # Down moves to the second word; Enter looks it up as if typed.
     p.key(main, "Down", "Return")
-    d.wait_shown("mouse", "Down, Enter in the list")
-    log("picked with the keyboard -> mouse")
+    d.wait_shown(want[1], "Down, Enter in the list")
+    log("picked with the keyboard ->", want[1])
 
     # The box kept the focus: typing goes on there. Esc closes the list, so Enter then
     # picks nothing and the entry stays.

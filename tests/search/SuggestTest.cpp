@@ -27,21 +27,23 @@ TEST(EditDistance, CountsInsertDeleteSubstituteAndSwap) {
 
 TEST(Suggest, ClosestFirstThenCommonestThenByteOrder) {
   testsupport::TempWorkDir dir;
-  const std::vector<IndexRow> rows = {{1, "believe"},  {2, "receive"},   {3, "relieve"},
-                                      {4, "tomorrow"}, {5, "bat"},       {6, "cat"},
-                                      {7, "hat"},      {8, "necessary"}, {9, "中国"}};
+  const std::vector<IndexRow> rows = {
+      {1, "believe"}, {2, "receive"}, {3, "relieve"},   {4, "tomorrow"}, {5, "bat"},
+      {6, "cat"},     {7, "hat"},     {8, "necessary"}, {9, "中国"},     {10, "house"}};
   const std::vector<SuggestionRow> common = {
       {"believe", 300}, {"receive", 900}, {"relieve", 5000},  {"tomorrow", 700}, {"bat", 8000},
-      {"cat", 3000},    {"hat", 3000},    {"necessary", 800}, {"bet", 2000}};
+      {"cat", 3000},    {"hat", 3000},    {"necessary", 800}, {"bet", 2000},     {"house", 400}};
   WriteIndexStore("enci.edt", rows, common);
   TSQLiteDatabase db("enci.edt", IndexStoreKey);
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       // a swap of neighbours beats the commoner word two edits away
       {"recieve", {"receive", "relieve", "believe"}},
-      {"tommorow", {"tomorrow"}},             // a doubled letter and a missing one
-      {"neccessary", {"necessary"}},          // a doubled letter
-      {"necesary", {"necessary"}},            // a missing letter
-      {"xat", {"cat", "hat", "bat", "bet"}},  // equally close: the commoner first, ties by bytes
+      {"tommorow", {"tomorrow"}},     // a doubled letter and a missing one
+      {"neccessary", {"necessary"}},  // a doubled letter
+      {"necesary", {"necessary"}},    // a missing letter
+      // equally close: the commoner first, ties by bytes; bet has neither x nor a in front
+      {"xat", {"cat", "hat", "bat"}},
+      {"ohuse", {"house"}},  // its first two letters swapped
       {"RECIEVE", {"receive", "relieve", "believe"}},
       {"zzzzzz", {}},
       {"\xd6\xd0\xb9\xfa\xc8\xcb", {}},  // 中国人: Chinese gets nothing

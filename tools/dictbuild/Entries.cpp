@@ -1,6 +1,7 @@
 #include "tools/dictbuild/Entries.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -32,18 +33,40 @@ std::string EnglishBuilder::Entry(const Head& head, const std::vector<Head>& hea
 
 namespace {
 
+constexpr int kMaxSuggestRank = 50000;
+
 // Words of letters that the frequency lists rank among the commonest: what a misspelling
-// is most likely meant for.
-std::int64_t SuggestRank(const EnglishBuilder::Head& h) {
-  constexpr int kMaxRank = 50000;
+// is most likely meant for. 0 for the rest.
+std::int64_t OwnRank(const EnglishBuilder::Head& h) {
   if (h.ec == nullptr || h.title.size() < 2) return 0;
   for (char c : h.title) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == ' ')) return 0;
   }
-  const int frq = h.ec->frq > 0 ? h.ec->frq : kMaxRank + 1;
-  const int bnc = h.ec->bnc > 0 ? h.ec->bnc : kMaxRank + 1;
+  const int frq = h.ec->frq > 0 ? h.ec->frq : kMaxSuggestRank + 1;
+  const int bnc = h.ec->bnc > 0 ? h.ec->bnc : kMaxSuggestRank + 1;
   const int rank = std::min(frq, bnc);
-  return rank <= kMaxRank ? rank : 0;
+  return rank <= kMaxSuggestRank ? rank : 0;
+}
+
+// A word form the lists do not rank (occurred, believing) ranks as its word does.
+std::vector<std::int64_t> SuggestRanks(const std::vector<EnglishBuilder::Head>& heads) {
+  std::vector<std::int64_t> ranks(heads.size());
+  std::unordered_map<std::string, std::int64_t> byTitle;
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    ranks[i] = OwnRank(heads[i]);
+    if (ranks[i] > 0) byTitle.emplace(heads[i].title, ranks[i]);
+  }
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    if (ranks[i] > 0 ||
+        heads[i].title.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
+      continue;
+    }
+    for (const auto& [base, kinds] : heads[i].of) {
+      const auto it = byTitle.find(base);
+      if (it != byTitle.end() && (ranks[i] == 0 || it->second < ranks[i])) ranks[i] = it->second;
+    }
+  }
+  return ranks;
 }
 
 }  // namespace
@@ -86,10 +109,11 @@ std::vector<Row> BuildRows(const SourceData& data, Counts& counts) {
     englishLower.insert(AsciiLower(h.title));
     english.Accept(heads, i);
   }
+  const auto suggestRanks = SuggestRanks(heads);
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const auto& h = heads[i];
     if (!GbkEncodable(h.title) || UnsafeTitle(h.title)) continue;
-    rows.push_back({h.title, english.Entry(h, heads), SuggestRank(h)});
+    rows.push_back({h.title, english.Entry(h, heads), suggestRanks[i]});
     ++counts.english;
   }
 
