@@ -113,7 +113,9 @@ TagLexicon ReadTagLexicon(const std::filesystem::path& libFolder) {
     if (i >= text.size() || text[i] != ':') break;
     ++i;
     std::vector<std::string> tags;
-    const std::size_t end = text.find_first_of(",\n}", text[i + 1] == '[' ? text.find(']', i) : i);
+    const std::size_t list = text.find_first_not_of(' ', i);
+    const bool several = list != std::string::npos && text[list] == '[';
+    const std::size_t end = text.find_first_of(",\n}", several ? text.find(']', list) : i);
     for (std::size_t p = i; p < end && p < text.size(); ++p) {
       if (text[p] < '0' || text[p] > '9') continue;
       std::size_t n = 0;
@@ -140,7 +142,9 @@ SenseTagCounts ReadSenseTagCounts(const std::filesystem::path& indexSense) {
     const int type = line[pct + 1] - '1';
     if (type < 0 || type > 4) continue;
     const char p = type == 4 ? 'a' : kinds[type];
-    out[line.substr(0, pct) + '#' + p] += std::strtol(line.c_str() + last + 1, nullptr, 10);
+    // Bounded, so that no sum of a malformed file overflows.
+    const long count = std::clamp(std::strtol(line.c_str() + last + 1, nullptr, 10), 0L, 1L << 30);
+    out[line.substr(0, pct) + '#' + p] += count;
   }
   return out;
 }
