@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -391,6 +392,16 @@ TEST_F(LookupWindow, MisspellingOffersCloseHeadwordsWithoutTakingTheFocus) {
   EXPECT_EQ(w->Edit1->text(), QStringLiteral("banker"));
   EXPECT_EQ(LookupState.CurrentWord, "banker");
   EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
+
+  // A click picks too.
+  Type("bankr");
+  auto* list = w->SuggestionList1->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(w->Edit1->text(), QStringLiteral("bank"));
+  EXPECT_EQ(LookupState.CurrentWord, "bank");
+  EXPECT_EQ(QApplication::focusWidget(), w->Edit1);
 
   // Chinese gets nothing; the quick search keeps its warning and offers nothing.
   Type("银航");
