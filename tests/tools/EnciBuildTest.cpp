@@ -493,13 +493,14 @@ TEST_F(EnciBuild, UsageNotesAndRoots) {
   enci::Counts counts;
   const auto rows = Rows(counts);
   // One section per group though the file gives it twice; good itself unlinked, fine (no
-  // row) as text; fine's note outside GBK dropped and counted in both entries.
+  // row) as text; a no-break space a blank; fine's note outside GBK dropped and counted in both
+  // entries.
   const std::string& good = Find(rows, "good").entry;
   const std::string notes =
       "<div C=\"sect\">辨析</div>"
       "<div C=\"rsw\"><S C=\"pw\">good</S>, <a C=\"fw\" href=\"#bad\">bad</a>, fine</div>"
       "<div C=\"rsl\">这组词的区别是：</div>"
-      "<div C=\"rsn\"><S C=\"pw\">good</S> 好</div><div C=\"rsn\"><S C=\"pw\">bad</S> 坏</div>";
+      "<div C=\"rsn\"><S C=\"pw\">good</S> 好</div><div C=\"rsn\"><S C=\"pw\">bad</S> 坏 bad</div>";
   EXPECT_NE(good.find(notes), std::string::npos) << good;
   EXPECT_EQ(good.find("辨析", good.find("辨析") + 1), std::string::npos);
   EXPECT_NE(
