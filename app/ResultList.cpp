@@ -17,9 +17,11 @@ void Tflexora::showxx(const std::string& statement, int mode) {
   // row is read before the list is touched, so a failing read leaves it as it was.
   const std::vector<search::TFoundRow> rows = search::FindRows(index, statement);
   if (rows.empty()) {
+    if (mode == 1) OfferSuggestions(index);
     showeno(mode);
     return;
   }
+  CloseSuggestions();
   search::TListFill fill = search::BuildListFill(rows, LookupState.SearchTerm);
 
   std::vector<std::string> values;

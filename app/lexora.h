@@ -33,6 +33,9 @@ class TLabel;
 class TPageZoom;
 class IPageFetcher;
 }  // namespace ui
+namespace app {
+class TSuggestionList;
+}
 
 // The lookup state shared by the main window's handlers; all empty or zero at program start.
 struct TLookupState {
@@ -103,6 +106,7 @@ class Tflexora : public QWidget {
   // The entry pages' zoom, remembered in the settings file; every entry view follows it
   // (view->FollowZoom(PageZoom)).
   ui::TPageZoom* PageZoom = nullptr;
+  app::TSuggestionList* SuggestionList1 = nullptr;  // made when first needed
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);
@@ -118,6 +122,9 @@ class Tflexora : public QWidget {
   void Edit1Click();
   void esoKeyPress(char& Key);
   void Button1Click();
+  // Did you mean (Suggestions.cpp): typing that finds no row offers close headwords.
+  void OfferSuggestions(TSQLiteDatabase& index);
+  void CloseSuggestions();
   // Pronunciation (Pronunciation.cpp), copy command (CopyCommand.cpp).
   void ToolButton1Click();
   void ToolButton2Click();

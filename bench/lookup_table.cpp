@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/SuggestionList.h"
 #include "bench/Session.h"
 #include "search/IndexedQuery.h"
 #include "search/Query.h"
@@ -183,6 +184,29 @@ std::vector<double> ClickRows(Session& s, int clicks) {
     ms.push_back(MsSince(start));
   }
   Check(s, "row click");
+  return ms;
+}
+
+// The last keystroke of a misspelling, which finds no row, until the list of suggestions
+// under the box is painted.
+std::vector<double> Suggest(Session& s, const std::vector<const char*>& texts, int rounds) {
+  std::vector<double> ms;
+  Tflexora& w = s.Window();
+  for (int r = 0; r < rounds; ++r) {
+    for (const char* text : texts) {
+      const QString whole = QString::fromUtf8(text);
+      w.Edit1->setText(whole.chopped(1));
+      Session::Flush();
+      const auto start = Clock::now();
+      w.Edit1->setText(whole);
+      Session::Flush();
+      ms.push_back(MsSince(start));
+      if (w.SuggestionList1 == nullptr || w.SuggestionList1->Words().isEmpty()) {
+        throw std::runtime_error(std::string("no suggestions for ") + text);
+      }
+    }
+  }
+  Check(s, "suggestions");
   return ms;
 }
 
@@ -335,10 +359,13 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp) {
                                  : "";
   std::string headwords;
   search::TIndexForm form;
+  bool suggestions = false;  // a generated dictionary has none
   {
     TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
     headwords = index.GetTable("SELECT count(*) FROM enci")->FieldAsString(0);
     form = search::ReadIndexForm(index);
+    suggestions =
+        index.GetTable("SELECT 1 FROM sqlite_master WHERE name = 'enci_suggest'")->Count() > 0;
   }
   std::printf("# dictionary: %s%s\n", s.Source().c_str(), sample.c_str());
   std::printf("# clock: %s\n", cpuClock ? "process CPU time (--cpu)" : "wall clock");
@@ -375,6 +402,17 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp) {
   }
   if (Wanted("row-click")) {
     lines.push_back({"row-click", ClickRows(s, rounds * 10), "a click on a row of the list"});
+  }
+  if (Wanted("suggest") && suggestions) {
+    // Only the full dictionary knows these words; the sample has its own.
+    const bool full = sample.empty() && std::stol(headwords) > 100000;
+    const std::vector<const char*> texts =
+        full ? std::vector<const char*>{"recieve", "definately", "tommorow", "beleive"}
+             : std::vector<const char*>{"ohuse", "dictionery"};
+    lines.push_back({"suggest", Suggest(s, texts, rounds),
+                     full ? "a keystroke that finds no row, to the suggestions painted: recieve, "
+                            "definately, tommorow, beleive"
+                          : "a keystroke that finds no row, to the suggestions painted"});
   }
   if (startUp && Wanted("start-up")) {
     lines.push_back({"start-up", StartUp(QINGHE_PROGRAM, dict, 10),

@@ -43,6 +43,27 @@ inline constexpr const char* kTrigramTableSql =
 inline constexpr const char* kPrefixSpanTableSql =
     "CREATE TABLE enci_spans(prefix TEXT PRIMARY KEY, lo INTEGER, hi INTEGER, n INTEGER) "
     "WITHOUT ROWID";
+// English headwords a misspelled word may be meant for, each under its first letter and
+// (when another) its second, lower-cased, then its length in bytes and how common it is (1
+// the commonest). A word within two edits of a text is at most two bytes longer or shorter,
+// and unless both its first letters are wrong, one of them is one of the text's first two:
+// two short ranges of keys hold every candidate.
+inline constexpr const char* kSuggestTableSql =
+    "CREATE TABLE enci_suggest(letter TEXT, len INTEGER, rank INTEGER, title TEXT, "
+    "PRIMARY KEY(letter, len, rank, title)) WITHOUT ROWID";
+
+// The letters a headword or a text is keyed under in enci_suggest: its first two characters
+// that are ASCII letters, lower-cased, each once.
+inline std::string SuggestLetters(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < 2; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c >= 'a' && c <= 'z' && out.find(c) == std::string::npos) out.push_back(c);
+  }
+  return out;
+}
+
 inline constexpr std::size_t kMinSpanPrefix = 2;
 inline constexpr std::size_t kMaxSpanPrefix = 3;
 

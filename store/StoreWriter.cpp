@@ -97,6 +97,19 @@ class Writer {
       Fail("insert of start " + key);
     }
   }
+  void InsertSuggestion(const std::string& letter, std::int64_t len, std::int64_t rank,
+                        const std::string& title) {
+    sqlite3_reset(stmt_);
+    if (sqlite3_bind_text(stmt_, 1, letter.data(), static_cast<int>(letter.size()),
+                          SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_bind_int64(stmt_, 2, len) != SQLITE_OK ||
+        sqlite3_bind_int64(stmt_, 3, rank) != SQLITE_OK ||
+        sqlite3_bind_text(stmt_, 4, title.data(), static_cast<int>(title.size()), SQLITE_STATIC) !=
+            SQLITE_OK ||
+        sqlite3_step(stmt_) != SQLITE_DONE) {
+      Fail("insert of suggestion " + title);
+    }
+  }
   // Closes the file and puts it in place of the old one.
   void Finish() {
     sqlite3_finalize(stmt_);
@@ -148,7 +161,8 @@ class Writer {
 
 }  // namespace
 
-void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows) {
+void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
+                     const std::vector<SuggestionRow>& suggestions) {
   Writer w(path, IndexStoreKey);
   w.Exec(store::kIndexTableSql);
   w.Exec("BEGIN");
@@ -212,6 +226,36 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows)
   w.Prepare("INSERT INTO enci_trigrams(gram, ids) VALUES (?, ?)");
   for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
   w.Exec("COMMIT");
+
+  if (!suggestions.empty()) {
+    // In key order: letter, length, then the commonest first.
+    std::vector<std::pair<char, const SuggestionRow*>> keyed;
+    keyed.reserve(2 * suggestions.size());
+    for (const auto& s : suggestions) {
+      for (char letter : store::SuggestLetters(s.title)) keyed.emplace_back(letter, &s);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      const SuggestionRow& x = *a.second;
+      const SuggestionRow& y = *b.second;
+      if (x.title.size() != y.title.size()) return x.title.size() < y.title.size();
+      return x.rank != y.rank ? x.rank < y.rank : x.title < y.title;
+    });
+    keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                            [](const auto& a, const auto& b) {
+                              return a.first == b.first && a.second->title == b.second->title &&
+                                     a.second->rank == b.second->rank;
+                            }),
+                keyed.end());
+    w.Exec(store::kSuggestTableSql);
+    w.Exec("BEGIN");
+    w.Prepare("INSERT INTO enci_suggest(letter, len, rank, title) VALUES (?, ?, ?, ?)");
+    for (const auto& [letter, s] : keyed) {
+      w.InsertSuggestion(std::string(1, letter), static_cast<std::int64_t>(s->title.size()),
+                         s->rank, s->title);
+    }
+    w.Exec("COMMIT");
+  }
   w.Finish();
 }
 

@@ -1,5 +1,7 @@
 // enci-query [--key] FILE SQL: runs one statement on a store file and prints the rows,
 // tab-separated, one per line. Statement in and rows out are UTF-8; the store sees GBK.
+// enci-query --suggest WORDINDEX TEXT: the headwords the window offers for a text that
+// finds no row, one per line, in the order shown.
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/Suggest.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
 
@@ -27,7 +30,8 @@ void WriteBytes(std::FILE* out, const QByteArray& bytes) {
 }
 
 int Usage() {
-  std::fputs("usage: enci-query [--key] FILE SQL\n", stderr);
+  std::fputs("usage: enci-query [--key] FILE SQL\n       enci-query --suggest WORDINDEX TEXT\n",
+             stderr);
   return 2;
 }
 
@@ -36,6 +40,11 @@ int Usage() {
 int main(int argc, char** argv) {
   int arg = 1;
   bool keyed = false;
+  bool suggest = false;
+  if (arg < argc && std::strcmp(argv[arg], "--suggest") == 0) {
+    suggest = keyed = true;
+    ++arg;
+  }
   if (arg < argc && std::strcmp(argv[arg], "--key") == 0) {
     keyed = true;
     ++arg;
@@ -57,6 +66,14 @@ int main(int argc, char** argv) {
 
   try {
     TSQLiteDatabase db(file, keyed ? IndexStoreKey : nullptr);
+    if (suggest) {
+      const std::string text(sqlGbk.constData(), static_cast<std::size_t>(sqlGbk.size()));
+      for (const auto& s : search::FindSuggestions(db, text)) {
+        WriteBytes(stdout, GbkToUtf8(s));
+        std::fputc('\n', stdout);
+      }
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const auto table =
         db.GetTable(std::string(sqlGbk.constData(), static_cast<std::size_t>(sqlGbk.size())));
     for (; !table->Eof(); table->Next()) {

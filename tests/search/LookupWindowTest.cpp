@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,7 +29,9 @@
 
 #include "app/ErrorHandler.h"
 #include "app/Site.h"
+#include "app/SuggestionList.h"
 #include "app/lexora.h"
+#include "store/StoreWriter.h"
 #include "store/gob.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/StoreFixture.h"
@@ -345,6 +349,67 @@ TEST_F(LookupWindow, EmptyAndFruitlessSearchesChangeNothing) {
   EXPECT_EQ(dialogs.shown[1].buttons, ui::DialogButtons::OK);
   EXPECT_EQ(LookupState.SearchTerm, "");
   EXPECT_EQ(Take(), before);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// Typing that finds nothing stays silent and changes nothing, as before, and offers close
+// headwords in a list the box keeps the focus over; its keys pick or close it.
+TEST_F(LookupWindow, MisspellingOffersCloseHeadwordsWithoutTakingTheFocus) {
+  Open(kBank);
+  WriteIndexStore(IndexStoreName, {{1200, "bank"}, {1300, "bank"}, {1400, "banker"}},
+                  {{"bank", 10}, {"banker", 900}});
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  w->Edit1->setFocus();
+  Type("bank");
+  const Snapshot before = Take();
+
+  Type("bnak");
+  EXPECT_EQ(Take(), before);
+  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_NE(w->SuggestionList1, nullptr);
+  EXPECT_EQ(w->SuggestionList1->Words(), QStringList{QStringLiteral("bank")});
+  for (const QWidget* part : w->SuggestionList1->findChildren<QWidget*>()) {
+    EXPECT_EQ(part->focusPolicy(), Qt::NoFocus) << part->metaObject()->className();
+  }
+  EXPECT_EQ(QApplication::focusWidget(), w->Edit1);
+
+  // Esc closes it, and Enter then picks nothing; typing on that finds rows closes it too.
+  QTest::keyClick(w->Edit1, Qt::Key_Escape);
+  EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
+  QTest::keyClick(w->Edit1, Qt::Key_Return);
+  EXPECT_EQ(Take(), before);
+  Type("bnak");
+  Type("b");
+  EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
+
+  // Enter looks the current one up as if it were typed.
+  Type("bankr");
+  EXPECT_EQ(w->SuggestionList1->Words(),
+            (QStringList{QStringLiteral("bank"), QStringLiteral("banker")}));
+  QTest::keyClick(w->Edit1, Qt::Key_Down);
+  QTest::keyClick(w->Edit1, Qt::Key_Return);
+  EXPECT_EQ(w->Edit1->text(), QStringLiteral("banker"));
+  EXPECT_EQ(LookupState.CurrentWord, "banker");
+  EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
+
+  // A click picks too.
+  Type("bankr");
+  auto* list = w->SuggestionList1->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(w->Edit1->text(), QStringLiteral("bank"));
+  EXPECT_EQ(LookupState.CurrentWord, "bank");
+  EXPECT_EQ(QApplication::focusWidget(), w->Edit1);
+
+  // Chinese gets nothing; the quick search keeps its warning and offers nothing.
+  Type("银航");
+  EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
+  Quick(w->r4, "bnak");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, Gbk("没有检索结果,请检查输入内容是否有误?"));
+  EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
   EXPECT_TRUE(dialogs.errors.empty());
 }
 

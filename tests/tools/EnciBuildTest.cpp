@@ -19,6 +19,7 @@
 #include "tools/dictbuild/Builder.h"
 #include "tools/dictbuild/Ecdict.h"
 #include "tools/dictbuild/Excerpt.h"
+#include "tools/dictbuild/PartOfSpeech.h"
 #include "tools/dictbuild/Text.h"
 
 namespace {
@@ -99,10 +100,11 @@ TEST_F(EnciBuild, EnglishFirstAlphabeticallyThenChineseInGbkOrder) {
 TEST_F(EnciBuild, CountsWhatGbkCannotHold) {
   enci::Counts counts;
   const auto rows = Rows(counts);
-  // The headword 𠮷 is left out; the example "a ʃ sound", the sense "a ʃ line" and bank's
-  // web line "银行业；ʃ行" are dropped from their entries.
+  // The headword 𠮷 is left out; the example "a ʃ sound", the sense "a ʃ line", bank's
+  // web line "银行业；ʃ行" and fine's usage note "ʃ" (in good's and bad's entries) are
+  // dropped from their entries.
   EXPECT_EQ(counts.skippedHeadwords, 1u);
-  EXPECT_EQ(counts.droppedTexts, 3u);
+  EXPECT_EQ(counts.droppedTexts, 5u);
   for (const auto& r : rows) {
     EXPECT_TRUE(enci::GbkEncodable(r.title)) << r.title;
     EXPECT_TRUE(enci::GbkEncodable(r.entry)) << r.title;
@@ -447,6 +449,113 @@ TEST_F(EnciBuild, ExcerptKeepsWhatTheListedWordsNeed) {
   EXPECT_EQ(excerpt.pronunciations.count("go"), 0u);
   ASSERT_EQ(excerpt.cedict.front().simplified, "银行");
   EXPECT_EQ(excerpt.cedict.front().classifiers.size(), 1u);  // the lookup list travels along
+}
+
+// The Chinese lines' parts of speech, in order.
+std::vector<std::string> LineLabels(const std::string& entry) {
+  std::vector<std::string> out;
+  const std::regex line("<div C=\"trans\"><S C=\"pos\">([a-z]+\\.)</S>");
+  for (std::sregex_iterator it(entry.begin(), entry.end(), line), end; it != end; ++it) {
+    out.push_back((*it)[1]);
+  }
+  return out;
+}
+
+TEST(PosRanking, TaggerFirstThenSenseCountsThenTheTaggersOtherTags) {
+  using W = enci::WordClass;
+  const enci::TagLexicon tags = {{"like", {"IN", "JJ", "VB"}},
+                                 {"good", {"JJ", "NN", "RB"}},
+                                 {"will", {"MD", "NN"}},
+                                 {"that", {"IN", "DT"}},
+                                 {"This", {"DT"}}};
+  const enci::SenseTagCounts counts = {
+      {"like#v", 100}, {"like#a", 5}, {"like#n", 1}, {"leave#n", 30}, {"leave#v", 10}};
+  const enci::PosRanking ranking(tags, counts);
+  const std::vector<std::pair<std::string, std::vector<W>>> cases = {
+      {"like", {W::Prep, W::Conj, W::Verb, W::Adj, W::Noun}},
+      {"Good", {W::Adj, W::Noun, W::Adv}},  // the lower-case writing's tags
+      {"will", {W::Aux, W::Verb, W::Noun}},
+      {"that", {W::Prep, W::Conj, W::Det, W::Adj, W::Pron}},
+      {"leave", {W::Noun, W::Verb}},  // WordNet's counts alone
+      {"qwzx", {}}};
+  for (const auto& [word, order] : cases) EXPECT_EQ(ranking.Order(word), order) << word;
+  EXPECT_EQ(enci::ClassOfLabel("vt."), W::Verb);
+  EXPECT_EQ(enci::ClassOfLabel("aux."), W::Aux);
+  EXPECT_EQ(enci::ClassOfLabel("[医]"), W::None);
+}
+
+TEST_F(EnciBuild, CommonPartOfSpeechFirstKeepingTheSourceOrderWithinOne) {
+  enci::Counts counts;
+  const auto rows = Rows(counts);
+  // The tagger lexicon's likeliest tag outranks WordNet's counts: leave's noun moves up,
+  // bank's stays first; the has neither and keeps its order.
+  EXPECT_EQ(LineLabels(Find(rows, "bank").entry), (std::vector<std::string>{"n.", "vt."}));
+  EXPECT_EQ(LineLabels(Find(rows, "leave").entry), (std::vector<std::string>{"n.", "vt."}));
+  EXPECT_EQ(LineLabels(Find(rows, "the").entry), (std::vector<std::string>{"art."}));
+}
+
+TEST_F(EnciBuild, UsageNotesAndRoots) {
+  enci::Counts counts;
+  const auto rows = Rows(counts);
+  // One section per group though the file gives it twice; good itself unlinked, fine (no
+  // row) as text; a no-break space a blank; fine's note outside GBK dropped and counted in both
+  // entries.
+  const std::string& good = Find(rows, "good").entry;
+  const std::string notes =
+      "<div C=\"sect\">辨析</div>"
+      "<div C=\"rsw\"><S C=\"pw\">good</S>, <a C=\"fw\" href=\"#bad\">bad</a>, fine</div>"
+      "<div C=\"rsl\">这组词的区别是：</div>"
+      "<div C=\"rsn\"><S C=\"pw\">good</S> 好</div><div C=\"rsn\"><S C=\"pw\">bad</S> 坏 bad</div>";
+  EXPECT_NE(good.find(notes), std::string::npos) << good;
+  EXPECT_EQ(good.find("辨析", good.find("辨析") + 1), std::string::npos);
+  EXPECT_NE(
+      Find(rows, "bad").entry.find("<a C=\"fw\" href=\"#good\">good</a>, <S C=\"pw\">bad</S>"),
+      std::string::npos);
+  EXPECT_EQ(counts.droppedTexts, 5u);
+  // The root with the other example words that have rows, as links.
+  EXPECT_NE(
+      Find(rows, "bank")
+          .entry.find("<div C=\"sect\">词根词缀</div><div C=\"root\"><S C=\"pw\">bank</S> <S "
+                      "C=\"fl\">词根</S> bench <S C=\"pd\">源自拉丁语</S></div><div C=\"forms\"><S "
+                      "C=\"fl\">同根词</S> <a C=\"fw\" href=\"#leave\">leave</a>, <a C=\"fw\" "
+                      "href=\"#the\">the</a></div>"),
+      std::string::npos);
+}
+
+// The sample dictionary's words whose commonest part of speech is not the source's first,
+// and its usage-note group and root.
+TEST(EnciSample, LearnerSections) {
+  enci::Counts counts;
+  const auto rows = enci::BuildRows(enci::ReadSources(QINGHE_SAMPLE_SOURCES), counts);
+  auto entry = [&rows](const std::string& title) {
+    for (const auto& r : rows) {
+      if (r.title == title) return r.entry;
+    }
+    ADD_FAILURE() << "no row " << title;
+    return std::string();
+  };
+  const std::vector<std::pair<std::string, std::string>> first = {
+      {"good", "a."}, {"want", "vt."}, {"well", "adv."}, {"just", "adv."}, {"very", "adv."}};
+  for (const auto& [word, label] : first) {
+    const auto labels = LineLabels(entry(word));
+    ASSERT_GT(labels.size(), 1u) << word;
+    EXPECT_EQ(labels.front(), label) << word;
+  }
+  const std::string quite = entry("quite");
+  EXPECT_NE(quite.find("<div C=\"rsw\"><S C=\"pw\">quite</S>, <a C=\"fw\" href=\"#rather\">"
+                       "rather</a>, <a C=\"fw\" href=\"#pretty\">pretty</a>, <a C=\"fw\" "
+                       "href=\"#fairly\">fairly</a></div>"),
+            std::string::npos)
+      << quite;
+  const std::string just = entry("just");
+  EXPECT_NE(just.find("impartial, objective"), std::string::npos);  // no rows: text
+  EXPECT_NE(just.find("href=\"#very\""), std::string::npos);
+  const std::string restrict = entry("restrict");
+  EXPECT_NE(restrict.find("<S C=\"pw\">strict, string, strain</S> <S C=\"fl\">词根</S>"),
+            std::string::npos)
+      << restrict;
+  EXPECT_NE(restrict.find("href=\"#strict\""), std::string::npos);
+  EXPECT_EQ(restrict.find("href=\"#restrict\""), std::string::npos);
 }
 
 }  // namespace

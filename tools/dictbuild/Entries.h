@@ -4,11 +4,14 @@
 // markup (UTF-8 here; the caller encodes them as GBK).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "tools/dictbuild/Ecdict.h"
+#include "tools/dictbuild/Notes.h"
+#include "tools/dictbuild/PartOfSpeech.h"
 #include "tools/dictbuild/Sources.h"
 
 namespace enci {
@@ -19,11 +22,18 @@ struct SourceData {
   std::unordered_map<std::string, std::string> pronunciations;  // CMUdict
   std::vector<CedictEntry> cedict;
   std::vector<EcdictEntry> ecdict;
+  TagLexicon posTags;                   // brill
+  SenseTagCounts senseTags;             // WordNet index.sense
+  std::vector<ResembleGroup> resemble;  // ECDICT
+  std::vector<WordRoot> roots;          // ECDICT
 };
 
 struct Row {
   std::string title;  // UTF-8
   std::string entry;  // UTF-8 entry markup
+  // A common English word's frequency rank (1 the commonest), offered for misspellings of
+  // it; 0 for the rest.
+  std::int64_t suggestRank = 0;
 };
 
 struct Counts {
