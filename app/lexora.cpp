@@ -12,6 +12,8 @@
 #include "app/Site.h"
 #include "app/StartNumber.h"
 #include "app/Unit3.h"
+#include "app/UserMemory.h"
+#include "app/Wordbook.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
@@ -69,7 +71,9 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   SpVoice1 = services_.speech;
   BuildLayout();
   WireHandlers();
+  SetUpMemory();
   errors_.Run([this] { FormCreate(); });
+  UpdateMemoryButtons();
 }
 
 Tflexora::~Tflexora() = default;

@@ -1,0 +1,75 @@
+#pragma once
+
+// The wordbook window: the saved words, newest first, with a filter, removal with undo and
+// export; and the look-up history on a tab of its own. One per run, not modal.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "store/UserData.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class Tflexora;
+
+namespace app {
+
+class TMemory;
+
+class TWordbookForm : public QWidget {
+  Q_OBJECT
+ public:
+  enum class TExportKind { Anki, Csv };
+
+  TWordbookForm(Tflexora& main, TMemory& memory, const QString& settingsFile);
+  ~TWordbookForm() override;
+
+  // Shows the window with fresh lists, restored to its remembered size the first time.
+  void ShowAndRaise();
+  void WordsChanged();
+  void HistoryChanged();
+
+  // Removes the selected words; Undo puts the last removal back.
+  void RemoveSelected();
+  void Undo();
+  // Saves the word on show in the main window as it is written, a form included.
+  void AddShownForm();
+  // Writes the wordbook to file through a temporary file beside it; raises ui::EPlatformError
+  // with the reason when it cannot, leaving no partial file.
+  void Export(TExportKind kind, const QString& file);
+  void ClearHistory();
+
+  // Asks for the export's file name; a test may answer instead of the file dialog.
+  std::function<QString(TExportKind)> AskExportFile;
+
+  QTabWidget* Tabs = nullptr;
+  QLineEdit* Filter = nullptr;
+  QTreeWidget* WordList = nullptr;
+  QTreeWidget* HistoryList = nullptr;
+  QLabel* Count = nullptr;
+  QPushButton* ExportButton = nullptr;
+  QPushButton* AddFormButton = nullptr;
+  QPushButton* ClearButton = nullptr;
+  QLabel* Unavailable = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ApplyFilter();
+  void ExportAs(TExportKind kind);
+
+  Tflexora& main_;
+  TMemory& memory_;
+  QString settingsFile_;
+  std::vector<std::vector<store::TSavedWord>> removed_;  // for undo, newest last
+  std::vector<store::TSavedWord> words_;                  // as listed
+};
+
+}  // namespace app
