@@ -156,7 +156,7 @@ void Tflexora::SetUpMemory() {
   // After the handlers wired before: a typed entry joins once the typing pauses; a row click,
   // a quick search and a link in the page make the entry they show join at once.
   connect(Edit1, &QLineEdit::textChanged, this, [this] {
-    if (LookupState.CurrentEntryId != typedId_) typingTimer_->start();
+    if (!LookupState.CurrentEntryId.empty()) typingTimer_->start();
     UpdateMemoryButtons();
   });
   connect(DBGridEh1, &QAbstractItemView::clicked, this, run(&Tflexora::JoinTrail));
@@ -167,7 +167,6 @@ void Tflexora::SetUpMemory() {
 }
 
 void Tflexora::UpdateMemoryButtons() {
-  typedId_ = LookupState.CurrentEntryId;
   const app::TTrailStep* current = memory_->trail.Current();
   const bool joined = current != nullptr && current->id == LookupState.CurrentEntryId;
   ToolButton3->setEnabled(memory_->trail.CanBack() || (current != nullptr && !joined));

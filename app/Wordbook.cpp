@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -125,15 +125,10 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   const auto run = [this](void (TWordbookForm::*handler)()) {
     return [this, handler] { main_.Errors().Run([&] { (this->*handler)(); }); };
   };
+  WordList->installEventFilter(this);
   connect(Filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(AddFormButton, &QPushButton::clicked, this, run(&TWordbookForm::AddShownForm));
   connect(ClearButton, &QPushButton::clicked, this, run(&TWordbookForm::ClearHistory));
-  auto* remove = new QShortcut(QKeySequence::Delete, WordList);
-  remove->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(remove, &QShortcut::activated, this, run(&TWordbookForm::RemoveSelected));
-  auto* undo = new QShortcut(QKeySequence::Undo, this);
-  undo->setContext(Qt::WindowShortcut);
-  connect(undo, &QShortcut::activated, this, run(&TWordbookForm::Undo));
   // A click on a word shows its entry in the main window.
   const auto show = [this](QTreeWidgetItem* item) {
     if (item == nullptr) return;
@@ -147,16 +142,32 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
 TWordbookForm::~TWordbookForm() = default;
 
 void TWordbookForm::ShowAndRaise() {
+  show();
   if (memory_.Available()) {
     WordsChanged();
     HistoryChanged();
   }
-  show();
   raise();
   activateWindow();
 }
 
-void TWordbookForm::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
+bool TWordbookForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == WordList && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    main_.Errors().Run([this] { RemoveSelected(); });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TWordbookForm::keyPressEvent(QKeyEvent* event) {
+  // Keys the list and the tabs leave unused come here; the filter box keeps its own undo.
+  if (WordList != nullptr && event->matches(QKeySequence::Undo)) {
+    main_.Errors().Run([this] { Undo(); });
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 void TWordbookForm::closeEvent(QCloseEvent* event) {
   if (!settingsFile_.isEmpty()) {

@@ -174,7 +174,6 @@ class Tflexora : public QWidget {
   std::unique_ptr<app::TMemory> memory_;
   std::unique_ptr<app::TWordbookForm> wordbook_;
   QTimer* typingTimer_ = nullptr;
-  std::string typedId_;  // the entry on show when the list was last looked at
   std::vector<std::pair<std::string, std::int64_t>> unrecorded_;  // history not yet written
   std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
 };
