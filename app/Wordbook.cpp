@@ -11,7 +11,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
@@ -55,7 +54,7 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
     : QWidget(nullptr, Qt::Window), main_(main), memory_(memory), settingsFile_(settingsFile) {
   setObjectName(QStringLiteral("Wordbook"));
   setWindowTitle(QStringLiteral("生词本 - 青禾英语词典"));
-  resize(600, 420);
+  resize(640, 440);
   if (!settingsFile_.isEmpty()) {
     const QSize size =
         QSettings(settingsFile_, QSettings::IniFormat).value(kSizeKey).toSize();
@@ -72,6 +71,9 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
     return;
   }
 
+  const auto run = [this](void (TWordbookForm::*handler)()) {
+    return [this, handler] { main_.Errors().Run([&] { (this->*handler)(); }); };
+  };
   Tabs = new QTabWidget(this);
   layout->addWidget(Tabs);
 
@@ -86,14 +88,8 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   AddFormButton->setToolTip(QStringLiteral("把主窗口中的单词按原样加入生词本，词形也不换成原形"));
   top->addWidget(AddFormButton);
   ExportButton = new QPushButton(QStringLiteral("导出…"), wordsPage);
-  auto* menu = new QMenu(ExportButton);
-  menu->addAction(QStringLiteral("Anki 文本文件…"), this, [this] {
-    main_.Errors().Run([&] { ExportAs(TExportKind::Anki); });
-  });
-  menu->addAction(QStringLiteral("CSV 表格文件…"), this, [this] {
-    main_.Errors().Run([&] { ExportAs(TExportKind::Csv); });
-  });
-  ExportButton->setMenu(menu);
+  ExportButton->setToolTip(QStringLiteral("导出为 Anki 文本文件 (.txt) 或 CSV 表格文件 (.csv)"));
+  connect(ExportButton, &QPushButton::clicked, this, run(&TWordbookForm::ExportAs));
   top->addWidget(ExportButton);
   wordsLayout->addLayout(top);
   WordList = List({QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("释义"),
@@ -122,9 +118,6 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   historyLayout->addLayout(bottom);
   Tabs->addTab(historyPage, QStringLiteral("查词历史"));
 
-  const auto run = [this](void (TWordbookForm::*handler)()) {
-    return [this, handler] { main_.Errors().Run([&] { (this->*handler)(); }); };
-  };
   WordList->installEventFilter(this);
   connect(Filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(AddFormButton, &QPushButton::clicked, this, run(&TWordbookForm::AddShownForm));
@@ -146,6 +139,8 @@ void TWordbookForm::ShowAndRaise() {
   if (memory_.Available()) {
     WordsChanged();
     HistoryChanged();
+    // Typing goes to the filter at once.
+    Filter->setFocus();
   }
   raise();
   activateWindow();
@@ -162,6 +157,10 @@ bool TWordbookForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TWordbookForm::keyPressEvent(QKeyEvent* event) {
   // Keys the list and the tabs leave unused come here; the filter box keeps its own undo.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
   if (WordList != nullptr && event->matches(QKeySequence::Undo)) {
     main_.Errors().Run([this] { Undo(); });
     return;
@@ -268,19 +267,28 @@ void TWordbookForm::ClearHistory() {
   HistoryChanged();
 }
 
-void TWordbookForm::ExportAs(TExportKind kind) {
+TWordbookForm::TExportKind TWordbookForm::KindOf(const QString& file) {
+  return file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? TExportKind::Csv
+                                                                  : TExportKind::Anki;
+}
+
+void TWordbookForm::ExportAs() {
   QString file;
   if (AskExportFile) {
-    file = AskExportFile(kind);
+    file = AskExportFile();
   } else {
-    const bool anki = kind == TExportKind::Anki;
+    const QString csv = QStringLiteral("CSV 表格文件 (*.csv)");
+    QString chosen;
     file = QFileDialog::getSaveFileName(
-        this, anki ? QStringLiteral("导出到 Anki") : QStringLiteral("导出为 CSV"),
-        QDir::homePath() + (anki ? QStringLiteral("/青禾生词本.txt") : QStringLiteral("/青禾生词本.csv")),
-        anki ? QStringLiteral("Anki 文本文件 (*.txt)") : QStringLiteral("CSV 表格文件 (*.csv)"));
+        this, QStringLiteral("导出生词本"), QDir::homePath() + QStringLiteral("/青禾生词本.txt"),
+        QStringLiteral("Anki 文本文件 (*.txt);;") + csv, &chosen);
+    // The type chosen in the dialog names a file given without an ending.
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
+      file += chosen == csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
+    }
   }
   if (file.isEmpty()) return;
-  Export(kind, file);
+  Export(KindOf(file), file);
   main_.Services().dialogs->MessageDlg(
       ui::ToGbk(QStringLiteral("已导出 %1 个单词到 %2").arg(words_.size()).arg(file)),
       ui::DialogType::Information, ui::DialogButtons::OK);

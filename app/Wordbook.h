@@ -44,8 +44,12 @@ class TWordbookForm : public QWidget {
   void Export(TExportKind kind, const QString& file);
   void ClearHistory();
 
+  // Asks for a file name and exports there: a name ending in ".csv" gets the CSV, any other the
+  // Anki text.
+  void ExportAs();
+  static TExportKind KindOf(const QString& file);
   // Asks for the export's file name; a test may answer instead of the file dialog.
-  std::function<QString(TExportKind)> AskExportFile;
+  std::function<QString()> AskExportFile;
 
   QTabWidget* Tabs = nullptr;
   QLineEdit* Filter = nullptr;
@@ -64,7 +68,6 @@ class TWordbookForm : public QWidget {
 
  private:
   void ApplyFilter();
-  void ExportAs(TExportKind kind);
 
   Tflexora& main_;
   TMemory& memory_;
