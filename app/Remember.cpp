@@ -37,8 +37,9 @@ constexpr int kTypingPauseMs = 1500;
 // How long the window says which headword a form was saved as.
 constexpr int kNoticeMs = 2000;
 
-// Posted below the priority of painting, so that the history is written once the entry shows.
-const QEvent::Type kRecordEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// The history is written this long after a look-up, together with those that came since: well
+// after the entry is painted, and never in the middle of a burst of clicks.
+constexpr int kRecordDelayMs = 500;
 
 QIcon Drawn(const std::function<void(QPainter&)>& draw) {
   QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -149,6 +150,15 @@ void Tflexora::SetUpMemory() {
     return [this, handler] { errors_.Run([&] { (this->*handler)(); }); };
   };
   connect(typingTimer_, &QTimer::timeout, this, run(&Tflexora::JoinTrail));
+  recordTimer_ = new QTimer(this);
+  recordTimer_->setSingleShot(true);
+  recordTimer_->setInterval(kRecordDelayMs);
+  connect(recordTimer_, &QTimer::timeout, this, [this] {
+    errors_.Run([this] {
+      memory_->WriteQueued();
+      if (wordbook_ != nullptr) wordbook_->HistoryChanged();
+    });
+  });
   connect(ToolButton3, &QToolButton::clicked, this, run(&Tflexora::ToolButton3Click));
   connect(ToolButton4, &QToolButton::clicked, this, run(&Tflexora::ToolButton4Click));
   connect(ToolButton5, &QToolButton::clicked, this, run(&Tflexora::ToolButton5Click));
@@ -194,25 +204,10 @@ void Tflexora::JoinTrail() {
   if (!LookupState.CurrentEntryId.empty() &&
       memory_->trail.Join({LookupState.CurrentEntryId, LookupState.CurrentWord}) &&
       memory_->Available()) {
-    unrecorded_.emplace_back(ui::FromGbk(LookupState.CurrentWord).toStdString(), Now());
-    if (unrecorded_.size() == 1) {
-      QCoreApplication::postEvent(this, new QEvent(kRecordEvent), Qt::LowEventPriority - 1);
-    }
+    memory_->Queue(ui::FromGbk(LookupState.CurrentWord).toStdString(), Now());
+    if (!recordTimer_->isActive()) recordTimer_->start();
   }
   UpdateMemoryButtons();
-}
-
-void Tflexora::customEvent(QEvent* event) {
-  if (event->type() != kRecordEvent) {
-    QWidget::customEvent(event);
-    return;
-  }
-  errors_.Run([this] {
-    const auto pending = std::move(unrecorded_);
-    unrecorded_.clear();
-    for (const auto& [word, time] : pending) memory_->Record(word, time);
-    if (wordbook_ != nullptr) wordbook_->HistoryChanged();
-  });
 }
 
 void Tflexora::ToolButton3Click() {

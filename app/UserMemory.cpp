@@ -57,7 +57,13 @@ TMemory::TMemory(const QString& fileName) {
   }
 }
 
-TMemory::~TMemory() = default;
+TMemory::~TMemory() {
+  // At the end of the run nobody is left to tell of a failure; the look-ups are only lost.
+  try {
+    if (data_ != nullptr) WriteQueued();
+  } catch (const std::exception&) {
+  }
+}
 
 template <typename F>
 auto TMemory::Guard(F&& body) {
@@ -94,6 +100,15 @@ std::vector<store::TSavedWord> TMemory::Words() {
 
 void TMemory::Record(const std::string& word, std::int64_t time) {
   Guard([&] { data_->RecordLookup(word, time); });
+}
+
+void TMemory::Queue(const std::string& word, std::int64_t time) { queued_.emplace_back(word, time); }
+
+void TMemory::WriteQueued() {
+  while (!queued_.empty()) {
+    Record(queued_.front().first, queued_.front().second);
+    queued_.erase(queued_.begin());
+  }
 }
 
 std::vector<store::THistoryItem> TMemory::History() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Trail.h"
@@ -48,6 +49,9 @@ class TMemory {
   void Restore(const std::vector<store::TSavedWord>& words);
   std::vector<store::TSavedWord> Words();
   void Record(const std::string& word, std::int64_t time);
+  // Look-ups kept until WriteQueued, so that none is written while an entry is being shown.
+  void Queue(const std::string& word, std::int64_t time);
+  void WriteQueued();
   std::vector<store::THistoryItem> History();
   void ClearHistory();
 
@@ -60,6 +64,7 @@ class TMemory {
   std::unique_ptr<store::TUserData> data_;
   QString problem_;
   QSet<QString> saved_;
+  std::vector<std::pair<std::string, std::int64_t>> queued_;
 };
 
 }  // namespace app

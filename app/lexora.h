@@ -161,7 +161,6 @@ class Tflexora : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void customEvent(QEvent* event) override;
 
  private:
   void BuildLayout();
@@ -174,6 +173,6 @@ class Tflexora : public QWidget {
   std::unique_ptr<app::TMemory> memory_;
   std::unique_ptr<app::TWordbookForm> wordbook_;
   QTimer* typingTimer_ = nullptr;
-  std::vector<std::pair<std::string, std::int64_t>> unrecorded_;  // history not yet written
+  QTimer* recordTimer_ = nullptr;  // writes the look-ups joined since it started
   std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
 };

@@ -255,7 +255,7 @@ TEST_F(RememberTest, HistoryTabClearsOnlyWhenConfirmed) {
   Quick(w, "go");
   Quick(w, "child");
   Quick(w, "go");
-  QCoreApplication::sendPostedEvents();
+  QTRY_COMPARE(w.Memory().History().size(), 2u);
   w.Label6Click();
   QTreeWidget* history = w.Wordbook()->HistoryList;
   EXPECT_EQ(w.Wordbook()->Tabs->tabText(1), QStringLiteral("查词历史"));
