@@ -15,7 +15,8 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/UserMemory.h"
@@ -38,14 +39,51 @@ QString Minute(std::int64_t msecs) {
   return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QTreeWidget* List(const QStringList& columns, QWidget* parent) {
-  auto* list = new QTreeWidget(parent);
-  list->setColumnCount(static_cast<int>(columns.size()));
-  list->setHeaderLabels(columns);
+// Rows read from the user database, made text only for the rows drawn: a wordbook of ten
+// thousand words opens without ten thousand items.
+class TRowsModel : public QAbstractTableModel {
+ public:
+  TRowsModel(const QStringList& headers, std::function<QString(int, int)> text, QObject* parent)
+      : QAbstractTableModel(parent), headers_(headers), text_(std::move(text)) {}
+
+  void Reset(std::size_t rows) {
+    beginResetModel();
+    rows_ = static_cast<int>(rows);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return text_(index.row(), index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return headers_.value(section);
+  }
+
+ private:
+  QStringList headers_;
+  std::function<QString(int, int)> text_;
+  int rows_ = 0;
+};
+
+QTreeView* List(QAbstractItemModel* model, QWidget* parent) {
+  auto* list = new QTreeView(parent);
+  list->setModel(model);
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
   list->setAllColumnsShowFocus(true);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return list;
+}
+
+QString FirstLine(const std::string& lines) {
+  const std::size_t end = lines.find('\n');
+  return QString::fromStdString(end == std::string::npos ? lines : lines.substr(0, end));
 }
 
 }  // namespace
@@ -92,9 +130,24 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   connect(ExportButton, &QPushButton::clicked, this, run(&TWordbookForm::ExportAs));
   top->addWidget(ExportButton);
   wordsLayout->addLayout(top);
-  WordList = List({QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("释义"),
-                   QStringLiteral("加入日期")},
-                  wordsPage);
+  wordModel_ = new TRowsModel(
+      {QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("释义"),
+       QStringLiteral("加入日期")},
+      [this](int row, int column) {
+        const store::TSavedWord& w = words_[static_cast<std::size_t>(row)];
+        switch (column) {
+          case 0:
+            return QString::fromStdString(w.word);
+          case 1:
+            return QString::fromStdString(w.phonetic);
+          case 2:
+            return FirstLine(w.chinese);
+          default:
+            return Day(w.added);
+        }
+      },
+      this);
+  WordList = List(wordModel_, wordsPage);
   WordList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   WordList->setColumnWidth(0, 120);
   WordList->setColumnWidth(1, 150);
@@ -106,8 +159,21 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
 
   auto* historyPage = new QWidget(Tabs);
   auto* historyLayout = new QVBoxLayout(historyPage);
-  HistoryList = List({QStringLiteral("单词"), QStringLiteral("最近查询"), QStringLiteral("次数")},
-                     historyPage);
+  historyModel_ = new TRowsModel(
+      {QStringLiteral("单词"), QStringLiteral("最近查询"), QStringLiteral("次数")},
+      [this](int row, int column) {
+        const store::THistoryItem& h = history_[static_cast<std::size_t>(row)];
+        switch (column) {
+          case 0:
+            return QString::fromStdString(h.word);
+          case 1:
+            return Minute(h.last);
+          default:
+            return QString::number(h.count);
+        }
+      },
+      this);
+  HistoryList = List(historyModel_, historyPage);
   HistoryList->setColumnWidth(0, 200);
   HistoryList->setColumnWidth(1, 160);
   historyLayout->addWidget(HistoryList);
@@ -123,16 +189,19 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   connect(AddFormButton, &QPushButton::clicked, this, run(&TWordbookForm::AddShownForm));
   connect(ClearButton, &QPushButton::clicked, this, run(&TWordbookForm::ClearHistory));
   // A click on a word shows its entry in the main window.
-  const auto show = [this](QTreeWidgetItem* item) {
-    if (item == nullptr) return;
-    const QString word = item->text(0);
+  const auto show = [this](const QModelIndex& index) {
+    const QString word = index.siblingAtColumn(0).data().toString();
     main_.Errors().Run([&] { main_.ShowWord(word); });
   };
-  connect(WordList, &QTreeWidget::itemClicked, this, show);
-  connect(HistoryList, &QTreeWidget::itemClicked, this, show);
+  connect(WordList, &QAbstractItemView::clicked, this, show);
+  connect(HistoryList, &QAbstractItemView::clicked, this, show);
 }
 
-TWordbookForm::~TWordbookForm() = default;
+TWordbookForm::~TWordbookForm() {
+  // The lists outlive the rows they read: the widget base goes after the members.
+  if (wordModel_ != nullptr) static_cast<TRowsModel*>(wordModel_)->Reset(0);
+  if (historyModel_ != nullptr) static_cast<TRowsModel*>(historyModel_)->Reset(0);
+}
 
 void TWordbookForm::ShowAndRaise() {
   show();
@@ -180,55 +249,35 @@ void TWordbookForm::closeEvent(QCloseEvent* event) {
 void TWordbookForm::WordsChanged() {
   if (WordList == nullptr) return;
   words_ = memory_.Words();
-  WordList->setUpdatesEnabled(false);
-  WordList->clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(words_.size()));
-  for (const store::TSavedWord& w : words_) {
-    const QString chinese = QString::fromStdString(w.chinese);
-    items << new QTreeWidgetItem(QStringList{QString::fromStdString(w.word),
-                                             QString::fromStdString(w.phonetic),
-                                             chinese.section(QLatin1Char('\n'), 0, 0),
-                                             Day(w.added)});
-  }
-  WordList->addTopLevelItems(items);
-  WordList->setUpdatesEnabled(true);
+  static_cast<TRowsModel*>(wordModel_)->Reset(words_.size());
   Count->setText(QStringLiteral("共 %1 个单词").arg(words_.size()));
   ApplyFilter();
 }
 
 void TWordbookForm::HistoryChanged() {
   if (HistoryList == nullptr || !isVisible()) return;
-  const auto history = memory_.History();
-  HistoryList->setUpdatesEnabled(false);
-  HistoryList->clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(history.size()));
-  for (const store::THistoryItem& h : history) {
-    items << new QTreeWidgetItem(QStringList{QString::fromStdString(h.word), Minute(h.last),
-                                             QString::number(h.count)});
-  }
-  HistoryList->addTopLevelItems(items);
-  HistoryList->setUpdatesEnabled(true);
+  history_ = memory_.History();
+  static_cast<TRowsModel*>(historyModel_)->Reset(history_.size());
 }
 
 void TWordbookForm::ApplyFilter() {
   const QString text = Filter->text().trimmed();
-  for (int i = 0; i < WordList->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = WordList->topLevelItem(i);
-    const bool shown = text.isEmpty() || item->text(0).contains(text, Qt::CaseInsensitive) ||
-                       item->text(2).contains(text, Qt::CaseInsensitive);
-    item->setHidden(!shown);
+  if (text.isEmpty() && !filtered_) return;
+  filtered_ = !text.isEmpty();
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const bool shown = text.isEmpty() ||
+                       QString::fromStdString(words_[i].word).contains(text, Qt::CaseInsensitive) ||
+                       FirstLine(words_[i].chinese).contains(text, Qt::CaseInsensitive);
+    WordList->setRowHidden(static_cast<int>(i), QModelIndex(), !shown);
   }
 }
 
 void TWordbookForm::RemoveSelected() {
   std::vector<store::TSavedWord> gone;
   std::vector<std::string> words;
-  for (int i = 0; i < WordList->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = WordList->topLevelItem(i);
-    if (!item->isSelected() || item->isHidden()) continue;
-    gone.push_back(words_[static_cast<std::size_t>(i)]);
+  for (const QModelIndex& index : WordList->selectionModel()->selectedRows()) {
+    if (WordList->isRowHidden(index.row(), QModelIndex())) continue;
+    gone.push_back(words_[static_cast<std::size_t>(index.row())]);
     words.push_back(gone.back().word);
   }
   if (words.empty()) return;
@@ -288,18 +337,19 @@ void TWordbookForm::ExportAs() {
     }
   }
   if (file.isEmpty()) return;
-  Export(KindOf(file), file);
+  const std::size_t count = Export(KindOf(file), file);
   main_.Services().dialogs->MessageDlg(
-      ui::ToGbk(QStringLiteral("已导出 %1 个单词到 %2").arg(words_.size()).arg(file)),
+      ui::ToGbk(QStringLiteral("已导出 %1 个单词到 %2").arg(count).arg(file)),
       ui::DialogType::Information, ui::DialogButtons::OK);
 }
 
-void TWordbookForm::Export(TExportKind kind, const QString& file) {
-  words_ = memory_.Words();
+std::size_t TWordbookForm::Export(TExportKind kind, const QString& file) {
+  // Read afresh, as another process may have saved words since the list was filled.
+  const std::vector<store::TSavedWord> words = memory_.Words();
   std::vector<entry::TCard> cards;
   QStringList added;
-  cards.reserve(words_.size());
-  for (const store::TSavedWord& w : words_) {
+  cards.reserve(words.size());
+  for (const store::TSavedWord& w : words) {
     entry::TCard card = CardOf(w);
     // Words kept by an older version have no card of their own: the dictionary gives it.
     if (card.chinese.isEmpty() && card.phonetic.isEmpty()) {
@@ -324,6 +374,7 @@ void TWordbookForm::Export(TExportKind kind, const QString& file) {
   if (!out.open(QIODevice::WriteOnly)) fail(out.errorString());
   if (out.write(bytes) != bytes.size()) fail(out.errorString());
   if (!out.commit()) fail(out.errorString());
+  return words.size();
 }
 
 }  // namespace app

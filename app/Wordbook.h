@@ -14,7 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTreeWidget;
+class QAbstractItemModel;
+class QTreeView;
 class Tflexora;
 
 namespace app {
@@ -40,8 +41,8 @@ class TWordbookForm : public QWidget {
   // Saves the word on show in the main window as it is written, a form included.
   void AddShownForm();
   // Writes the wordbook to file through a temporary file beside it; raises ui::EPlatformError
-  // with the reason when it cannot, leaving no partial file.
-  void Export(TExportKind kind, const QString& file);
+  // with the reason when it cannot, leaving no partial file. Returns the number of words.
+  std::size_t Export(TExportKind kind, const QString& file);
   void ClearHistory();
 
   // Asks for a file name and exports there: a name ending in ".csv" gets the CSV, any other the
@@ -53,8 +54,8 @@ class TWordbookForm : public QWidget {
 
   QTabWidget* Tabs = nullptr;
   QLineEdit* Filter = nullptr;
-  QTreeWidget* WordList = nullptr;
-  QTreeWidget* HistoryList = nullptr;
+  QTreeView* WordList = nullptr;
+  QTreeView* HistoryList = nullptr;
   QLabel* Count = nullptr;
   QPushButton* ExportButton = nullptr;
   QPushButton* AddFormButton = nullptr;
@@ -74,6 +75,10 @@ class TWordbookForm : public QWidget {
   QString settingsFile_;
   std::vector<std::vector<store::TSavedWord>> removed_;  // for undo, newest last
   std::vector<store::TSavedWord> words_;                  // as listed
+  std::vector<store::THistoryItem> history_;              // as listed
+  QAbstractItemModel* wordModel_ = nullptr;
+  QAbstractItemModel* historyModel_ = nullptr;
+  bool filtered_ = false;  // some rows may be hidden
 };
 
 }  // namespace app

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 
@@ -212,30 +212,34 @@ TEST_F(RememberTest, WordbookWindowListsFiltersRemovesAndUndoes) {
   EXPECT_EQ(w.Wordbook(), book);  // one window
   EXPECT_TRUE(book->isVisible());
   EXPECT_FALSE(book->isModal());
-  QTreeWidget* list = book->WordList;
-  ASSERT_EQ(list->topLevelItemCount(), 2);
-  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("child"));  // newest first
-  EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("v. 去；走"));
+  QTreeView* list = book->WordList;
+  QAbstractItemModel* m = list->model();
+  const auto text = [m](int row, int column) { return m->index(row, column).data().toString(); };
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(text(0, 0), QStringLiteral("child"));  // newest first
+  EXPECT_EQ(text(1, 2), QStringLiteral("v. 去；走"));
   EXPECT_EQ(book->Count->text(), QStringLiteral("共 2 个单词"));
 
   book->Filter->setText(QStringLiteral("去"));
-  EXPECT_TRUE(list->topLevelItem(0)->isHidden());
-  EXPECT_FALSE(list->topLevelItem(1)->isHidden());
+  EXPECT_TRUE(list->isRowHidden(0, QModelIndex()));
+  EXPECT_FALSE(list->isRowHidden(1, QModelIndex()));
   book->Filter->clear();
+  EXPECT_FALSE(list->isRowHidden(0, QModelIndex()));
 
   list->setFocus();
-  list->topLevelItem(0)->setSelected(true);
+  list->selectionModel()->select(m->index(0, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QTest::keyClick(list, Qt::Key_Delete);
-  ASSERT_EQ(list->topLevelItemCount(), 1);
+  ASSERT_EQ(m->rowCount(), 1);
   EXPECT_FALSE(w.Memory().Saved(QStringLiteral("child")));
   EXPECT_EQ(w.ToolButton5->toolTip(), QStringLiteral("加入生词本"));  // child is on show
   QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_EQ(list->topLevelItemCount(), 2);
+  ASSERT_EQ(m->rowCount(), 2);
   EXPECT_TRUE(w.Memory().Saved(QStringLiteral("child")));
 
   // A click shows the word's entry in the main window.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->topLevelItem(1)).center());
+                    list->visualRect(m->index(1, 0)).center());
   EXPECT_EQ(Shown(), "go");
 
   // The form itself can still be saved from here.
@@ -257,20 +261,20 @@ TEST_F(RememberTest, HistoryTabClearsOnlyWhenConfirmed) {
   Quick(w, "go");
   QTRY_COMPARE(w.Memory().History().size(), 2u);
   w.Label6Click();
-  QTreeWidget* history = w.Wordbook()->HistoryList;
+  QAbstractItemModel* history = w.Wordbook()->HistoryList->model();
   EXPECT_EQ(w.Wordbook()->Tabs->tabText(1), QStringLiteral("查词历史"));
-  ASSERT_EQ(history->topLevelItemCount(), 2);
-  EXPECT_EQ(history->topLevelItem(0)->text(0), QStringLiteral("go"));
-  EXPECT_EQ(history->topLevelItem(0)->text(2), QStringLiteral("2"));
+  ASSERT_EQ(history->rowCount(), 2);
+  EXPECT_EQ(history->index(0, 0).data().toString(), QStringLiteral("go"));
+  EXPECT_EQ(history->index(0, 2).data().toString(), QStringLiteral("2"));
 
   dialogs.answers = {ui::mrNo};
   w.Wordbook()->ClearButton->click();
   EXPECT_EQ(dialogs.shown.back().type, ui::DialogType::Confirmation);
   EXPECT_EQ(dialogs.shown.back().buttons, ui::DialogButtons::YesNo);
-  EXPECT_EQ(history->topLevelItemCount(), 2);
+  EXPECT_EQ(history->rowCount(), 2);
   dialogs.answers = {ui::mrYes};
   w.Wordbook()->ClearButton->click();
-  EXPECT_EQ(history->topLevelItemCount(), 0);
+  EXPECT_EQ(history->rowCount(), 0);
   EXPECT_TRUE(w.Memory().History().empty());
 }
 
