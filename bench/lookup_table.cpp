@@ -259,6 +259,7 @@ std::vector<double> ExportWordbook(Session& s, int rounds) {
                              : app::TWordbookForm::TExportKind::Anki,
                          file);
     ms.push_back(MsSince(start));
+    if (detail) std::fprintf(stderr, "  export %-4s %8.2f ms\n", csv ? "csv" : "anki", ms.back());
   }
   w.Wordbook()->close();
   Session::Flush();

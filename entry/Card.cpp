@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace entry {
 
@@ -61,7 +62,11 @@ QString TabField(QString text) {
 }
 
 QString CsvField(QString text) {
-  if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]")))) return text;
+  const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char(',') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+  });
+  if (plain) return text;
   text.replace(QLatin1String("\""), QLatin1String("\"\""));
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
