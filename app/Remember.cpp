@@ -251,7 +251,8 @@ void Tflexora::ToolButton5Click() {
     if (!lemma.isEmpty()) {
       saveAs = lemma;
       const std::string lemmaGbk = ui::ToGbk(lemma);
-      if (const auto id = app::IdOfWord(lemmaGbk)) cardText = app::EntryTextById(*id).value_or(text);
+      if (const auto id = app::IdOfWord(lemmaGbk))
+        cardText = app::EntryTextById(*id).value_or(text);
       lemmaWord_ = LookupState.CurrentWord;
       lemma_ = lemmaGbk;
     }
@@ -297,11 +298,13 @@ bool Tflexora::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::AltModifier && key->key() == Qt::Key_Left) handler = &Tflexora::ToolButton3Click;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Left)
+      handler = &Tflexora::ToolButton3Click;
     if (mods == Qt::AltModifier && key->key() == Qt::Key_Right) {
       handler = &Tflexora::ToolButton4Click;
     }
-    if (mods == Qt::ControlModifier && key->key() == Qt::Key_D) handler = &Tflexora::ToolButton5Click;
+    if (mods == Qt::ControlModifier && key->key() == Qt::Key_D)
+      handler = &Tflexora::ToolButton5Click;
     if (key->key() == Qt::Key_Back) handler = &Tflexora::ToolButton3Click;
     if (key->key() == Qt::Key_Forward) handler = &Tflexora::ToolButton4Click;
   } else {

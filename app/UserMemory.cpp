@@ -39,7 +39,8 @@ entry::TCard CardOf(const store::TSavedWord& word) {
   entry::TCard card;
   card.word = QString::fromStdString(word.word);
   card.phonetic = QString::fromStdString(word.phonetic);
-  if (!word.chinese.empty()) card.chinese = QString::fromStdString(word.chinese).split(QLatin1Char('\n'));
+  if (!word.chinese.empty())
+    card.chinese = QString::fromStdString(word.chinese).split(QLatin1Char('\n'));
   card.sense = QString::fromStdString(word.sense);
   card.example = QString::fromStdString(word.example);
   card.tags = QString::fromStdString(word.tags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -102,7 +103,9 @@ void TMemory::Record(const std::string& word, std::int64_t time) {
   Guard([&] { data_->RecordLookup(word, time); });
 }
 
-void TMemory::Queue(const std::string& word, std::int64_t time) { queued_.emplace_back(word, time); }
+void TMemory::Queue(const std::string& word, std::int64_t time) {
+  queued_.emplace_back(word, time);
+}
 
 void TMemory::WriteQueued() {
   while (!queued_.empty()) {

@@ -1,5 +1,6 @@
 #include "app/Wordbook.h"
 
+#include <QAbstractTableModel>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTabWidget>
-#include <QAbstractTableModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -94,8 +94,7 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   setWindowTitle(QStringLiteral("生词本 - 青禾英语词典"));
   resize(640, 440);
   if (!settingsFile_.isEmpty()) {
-    const QSize size =
-        QSettings(settingsFile_, QSettings::IniFormat).value(kSizeKey).toSize();
+    const QSize size = QSettings(settingsFile_, QSettings::IniFormat).value(kSizeKey).toSize();
     if (size.isValid() && size.width() >= 200 && size.height() >= 150) resize(size);
   }
   auto* layout = new QVBoxLayout(this);
@@ -308,9 +307,9 @@ void TWordbookForm::AddShownForm() {
 }
 
 void TWordbookForm::ClearHistory() {
-  const int answer = main_.Services().dialogs->MessageDlg(
-      ui::Gbk("确实要清空全部查词历史吗？"), ui::DialogType::Confirmation,
-      ui::DialogButtons::YesNo);
+  const int answer =
+      main_.Services().dialogs->MessageDlg(ui::Gbk("确实要清空全部查词历史吗？"),
+                                           ui::DialogType::Confirmation, ui::DialogButtons::YesNo);
   if (answer != ui::mrYes) return;
   memory_.ClearHistory();
   HistoryChanged();
@@ -318,7 +317,7 @@ void TWordbookForm::ClearHistory() {
 
 TWordbookForm::TExportKind TWordbookForm::KindOf(const QString& file) {
   return file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? TExportKind::Csv
-                                                                  : TExportKind::Anki;
+                                                                   : TExportKind::Anki;
 }
 
 void TWordbookForm::ExportAs() {
@@ -328,9 +327,9 @@ void TWordbookForm::ExportAs() {
   } else {
     const QString csv = QStringLiteral("CSV 表格文件 (*.csv)");
     QString chosen;
-    file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出生词本"), QDir::homePath() + QStringLiteral("/青禾生词本.txt"),
-        QStringLiteral("Anki 文本文件 (*.txt);;") + csv, &chosen);
+    file = QFileDialog::getSaveFileName(this, QStringLiteral("导出生词本"),
+                                        QDir::homePath() + QStringLiteral("/青禾生词本.txt"),
+                                        QStringLiteral("Anki 文本文件 (*.txt);;") + csv, &chosen);
     // The type chosen in the dialog names a file given without an ending.
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
       file += chosen == csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
@@ -368,8 +367,8 @@ std::size_t TWordbookForm::Export(TExportKind kind, const QString& file) {
   QSaveFile out(file);
   const auto fail = [&](const QString& reason) {
     out.cancelWriting();
-    throw ui::EPlatformError(
-        ui::ToGbk(QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason)));
+    throw ui::EPlatformError(ui::ToGbk(
+        QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason)));
   };
   if (!out.open(QIODevice::WriteOnly)) fail(out.errorString());
   if (out.write(bytes) != bytes.size()) fail(out.errorString());

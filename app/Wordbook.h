@@ -74,8 +74,8 @@ class TWordbookForm : public QWidget {
   TMemory& memory_;
   QString settingsFile_;
   std::vector<std::vector<store::TSavedWord>> removed_;  // for undo, newest last
-  std::vector<store::TSavedWord> words_;                  // as listed
-  std::vector<store::THistoryItem> history_;              // as listed
+  std::vector<store::TSavedWord> words_;                 // as listed
+  std::vector<store::THistoryItem> history_;             // as listed
   QAbstractItemModel* wordModel_ = nullptr;
   QAbstractItemModel* historyModel_ = nullptr;
   bool filtered_ = false;  // some rows may be hidden

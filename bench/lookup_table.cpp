@@ -253,11 +253,11 @@ std::vector<double> ExportWordbook(Session& s, int rounds) {
   std::vector<double> ms;
   for (int r = 0; r < rounds; ++r) {
     const bool csv = r % 2 == 1;
-    const QString file = QString::fromStdString((s.Folder() / (csv ? "words.csv" : "words.txt")).string());
+    const QString file =
+        QString::fromStdString((s.Folder() / (csv ? "words.csv" : "words.txt")).string());
     const auto start = Clock::now();
-    w.Wordbook()->Export(csv ? app::TWordbookForm::TExportKind::Csv
-                             : app::TWordbookForm::TExportKind::Anki,
-                         file);
+    w.Wordbook()->Export(
+        csv ? app::TWordbookForm::TExportKind::Csv : app::TWordbookForm::TExportKind::Anki, file);
     ms.push_back(MsSince(start));
     if (detail) std::fprintf(stderr, "  export %-4s %8.2f ms\n", csv ? "csv" : "anki", ms.back());
   }
@@ -555,7 +555,8 @@ int main(int argc, char** argv) {
     if (dict.empty() || !rest.empty()) {
       std::cerr
           << "usage: lookup_table --dict=FOLDER [--rounds=N] [--cpu] [--detail] [--no-baseline] "
-             "[--no-start-up] [--no-history] [--only=CASE]\n       lookup_table --make-synthetic=COUNT FOLDER\n"
+             "[--no-start-up] [--no-history] [--only=CASE]\n       lookup_table "
+             "--make-synthetic=COUNT FOLDER\n"
              "       lookup_table --rewrite-index FROM TO\n";
       return 2;
     }

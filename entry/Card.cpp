@@ -74,13 +74,13 @@ QString CsvField(QString text) {
 }  // namespace
 
 TCard CardOf(const QString& entryText) {
-  static const QRegularExpression div(QStringLiteral("<div C=\"(\\w+)\">(.*?)</div>"),
-                                      QRegularExpression::CaseInsensitiveOption |
-                                          QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression div(
+      QStringLiteral("<div C=\"(\\w+)\">(.*?)</div>"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression tagSpan(QStringLiteral("<S C=\"tag\">(.*?)</S>"),
                                           QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression senseExtras(
-      QStringLiteral("<S C=\"(num|zh)\">.*?</S>"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression senseExtras(QStringLiteral("<S C=\"(num|zh)\">.*?</S>"),
+                                              QRegularExpression::CaseInsensitiveOption);
   TCard card;
   QString section;  // the heading the blocks stand under; empty before the first
   QStringList senseLines;
@@ -128,7 +128,8 @@ QByteArray AnkiText(const std::vector<TCard>& cards) {
     if (!c.phonetic.isEmpty()) front += QStringLiteral("<br>") + HtmlEscaped(c.phonetic);
     QStringList back;
     for (const QString& line : c.chinese) back << HtmlEscaped(line);
-    if (!c.sense.isEmpty()) back << QStringLiteral("<i>") + HtmlEscaped(c.sense) + QStringLiteral("</i>");
+    if (!c.sense.isEmpty())
+      back << QStringLiteral("<i>") + HtmlEscaped(c.sense) + QStringLiteral("</i>");
     if (!c.example.isEmpty()) back << QStringLiteral("例：") + HtmlEscaped(c.example);
     out += TabField(front) + QLatin1Char('\t') + TabField(back.join(QStringLiteral("<br>"))) +
            QLatin1Char('\t') + TabField(c.tags.join(QLatin1Char(' '))) + QLatin1Char('\n');
@@ -141,8 +142,12 @@ QByteArray CsvText(const std::vector<TCard>& cards, const QStringList& added) {
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const TCard& c = cards[i];
     const QStringList fields = {
-        c.word,    c.phonetic, c.chinese.join(QLatin1Char('\n')), c.sense,
-        c.example, c.tags.join(QLatin1Char(' ')),
+        c.word,
+        c.phonetic,
+        c.chinese.join(QLatin1Char('\n')),
+        c.sense,
+        c.example,
+        c.tags.join(QLatin1Char(' ')),
         static_cast<qsizetype>(i) < added.size() ? added[static_cast<qsizetype>(i)] : QString()};
     QStringList quoted;
     for (const QString& f : fields) quoted << CsvField(f);

@@ -33,7 +33,9 @@ constexpr const char* kFromV1 =
 // One prepared statement, finalized on every path.
 class TStatement {
  public:
-  TStatement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  TStatement(sqlite3* db, const char* sql) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
   ~TStatement() { sqlite3_finalize(stmt_); }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
@@ -51,8 +53,9 @@ class TStatement {
   }
   std::string Text(int i) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)))
-                           : std::string();
+    return text != nullptr
+               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)))
+               : std::string();
   }
   std::int64_t Integer(int i) const { return sqlite3_column_int64(stmt_, i); }
 
@@ -96,7 +99,7 @@ TUserData::TUserData(const std::string& fileName) : fileName_(fileName) {
     }
     if (version > kSchemaVersion) {
       Fail("无法打开用户数据库", "它由较新版本的程序写入（版本 " + std::to_string(version) +
-                                    "），本程序只认识到版本 " + std::to_string(kSchemaVersion));
+                                     "），本程序只认识到版本 " + std::to_string(kSchemaVersion));
     }
     if (version == 0 && tables > 0) Fail("无法打开用户数据库", "它不是本程序的用户数据库");
     if (tables > 0) {

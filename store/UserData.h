@@ -26,7 +26,7 @@ struct TSavedWord {
   std::string chinese;
   std::string sense;
   std::string example;
-  std::string tags;  // separated by blanks
+  std::string tags;        // separated by blanks
   std::int64_t added = 0;  // milliseconds since the epoch
 };
 

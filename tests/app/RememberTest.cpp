@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/app/AppFixture.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
 #include "store/UserData.h"
+#include "tests/app/AppFixture.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
@@ -295,9 +295,9 @@ TEST_F(RememberTest, ExportReplacesWholeOrLeavesNothing) {
   EXPECT_EQ(anki.find("went"), std::string::npos);
 
   const auto missing = dir_.path() / "no-such-folder" / "out.csv";
-  EXPECT_THROW(book->Export(app::TWordbookForm::TExportKind::Csv,
-                            QString::fromStdString(missing.string())),
-               ui::EPlatformError);
+  EXPECT_THROW(
+      book->Export(app::TWordbookForm::TExportKind::Csv, QString::fromStdString(missing.string())),
+      ui::EPlatformError);
   EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
   // Nothing but the finished files beside the target.
   for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {

@@ -1,10 +1,10 @@
 // Cards read from entry markup, and the two export formats.
 
-#include "entry/Card.h"
-
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include "entry/Card.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST(CardTest, AnkiTextHasHeadersAndOneNoteALine) {
   const QStringList note = SplitTabLine(lines[5]);
   ASSERT_EQ(note.size(), 3);
   EXPECT_EQ(note[0], QStringLiteral("go<br>英 [ɡəʊ]"));
-  EXPECT_TRUE(note[1].startsWith(QStringLiteral("v. 去；走<br>n. 尝试<br><i>move &amp; travel</i>")));
+  EXPECT_TRUE(
+      note[1].startsWith(QStringLiteral("v. 去；走<br>n. 尝试<br><i>move &amp; travel</i>")));
   EXPECT_EQ(note[2], QStringLiteral("四级 考研"));
   const QStringList other = SplitTabLine(lines[6]);
   ASSERT_EQ(other.size(), 3);

@@ -1,8 +1,6 @@
 // The user's database: layout versions, files it must refuse and leave alone, failing writes
 // and two writers.
 
-#include "store/UserData.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "store/UserData.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -75,7 +74,8 @@ std::set<std::string> WordSet(TUserData& data) {
 
 std::set<std::string> Listing(const std::filesystem::path& folder) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.insert(e.path().filename());
   return names;
 }
 
@@ -171,8 +171,7 @@ TEST_F(UserDataTest, RefusedFilesStayByteForByte) {
   } cases[] = {
       {"not a database", std::string(5000, 'x'), "", "not a database"},
       {"damaged", damaged, "", ""},
-      {"newer version", "", "CREATE TABLE words(word TEXT); PRAGMA user_version = 3;",
-       "较新版本"},
+      {"newer version", "", "CREATE TABLE words(word TEXT); PRAGMA user_version = 3;", "较新版本"},
       {"another program's", "", "CREATE TABLE notes(x TEXT);", "不是本程序"},
   };
   for (const auto& c : cases) {
