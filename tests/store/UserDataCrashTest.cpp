@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -69,14 +71,26 @@ TEST(UserDataCrashTest, EveryReportedChangeSurvivesSigkill) {
       ::_exit(127);
     }
     ::close(out[1]);
-    ::usleep(static_cast<useconds_t>(delay(random)));
+    std::string text;
+    // Half the kills count from the start (opening, creating the file); the others from the
+    // first change reported, so that they land among the commits however slow the start.
+    if (round % 2 == 1) {
+      pollfd ready{out[0], POLLIN, 0};
+      if (::poll(&ready, 1, 20000) == 1) {
+        char first[64];
+        const ssize_t n = ::read(out[0], first, sizeof first);
+        if (n > 0) text.append(first, static_cast<std::size_t>(n));
+      }
+      ::usleep(static_cast<useconds_t>(delay(random) / 3));
+    } else {
+      ::usleep(static_cast<useconds_t>(delay(random)));
+    }
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended on its own, status " << status;
     ++kills;
 
-    std::string text;
     char buffer[4096];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     ::close(out[0]);
@@ -103,6 +117,7 @@ TEST(UserDataCrashTest, EveryReportedChangeSurvivesSigkill) {
         << "after kill " << kills << ", last reported change " << last;
     words = actual;
   }
+  std::printf("%d kills, %d changes reported as committed, all found\n", kills, reported);
   EXPECT_EQ(kills, kKills);
   // The kills did land among the changes, not only before the first one.
   EXPECT_GT(reported, 0);
