@@ -297,6 +297,19 @@ TEST_F(UserDataTest, RemovedWordsComeBackWithTheirDates) {
   EXPECT_EQ(back[1].sense, "to move");
 }
 
+TEST_F(UserDataTest, HistoryKeepsTheNewestTenThousandWords) {
+  { TUserData data(file_); }
+  RawExec(file_,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+          " INSERT INTO history SELECT 'w' || i, i, 1 FROM n;");
+  TUserData data(file_);
+  data.RecordLookup("new", 20000);
+  const auto history = data.History();
+  ASSERT_EQ(history.size(), static_cast<std::size_t>(TUserData::kHistoryLimit));
+  EXPECT_EQ(history.front().word, "new");
+  EXPECT_EQ(history.back().word, "w2");  // w1, the oldest, made room
+}
+
 TEST_F(UserDataTest, HistoryIsNewestFirstWithCountsAndClears) {
   TUserData data(file_);
   data.RecordLookup("go", 10);
