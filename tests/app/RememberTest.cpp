@@ -1,6 +1,9 @@
 // Back and forward, the history and the wordbook, on a main window over a small dictionary and
 // a user database in the test's folder.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +176,35 @@ TEST_F(RememberTest, StarSavesAFormAsItsHeadword) {
   QTest::keyClick(w.eso, Qt::Key_D, Qt::ControlModifier);
   EXPECT_TRUE(w.Memory().Saved(QStringLiteral("child")));
   EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// The disk fills up as a word is saved (a file size limit stands in for it): an error box, the
+// star stays empty, the words saved before stay.
+TEST_F(RememberTest, FailedSaveIsReportedAndNotShownAsSaved) {
+  Tflexora w(services);
+  w.show();
+  Quick(w, "go");
+  w.ToolButton5->click();
+  ASSERT_TRUE(w.Memory().Saved(QStringLiteral("go")));
+  Quick(w, "child");
+  const std::string wal = UserDb() + "-wal";
+  ASSERT_GT(std::filesystem::file_size(wal), 0u);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit full{static_cast<rlim_t>(std::filesystem::file_size(wal)), before.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &full);
+  w.ToolButton5->click();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(ui::FromGbk(dialogs.errors[0].second).contains(QString::fromStdString(UserDb())));
+  EXPECT_EQ(w.ToolButton5->toolTip(), QStringLiteral("加入生词本"));
+  EXPECT_FALSE(w.Memory().Saved(QStringLiteral("child")));
+  store::TUserData other(UserDb());
+  ASSERT_EQ(other.Words().size(), 1u);
+  EXPECT_EQ(other.Words()[0].word, "go");
 }
 
 TEST_F(RememberTest, DamagedDatabaseIsReportedOnceAndLeftAlone) {
