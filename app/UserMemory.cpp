@@ -108,10 +108,10 @@ void TMemory::Queue(const std::string& word, std::int64_t time) {
 }
 
 void TMemory::WriteQueued() {
-  while (!queued_.empty()) {
-    Record(queued_.front().first, queued_.front().second);
-    queued_.erase(queued_.begin());
-  }
+  // Taken out first: when the file refuses one, the error box says so once and the queue does
+  // not grow for as long as the disk stays full.
+  const auto queued = std::exchange(queued_, {});
+  for (const auto& [word, time] : queued) Record(word, time);
 }
 
 std::vector<store::THistoryItem> TMemory::History() {
