@@ -165,8 +165,9 @@ void Tflexora::SetUpMemory() {
   connect(Label6, &ui::TLabel::clicked, this, run(&Tflexora::Label6Click));
   // After the handlers wired before: a typed entry joins once the typing pauses; a row click,
   // a quick search and a link in the page make the entry they show join at once.
-  connect(Edit1, &QLineEdit::textChanged, this, [this] {
-    if (!LookupState.CurrentEntryId.empty()) typingTimer_->start();
+  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // An emptied box (the prompt going with the first click) looks nothing up.
+    if (!text.trimmed().isEmpty() && !LookupState.CurrentEntryId.empty()) typingTimer_->start();
     UpdateMemoryButtons();
   });
   connect(DBGridEh1, &QAbstractItemView::clicked, this, run(&Tflexora::JoinTrail));

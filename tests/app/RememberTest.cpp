@@ -125,6 +125,8 @@ TEST(TrailTest, KeepsTheNewestHundredSteps) {
 TEST_F(RememberTest, TypingJoinsOnlyOnceItPauses) {
   Tflexora w(services);
   w.show();
+  w.Edit1->setText(QString());  // the prompt gone: the start-up entry stays out
+  EXPECT_FALSE(w.TypingTimer()->isActive());
   w.Edit1->setText(QStringLiteral("c"));
   w.Edit1->setText(QStringLiteral("ch"));
   w.Edit1->setText(QStringLiteral("chi"));
