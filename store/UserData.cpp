@@ -122,7 +122,7 @@ TUserData::TUserData(const std::string& fileName) : fileName_(fileName) {
     }
     // A commit reaches the disk before the window says the change is done.
     Exec("PRAGMA synchronous=FULL", "无法打开用户数据库");
-    if (version < kSchemaVersion) Migrate(version);
+    if (version < kSchemaVersion) Migrate();
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -160,13 +160,12 @@ void TUserData::Write(const char* what, F&& body) {
   }
 }
 
-void TUserData::Migrate(int from) {
+void TUserData::Migrate() {
   Write("无法更新用户数据库", [&] {
     // Another process may have done it since the version was read.
     TStatement read(db_, "PRAGMA user_version");
     if (!read.Prepared() || read.Step() != SQLITE_ROW) Fail("无法更新用户数据库");
     const int version = static_cast<int>(read.Integer(0));
-    (void)from;
     if (version == 0) {
       Exec(kSchemaV2, "无法更新用户数据库");
     } else if (version == 1) {

@@ -77,7 +77,7 @@ class TUserData {
   // Runs body inside one immediate transaction, rolled back when it throws.
   template <typename F>
   void Write(const char* what, F&& body);
-  void Migrate(int from);
+  void Migrate();
 
   std::string fileName_;
   sqlite3* db_ = nullptr;
