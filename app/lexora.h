@@ -12,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/ErrorHandler.h"
 #include "ui/Ports.h"
