@@ -13,6 +13,8 @@
 #include "app/StartNumber.h"
 #include "app/Unit3.h"
 #include "ui/Accessible.h"
+#include "app/UserMemory.h"
+#include "app/Wordbook.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
@@ -71,12 +73,14 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   SpVoice1 = services_.speech;
   BuildLayout();
   WireHandlers();
+  SetUpMemory();
   PageZoom = new ui::TPageZoom(services_.settingsFile, this);
   EmbeddedWB1->FollowZoom(PageZoom);
   ui::AddZoomKeys(*this, *PageZoom);
   // Last, so that every control of the layout is named, with the captions it starts with.
   ui::NameControls(*this);
   errors_.Run([this] { FormCreate(); });
+  UpdateMemoryButtons();
 }
 
 Tflexora::~Tflexora() = default;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ErrorHandler.h"
@@ -20,8 +21,14 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class TSQLiteDatabase;
+
+namespace app {
+class TMemory;
+class TWordbookForm;
+}  // namespace app
 
 namespace ui {
 class TClientDataSet;
@@ -97,6 +104,9 @@ class Tflexora : public QWidget {
   QToolBar* ToolBar1 = nullptr;
   QToolButton* ToolButton1 = nullptr;
   QToolButton* ToolButton2 = nullptr;
+  QToolButton* ToolButton3 = nullptr;  // back
+  QToolButton* ToolButton4 = nullptr;  // forward
+  QToolButton* ToolButton5 = nullptr;  // wordbook star
   ui::ISpeechVoice* SpVoice1 = nullptr;
   ui::TLabel* Label2 = nullptr;
   ui::TLabel* Label3 = nullptr;
@@ -107,6 +117,7 @@ class Tflexora : public QWidget {
   // (view->FollowZoom(PageZoom)).
   ui::TPageZoom* PageZoom = nullptr;
   app::TSuggestionList* SuggestionList1 = nullptr;  // made when first needed
+  ui::TLabel* Label6 = nullptr;  // opens the wordbook
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);
@@ -136,16 +147,41 @@ class Tflexora : public QWidget {
   bool CreateShortcut(const std::string& target, const std::string& linkName,
                       const std::string& directory, int folder);
 
+  // Back and forward, history and wordbook (Remember.cpp). JoinTrail puts the entry on show
+  // into the trail and the history; every way of showing an entry on purpose calls it.
+  void JoinTrail();
+  void ToolButton3Click();
+  void ToolButton4Click();
+  void ToolButton5Click();
+  void Label6Click();
+  // Brings the back, forward and star buttons in line with the entry on show and the wordbook.
+  void UpdateMemoryButtons();
+  // Looks word (as the wordbook holds it) up and shows its entry, as a quick search would.
+  void ShowWord(const QString& word);
+  app::TMemory& Memory() { return *memory_; }
+  app::TWordbookForm* Wordbook() const { return wordbook_.get(); }
+  // Starts again with every keystroke that shows an entry; the entry joins when it runs out.
+  QTimer* TypingTimer() const { return typingTimer_; }
+
   const TServices& Services() const { return services_; }
   const app::TErrorHandler& Errors() const { return errors_; }
   // The statement FormCreate handed to showxx for the start-up listing; empty before that.
   const std::string& StartupStatement() const { return startupStatement_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BuildLayout();
   void WireHandlers();
+  void SetUpMemory();
 
   TServices services_;
   app::TErrorHandler errors_;
   std::string startupStatement_;
+  std::unique_ptr<app::TMemory> memory_;
+  std::unique_ptr<app::TWordbookForm> wordbook_;
+  QTimer* typingTimer_ = nullptr;
+  QTimer* recordTimer_ = nullptr;  // writes the look-ups joined since it started
+  std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
 };

@@ -52,7 +52,9 @@ class PaintCounter : public QObject {
 class Session {
  public:
   // dictFolder empty: a synthetic dictionary of the default size, written for this session.
-  Session(const std::string& dictFolder, const std::filesystem::path& styleSheetPath) {
+  // remember: a user database in the session's folder (wordbook, history) as the program has.
+  Session(const std::string& dictFolder, const std::filesystem::path& styleSheetPath,
+          bool remember = true) {
     namespace fs = std::filesystem;
     // Both are named from the folder the benchmark started in.
     const fs::path from = dictFolder.empty() ? fs::path() : fs::absolute(dictFolder);
@@ -83,6 +85,7 @@ class Session {
     services_.clipboard = &clipboard_;
     services_.seed = [] { return 20240607u; };
     services_.exePath = ui::LocalPathToGbk((path_ / "qinghe-dict").string());
+    if (remember) services_.userDataFile = QString::fromStdString((path_ / "user.db").string());
     window_ = std::make_unique<Tflexora>(services_);
     window_->show();
     window_->DBGridEh1->viewport()->installEventFilter(&gridPaints_);

@@ -3,6 +3,7 @@
 // the new list and entry page (offscreen platform). Run by scripts/run-benchmarks.sh.
 //
 // lookup_table --dict=FOLDER [--rounds=N] [--cpu] [--detail] [--no-baseline] [--no-start-up]
+//              [--no-history]                    no user database: no history, no wordbook cases
 //              [--only=CASE]                     one case alone, for a profiler
 // lookup_table --make-synthetic=COUNT FOLDER     writes a synthetic dictionary folder
 // lookup_table --rewrite-index FROM TO           FROM's dictionary with its word index written
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -36,6 +38,8 @@
 #include <vector>
 
 #include "app/SuggestionList.h"
+#include "app/UserMemory.h"
+#include "app/Wordbook.h"
 #include "bench/Session.h"
 #include "search/IndexedQuery.h"
 #include "search/Query.h"
@@ -210,6 +214,83 @@ std::vector<double> Suggest(Session& s, const std::vector<const char*>& texts, i
   return ms;
 }
 
+// The star button on an entry not yet saved, until the word is committed and the star painted;
+// each word taken out again untimed.
+std::vector<double> AddWords(Session& s, int rounds) {
+  Tflexora& w = s.Window();
+  w.r4->setChecked(true);
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    for (const char* word : {"apple", "bank", "went", "中国"}) {
+      w.eso->setText(QString::fromUtf8(word));
+      w.Button1->click();
+      Session::Flush();
+      const auto start = Clock::now();
+      w.ToolButton5->click();
+      Session::Flush();
+      ms.push_back(MsSince(start));
+      if (w.ToolButton5->toolTip() != QStringLiteral("移出生词本")) {
+        throw std::runtime_error("the star did not turn on for " + std::string(word));
+      }
+      w.ToolButton5->click();
+      Session::Flush();
+    }
+  }
+  w.r1->setChecked(true);
+  Check(s, "wordbook-add");
+  return ms;
+}
+
+// A wordbook of count words, each with a card of the size a common word has.
+void FillWordbook(Tflexora& w, int count) {
+  std::vector<store::TSavedWord> words;
+  words.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    words.push_back({"word" + std::to_string(i), "英 [wɜːd] 美 [wɝd]",
+                     "n. 单词, 字, 话语, 消息\nvt. 用词语表达", "a unit of language",
+                     "he didn't say a word", "中考 高考 四级", 1700000000000 + i});
+  }
+  w.Memory().Restore(words);
+}
+
+// The wordbook window opened on count words, until it has painted its list; closed untimed.
+std::vector<double> OpenWordbook(Session& s, int rounds) {
+  Tflexora& w = s.Window();
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    w.Label6Click();
+    Session::Flush();
+    ms.push_back(MsSince(start));
+    w.Wordbook()->close();
+    Session::Flush();
+  }
+  Check(s, "wordbook-open");
+  return ms;
+}
+
+// Both exports of the whole wordbook, in turn, each until the file is renamed into place.
+std::vector<double> ExportWordbook(Session& s, int rounds) {
+  Tflexora& w = s.Window();
+  w.Label6Click();
+  Session::Flush();
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    const bool csv = r % 2 == 1;
+    const QString file =
+        QString::fromStdString((s.Folder() / (csv ? "words.csv" : "words.txt")).string());
+    const auto start = Clock::now();
+    w.Wordbook()->Export(
+        csv ? app::TWordbookForm::TExportKind::Csv : app::TWordbookForm::TExportKind::Anki, file);
+    ms.push_back(MsSince(start));
+    if (detail) std::fprintf(stderr, "  export %-4s %8.2f ms\n", csv ? "csv" : "anki", ms.back());
+  }
+  w.Wordbook()->close();
+  Session::Flush();
+  Check(s, "export");
+  return ms;
+}
+
 // The program itself, from its start until it has written its first entry page.
 std::vector<double> StartUp(const fs::path& program, const fs::path& dict, int runs) {
   std::string pattern = (fs::temp_directory_path() / "qinghe-start-XXXXXX").string();
@@ -351,9 +432,9 @@ double PeakRssMb() {
 
 std::string Yes(bool b) { return b ? "yes" : "no"; }
 
-int Run(const fs::path& dict, int rounds, bool baseline, bool startUp) {
+int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool remember) {
   const fs::path style = dict / "html" / "encd.css";
-  Session s(dict.string(), style);
+  Session s(dict.string(), style, remember);
   const std::string sample = fs::exists(dict / ".sample-dictionary")
                                  ? " (the small sample dictionary, not the full one)"
                                  : "";
@@ -369,6 +450,7 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp) {
   }
   std::printf("# dictionary: %s%s\n", s.Source().c_str(), sample.c_str());
   std::printf("# clock: %s\n", cpuClock ? "process CPU time (--cpu)" : "wall clock");
+  std::printf("# user database: %s\n", remember ? "yes (history recorded)" : "none (--no-history)");
   std::printf(
       "# word index: title index %s, first-character index %s, reversed titles %s%s, "
       "trigrams %s, start spans %s\n",
@@ -414,6 +496,21 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp) {
                             "definately, tommorow, beleive"
                           : "a keystroke that finds no row, to the suggestions painted"});
   }
+  if (remember && Wanted("wordbook-add")) {
+    lines.push_back({"wordbook-add", AddWords(s, rounds),
+                     "star click on apple, bank, went, 中国 to committed and painted"});
+  }
+  if (remember && (Wanted("wordbook-open") || Wanted("export"))) {
+    FillWordbook(w, 10000);
+    if (Wanted("wordbook-open")) {
+      lines.push_back({"wordbook-open", OpenWordbook(s, rounds),
+                       "wordbook window opened on 10,000 words until painted"});
+    }
+    if (Wanted("export")) {
+      lines.push_back({"export", ExportWordbook(s, std::max(4, rounds / 2)),
+                       "10,000 words to an Anki text file and a CSV, in turn"});
+    }
+  }
   if (startUp && Wanted("start-up")) {
     lines.push_back({"start-up", StartUp(QINGHE_PROGRAM, dict, 10),
                      "process start to first entry page written"});
@@ -452,6 +549,7 @@ int main(int argc, char** argv) {
   bool startUp = true;
   int synthetic = 0;
   bool rewrite = false;
+  bool remember = true;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -465,6 +563,8 @@ int main(int argc, char** argv) {
       cpuClock = true;
     } else if (arg == "--no-baseline") {
       baseline = false;
+    } else if (arg == "--no-history") {
+      remember = false;
     } else if (arg == "--no-start-up") {
       startUp = false;
     } else if (arg.rfind("--only=", 0) == 0) {
@@ -493,12 +593,13 @@ int main(int argc, char** argv) {
     if (dict.empty() || !rest.empty()) {
       std::cerr
           << "usage: lookup_table --dict=FOLDER [--rounds=N] [--cpu] [--detail] [--no-baseline] "
-             "[--no-start-up] [--only=CASE]\n       lookup_table --make-synthetic=COUNT FOLDER\n"
+             "[--no-start-up] [--no-history] [--only=CASE]\n       lookup_table "
+             "--make-synthetic=COUNT FOLDER\n"
              "       lookup_table --rewrite-index FROM TO\n";
       return 2;
     }
     QApplication application(argc, argv);
-    return Run(fs::absolute(dict), rounds, baseline, startUp);
+    return Run(fs::absolute(dict), rounds, baseline, startUp, remember);
   } catch (const std::exception& e) {
     std::cerr << "lookup_table: " << e.what() << '\n';
     return 1;

@@ -40,6 +40,9 @@ scale_out=$(mktemp)
 trap 'rm -f "$out" "$scale_out"' EXIT
 "$table" --dict="$dict" | tee "$out"
 echo
+echo "# the look-ups again without a user database: no history is recorded"
+"$table" --dict="$dict" --no-history --no-baseline --no-start-up | sed -n '/^case/,/^row-click/p'
+echo
 echo "# scale: the same look-ups on a generated word index of 2,000,000 headwords"
 "$table" --dict="$(synthetic 2000000)" --no-baseline --no-start-up | tee "$scale_out"
 awk '$1 == "keystroke-en" { p95[FILENAME] = $3 }

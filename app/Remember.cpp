@@ -1,0 +1,319 @@
+// Back and forward through the entries of this run, the look-up history and the wordbook.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/UserMemory.h"
+#include "app/Wordbook.h"
+#include "app/lexora.h"
+#include "entry/Card.h"
+#include "search/Query.h"
+#include "store/StoreTable.h"
+#include "store/gob.h"
+#include "ui/Controls.h"
+#include "ui/DataGrid.h"
+#include "ui/EmbeddedWB.h"
+#include "ui/Gbk.h"
+
+namespace {
+
+// How long a typed entry must stay on show before it counts as looked up.
+constexpr int kTypingPauseMs = 1500;
+// How long the window says which headword a form was saved as.
+constexpr int kNoticeMs = 2000;
+
+// The history is written this long after a look-up, together with those that came since: well
+// after the entry is painted, and never in the middle of a burst of clicks.
+constexpr int kRecordDelayMs = 500;
+
+QIcon Drawn(const std::function<void(QPainter&)>& draw) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p);
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
+}
+
+QIcon Arrow(bool back) {
+  return Drawn([back](QPainter& p) {
+    QPainterPath path;
+    const auto x = [back](qreal v) { return back ? v : 16 - v; };
+    path.moveTo(x(2), 8);
+    path.lineTo(x(8), 2.5);
+    path.lineTo(x(8), 5.5);
+    path.lineTo(x(14), 5.5);
+    path.lineTo(x(14), 10.5);
+    path.lineTo(x(8), 10.5);
+    path.lineTo(x(8), 13.5);
+    path.closeSubpath();
+    p.setPen(QPen(QColor(30, 70, 140), 1));
+    p.setBrush(QColor(90, 150, 220));
+    p.drawPath(path);
+  });
+}
+
+QIcon Star(bool filled) {
+  return Drawn([filled](QPainter& p) {
+    QPainterPath path;
+    for (int i = 0; i < 10; ++i) {
+      const qreal r = i % 2 == 0 ? 7.0 : 3.0;
+      const qreal a = 3.14159265 / 5 * i - 3.14159265 / 2;
+      const QPointF point(8 + r * std::cos(a), 8.5 + r * std::sin(a));
+      if (i == 0) {
+        path.moveTo(point);
+      } else {
+        path.lineTo(point);
+      }
+    }
+    path.closeSubpath();
+    p.setPen(QPen(QColor(170, 110, 0), 1));
+    p.setBrush(filled ? QColor(250, 190, 20) : QColor(Qt::transparent));
+    p.drawPath(path);
+  });
+}
+
+std::int64_t Now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+store::TSavedWord SavedWordOf(const QString& word, const entry::TCard& card) {
+  store::TSavedWord saved = app::SavedWordOf(card);
+  saved.word = word.toStdString();
+  saved.added = Now();
+  return saved;
+}
+
+}  // namespace
+
+void Tflexora::SetUpMemory() {
+  memory_ = std::make_unique<app::TMemory>(services_.userDataFile);
+  if (!memory_->Problem().isEmpty()) {
+    // Once per run; look-ups go on without the wordbook and the history.
+    errors_.Show(ui::EPlatformError(
+        ui::ToGbk(memory_->Problem() + QStringLiteral("。生词本和查词历史在本次运行中不可用"))));
+  }
+
+  // Speak, copy, back, forward, star: each button 23 pixels wide.
+  const struct {
+    QToolButton** button;
+    QIcon icon;
+    const char16_t* hint;
+    int left;
+  } tools[] = {{&ToolButton3, Arrow(true), u"后退", 46},
+               {&ToolButton4, Arrow(false), u"前进", 69},
+               {&ToolButton5, Star(false), u"加入生词本", 92}};
+  for (const auto& t : tools) {
+    auto* button = new QToolButton(ToolBar1);
+    button->setIcon(t.icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(QString::fromUtf16(t.hint));
+    button->setAccessibleName(QString::fromUtf16(t.hint));
+    button->setGeometry(t.left, 0, 23, 22);
+    *t.button = button;
+  }
+  int buttons = 0;
+  for (const QToolButton* b : ToolBar1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    if (!b->inherits("QToolBarExtension")) ++buttons;
+  }
+  ToolBar1->resize(23 * buttons, ToolBar1->height());
+
+  Label6 = new ui::TLabel(QStringLiteral("生词本"), this);
+  Label6->setFont(Label3->font());
+  Label6->setPalette(Label3->palette());
+  Label6->setCursor(Qt::PointingHandCursor);
+  Label6->adjustSize();
+  Label6->move(Label3->x() - 12 - Label6->width(), Label3->y());
+
+  typingTimer_ = new QTimer(this);
+  typingTimer_->setSingleShot(true);
+  typingTimer_->setInterval(kTypingPauseMs);
+
+  const auto run = [this](void (Tflexora::*handler)()) {
+    return [this, handler] { errors_.Run([&] { (this->*handler)(); }); };
+  };
+  connect(typingTimer_, &QTimer::timeout, this, run(&Tflexora::JoinTrail));
+  recordTimer_ = new QTimer(this);
+  recordTimer_->setSingleShot(true);
+  recordTimer_->setInterval(kRecordDelayMs);
+  connect(recordTimer_, &QTimer::timeout, this, [this] {
+    errors_.Run([this] {
+      memory_->WriteQueued();
+      if (wordbook_ != nullptr) wordbook_->HistoryChanged();
+    });
+  });
+  connect(ToolButton3, &QToolButton::clicked, this, run(&Tflexora::ToolButton3Click));
+  connect(ToolButton4, &QToolButton::clicked, this, run(&Tflexora::ToolButton4Click));
+  connect(ToolButton5, &QToolButton::clicked, this, run(&Tflexora::ToolButton5Click));
+  connect(Label6, &ui::TLabel::clicked, this, run(&Tflexora::Label6Click));
+  // After the handlers wired before: a typed entry joins once the typing pauses; a row click,
+  // a quick search and a link in the page make the entry they show join at once.
+  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // An emptied box (the prompt going with the first click) looks nothing up.
+    if (!text.trimmed().isEmpty() && !LookupState.CurrentEntryId.empty()) typingTimer_->start();
+    UpdateMemoryButtons();
+  });
+  connect(DBGridEh1, &QAbstractItemView::clicked, this, run(&Tflexora::JoinTrail));
+  connect(Button1, &QPushButton::clicked, this, run(&Tflexora::JoinTrail));
+  connect(EmbeddedWB1, &ui::TEmbeddedWB::WordLinkClicked, this, run(&Tflexora::JoinTrail));
+  // Keys and the mouse's side buttons anywhere in the window, the boxes and the view included.
+  qApp->installEventFilter(this);
+}
+
+void Tflexora::UpdateMemoryButtons() {
+  const app::TTrailStep* current = memory_->trail.Current();
+  const bool joined = current != nullptr && current->id == LookupState.CurrentEntryId;
+  ToolButton3->setEnabled(memory_->trail.CanBack() || (current != nullptr && !joined));
+  ToolButton4->setEnabled(memory_->trail.CanForward());
+
+  const QString word = ui::FromGbk(LookupState.CurrentWord);
+  const bool saved = memory_->Saved(word) ||
+                     (LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_)));
+  QString hint;
+  if (!memory_->Available()) {
+    hint = QStringLiteral("生词本在本次运行中不可用");
+  } else {
+    hint = saved ? QStringLiteral("移出生词本") : QStringLiteral("加入生词本");
+  }
+  ToolButton5->setEnabled(memory_->Available() && !LookupState.CurrentWord.empty());
+  if (ToolButton5->toolTip() != hint) {
+    ToolButton5->setToolTip(hint);
+    ToolButton5->setAccessibleName(hint);
+    ToolButton5->setIcon(Star(saved));
+  }
+}
+
+void Tflexora::JoinTrail() {
+  typingTimer_->stop();
+  if (!LookupState.CurrentEntryId.empty() &&
+      memory_->trail.Join({LookupState.CurrentEntryId, LookupState.CurrentWord}) &&
+      memory_->Available()) {
+    memory_->Queue(ui::FromGbk(LookupState.CurrentWord).toStdString(), Now());
+    if (!recordTimer_->isActive()) recordTimer_->start();
+  }
+  UpdateMemoryButtons();
+}
+
+void Tflexora::ToolButton3Click() {
+  typingTimer_->stop();
+  // A typed entry not yet in the trail joins it, so that forward leads back to it.
+  const app::TTrailStep* current = memory_->trail.Current();
+  if (current != nullptr && current->id != LookupState.CurrentEntryId) JoinTrail();
+  if (const app::TTrailStep* step = memory_->trail.Back()) {
+    shownr(search::EntryStatement(step->id));
+  }
+  UpdateMemoryButtons();
+}
+
+void Tflexora::ToolButton4Click() {
+  typingTimer_->stop();
+  if (const app::TTrailStep* step = memory_->trail.Forward()) {
+    shownr(search::EntryStatement(step->id));
+  }
+  UpdateMemoryButtons();
+}
+
+void Tflexora::ToolButton5Click() {
+  if (!memory_->Available()) {
+    services_.dialogs->MessageDlg(
+        ui::ToGbk(QStringLiteral("生词本在本次运行中不可用：") + memory_->Problem()),
+        ui::DialogType::Warning, ui::DialogButtons::OK);
+    return;
+  }
+  if (LookupState.CurrentWord.empty()) return;
+  const QString word = ui::FromGbk(LookupState.CurrentWord);
+  if (memory_->Saved(word)) {
+    memory_->Remove({word.toStdString()});
+  } else if (LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
+    memory_->Remove({ui::FromGbk(lemma_).toStdString()});
+  } else {
+    const QString text = app::EntryTextById(LookupState.CurrentEntryId).value_or(QString());
+    const QString lemma = entry::LemmaOf(text);
+    // A form ("went") is learnt as the headword it is a form of ("go").
+    QString saveAs = word;
+    QString cardText = text;
+    if (!lemma.isEmpty()) {
+      saveAs = lemma;
+      const std::string lemmaGbk = ui::ToGbk(lemma);
+      if (const auto id = app::IdOfWord(lemmaGbk))
+        cardText = app::EntryTextById(*id).value_or(text);
+      lemmaWord_ = LookupState.CurrentWord;
+      lemma_ = lemmaGbk;
+    }
+    memory_->Add(SavedWordOf(saveAs, entry::CardOf(cardText)));
+    if (!lemma.isEmpty()) {
+      Label2->setText(QStringLiteral("已将 %1 加入生词本（%2 是它的词形）").arg(lemma, word));
+      Label2->adjustSize();
+      const std::string shown = LookupState.CurrentEntryId;
+      QTimer::singleShot(kNoticeMs, Label2, [this, shown] {
+        if (LookupState.CurrentEntryId != shown) return;
+        Label2->setText(ui::FromGbk(ui::Gbk("联网查看单词:") + LookupState.CurrentWord));
+        Label2->adjustSize();
+      });
+    }
+  }
+  UpdateMemoryButtons();
+  // Painted now: the star says what the file already holds.
+  ToolButton5->repaint();
+  if (wordbook_ != nullptr) wordbook_->WordsChanged();
+}
+
+void Tflexora::Label6Click() {
+  if (wordbook_ == nullptr) {
+    wordbook_ = std::make_unique<app::TWordbookForm>(*this, *memory_, services_.settingsFile);
+  }
+  wordbook_->ShowAndRaise();
+}
+
+void Tflexora::ShowWord(const QString& word) {
+  const std::string text = ui::ToGbk(word);
+  if (text.empty()) return;
+  LookupState.SearchTerm = text;
+  showxx(search::QuickStatement(search::TQuickMode::Exact, text), 2);
+  JoinTrail();
+}
+
+bool Tflexora::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  void (Tflexora::*handler)() = nullptr;
+  if (type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Left)
+      handler = &Tflexora::ToolButton3Click;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Right) {
+      handler = &Tflexora::ToolButton4Click;
+    }
+    if (mods == Qt::ControlModifier && key->key() == Qt::Key_D)
+      handler = &Tflexora::ToolButton5Click;
+    if (key->key() == Qt::Key_Back) handler = &Tflexora::ToolButton3Click;
+    if (key->key() == Qt::Key_Forward) handler = &Tflexora::ToolButton4Click;
+  } else {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::BackButton) handler = &Tflexora::ToolButton3Click;
+    if (mouse->button() == Qt::ForwardButton) handler = &Tflexora::ToolButton4Click;
+  }
+  if (handler == nullptr) return false;
+  errors_.Run([&] { (this->*handler)(); });
+  return true;
+}

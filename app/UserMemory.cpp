@@ -1,0 +1,125 @@
+#include "app/UserMemory.h"
+
+#include <utility>
+
+#include "search/Query.h"
+#include "store/StoreTable.h"
+#include "store/gob.h"
+#include "ui/Gbk.h"
+#include "ui/Ports.h"
+
+namespace app {
+
+std::optional<QString> EntryTextById(const std::string& id) {
+  TSQLiteDatabase entries(EntryStoreName, EntryStoreKey);
+  const auto entry = entries.GetTable(search::EntryStatement(id));
+  if (entry->Count() == 0) return std::nullopt;
+  return ui::FromGbk(entry->FieldAsString(entry->FieldIndex("a")));
+}
+
+std::optional<std::string> IdOfWord(const std::string& wordGbk) {
+  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+  const auto row = index.GetTable(search::QuickStatement(search::TQuickMode::Exact, wordGbk));
+  if (row->Count() == 0) return std::nullopt;
+  return row->FieldAsString(row->FieldIndex("id"));
+}
+
+store::TSavedWord SavedWordOf(const entry::TCard& card) {
+  store::TSavedWord saved;
+  saved.word = card.word.toStdString();
+  saved.phonetic = card.phonetic.toStdString();
+  saved.chinese = card.chinese.join(QLatin1Char('\n')).toStdString();
+  saved.sense = card.sense.toStdString();
+  saved.example = card.example.toStdString();
+  saved.tags = card.tags.join(QLatin1Char(' ')).toStdString();
+  return saved;
+}
+
+entry::TCard CardOf(const store::TSavedWord& word) {
+  entry::TCard card;
+  card.word = QString::fromStdString(word.word);
+  card.phonetic = QString::fromStdString(word.phonetic);
+  if (!word.chinese.empty())
+    card.chinese = QString::fromStdString(word.chinese).split(QLatin1Char('\n'));
+  card.sense = QString::fromStdString(word.sense);
+  card.example = QString::fromStdString(word.example);
+  card.tags = QString::fromStdString(word.tags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  return card;
+}
+
+TMemory::TMemory(const QString& fileName) {
+  if (fileName.isEmpty()) return;
+  try {
+    data_ = std::make_unique<store::TUserData>(QFile::encodeName(fileName).toStdString());
+    for (const auto& w : data_->Words()) saved_.insert(QString::fromStdString(w.word));
+  } catch (const std::exception& e) {
+    data_.reset();
+    problem_ = QString::fromUtf8(e.what());
+  }
+}
+
+TMemory::~TMemory() {
+  // At the end of the run nobody is left to tell of a failure; the look-ups are only lost.
+  try {
+    if (data_ != nullptr) WriteQueued();
+  } catch (const std::exception&) {
+  }
+}
+
+template <typename F>
+auto TMemory::Guard(F&& body) {
+  try {
+    return std::forward<F>(body)();
+  } catch (const store::EUserDataError& e) {
+    // The error box shows GBK text.
+    throw ui::EPlatformError(ui::ToGbk(QString::fromUtf8(e.what())));
+  }
+}
+
+void TMemory::Add(const store::TSavedWord& word) {
+  Guard([&] { data_->AddWord(word); });
+  saved_.insert(QString::fromStdString(word.word));
+}
+
+void TMemory::Remove(const std::vector<std::string>& words) {
+  Guard([&] { data_->RemoveWords(words); });
+  for (const auto& w : words) saved_.remove(QString::fromStdString(w));
+}
+
+void TMemory::Restore(const std::vector<store::TSavedWord>& words) {
+  Guard([&] { data_->RestoreWords(words); });
+  for (const auto& w : words) saved_.insert(QString::fromStdString(w.word));
+}
+
+std::vector<store::TSavedWord> TMemory::Words() {
+  auto words = Guard([&] { return data_->Words(); });
+  // Another process may have changed the list since.
+  saved_.clear();
+  for (const auto& w : words) saved_.insert(QString::fromStdString(w.word));
+  return words;
+}
+
+void TMemory::Record(const std::string& word, std::int64_t time) {
+  Guard([&] { data_->RecordLookup(word, time); });
+}
+
+void TMemory::Queue(const std::string& word, std::int64_t time) {
+  queued_.emplace_back(word, time);
+}
+
+void TMemory::WriteQueued() {
+  // Taken out first: when the file refuses one, the error box says so once and the queue does
+  // not grow for as long as the disk stays full.
+  const auto queued = std::exchange(queued_, {});
+  for (const auto& [word, time] : queued) Record(word, time);
+}
+
+std::vector<store::THistoryItem> TMemory::History() {
+  return Guard([&] { return data_->History(); });
+}
+
+void TMemory::ClearHistory() {
+  Guard([&] { data_->ClearHistory(); });
+}
+
+}  // namespace app

@@ -1,0 +1,153 @@
+// Cards read from entry markup, and the two export formats.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "entry/Card.h"
+
+namespace {
+
+const QString kGo = QStringLiteral(
+    "<div C=\"phon\"><S C=\"lbl\">英</S> <S C=\"ipa\">[ɡəʊ]</S></div>"
+    "<div C=\"tags\"><S C=\"tag\">四级</S> <S C=\"tag\">词频前1000</S> <S C=\"tag\">考研</S></div>"
+    "<div C=\"trans\"><S C=\"pos\">v.</S> 去；走</div>"
+    "<div C=\"trans\"><S C=\"pos\">n.</S> 尝试</div>"
+    "<div C=\"sect\">释义</div>"
+    "<div C=\"sense\"><S C=\"num\">1.</S> move &amp; travel <S C=\"zh\">去</S></div>"
+    "<div C=\"ex\">&quot;go home&quot;, she said</div>"
+    "<div C=\"sense\"><S C=\"num\">2.</S> second</div>"
+    "<div C=\"sect\">网络释义</div><div C=\"trans\">走开</div>");
+
+TEST(CardTest, ReadsTheCardFromTheEntry) {
+  const entry::TCard card = entry::CardOf(kGo);
+  EXPECT_EQ(card.phonetic, QStringLiteral("英 [ɡəʊ]"));
+  EXPECT_EQ(card.chinese, (QStringList{QStringLiteral("v. 去；走"), QStringLiteral("n. 尝试")}));
+  EXPECT_EQ(card.sense, QStringLiteral("move & travel"));
+  EXPECT_EQ(card.example, QStringLiteral("\"go home\", she said"));
+  EXPECT_EQ(card.tags, (QStringList{QStringLiteral("四级"), QStringLiteral("考研")}));
+}
+
+TEST(CardTest, LemmaOfAFormIsItsFirstFormOfLink) {
+  const struct {
+    QString entry;
+    QString lemma;
+  } cases[] = {
+      {QStringLiteral("<div C=\"formof\"><a C=\"fw\" href=\"#go\">go</a> 的过去式</div>"),
+       QStringLiteral("go")},
+      {QStringLiteral("<div C=\"formof\"><a C=\"fw\" href=\"#good\">good</a> 的比较级</div>"
+                      "<div C=\"formof\"><a C=\"fw\" href=\"#well\">well</a> 的比较级</div>"),
+       QStringLiteral("good")},
+      {QStringLiteral("<div C=\"formof\"><a C=\"fw\" href=\"#rock &amp; roll\">x</a></div>"),
+       QStringLiteral("rock & roll")},
+      {kGo, QString()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entry::LemmaOf(c.entry), c.lemma) << c.entry.toStdString();
+}
+
+// Splits a tab-separated line as Anki's importer reads it: a field that starts with a quote
+// runs to the closing quote, doubled quotes standing for one.
+QStringList SplitTabLine(const QString& line) {
+  QStringList fields;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    if (quoted) {
+      if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+        field += c;
+        ++i;
+      } else if (c == QLatin1Char('"')) {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == QLatin1Char('"') && field.isEmpty()) {
+      quoted = true;
+    } else if (c == QLatin1Char('\t')) {
+      fields << field;
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  fields << field;
+  return fields;
+}
+
+TEST(CardTest, AnkiTextHasHeadersAndOneNoteALine) {
+  entry::TCard go = entry::CardOf(kGo);
+  go.word = QStringLiteral("go");
+  entry::TCard odd;
+  odd.word = QStringLiteral("a\t\"b\"<c>");
+  odd.chinese = QStringList{QStringLiteral("一\n二")};
+  const QString text = QString::fromUtf8(entry::AnkiText({go, odd}));
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 8);  // five headers, two notes, the empty rest after the last line end
+  EXPECT_EQ(lines[0], QStringLiteral("#separator:tab"));
+  EXPECT_EQ(lines[1], QStringLiteral("#html:true"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("#columns:Front\tBack\tTags")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("#tags column:3")));
+  const QStringList note = SplitTabLine(lines[5]);
+  ASSERT_EQ(note.size(), 3);
+  EXPECT_EQ(note[0], QStringLiteral("go<br>英 [ɡəʊ]"));
+  EXPECT_TRUE(
+      note[1].startsWith(QStringLiteral("v. 去；走<br>n. 尝试<br><i>move &amp; travel</i>")));
+  EXPECT_EQ(note[2], QStringLiteral("四级 考研"));
+  const QStringList other = SplitTabLine(lines[6]);
+  ASSERT_EQ(other.size(), 3);
+  EXPECT_EQ(other[0], QStringLiteral("a &quot;b&quot;&lt;c&gt;"));
+  EXPECT_EQ(other[1], QStringLiteral("一 二"));
+}
+
+// RFC 4180: fields with commas, quotes or line ends quoted, quotes doubled, CRLF between records.
+QList<QStringList> ParseCsv(const QString& text) {
+  QList<QStringList> records;
+  QStringList record;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+        field += c;
+        ++i;
+      } else if (c == QLatin1Char('"')) {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == QLatin1Char('"')) {
+      quoted = true;
+    } else if (c == QLatin1Char(',')) {
+      record << field;
+      field.clear();
+    } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+      record << field;
+      records << record;
+      record.clear();
+      field.clear();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  return records;
+}
+
+TEST(CardTest, CsvIsUtf8WithBomAndQuotedAsRfc4180) {
+  entry::TCard go = entry::CardOf(kGo);
+  go.word = QStringLiteral("go");
+  const QByteArray bytes = entry::CsvText({go}, {QStringLiteral("2026-12-13")});
+  ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  const auto records = ParseCsv(QString::fromUtf8(bytes.mid(3)));
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_EQ(records[0].first(), QStringLiteral("单词"));
+  ASSERT_EQ(records[1].size(), records[0].size());
+  EXPECT_EQ(records[1][0], QStringLiteral("go"));
+  EXPECT_EQ(records[1][2], QStringLiteral("v. 去；走\nn. 尝试"));
+  EXPECT_EQ(records[1][4], QStringLiteral("\"go home\", she said"));
+  EXPECT_EQ(records[1].last(), QStringLiteral("2026-12-13"));
+}
+
+}  // namespace
