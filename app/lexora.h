@@ -124,6 +124,11 @@ class Tflexora : public QWidget {
   void Label5Click();
   bool CreateShortcut(const std::string& target, const std::string& linkName,
                       const std::string& directory, int folder);
+  // Every way in from outside (a second start, the session bus, the selection popup) looks up
+  // through here: brings the window up and sets Edit1 as if the text were typed (HandedIn.cpp).
+  void LookUpHandedIn(const QString& text);
+  // Brings the window to the front: un-minimised, raised, activated.
+  void BringToFront();
 
   const TServices& Services() const { return services_; }
   const app::TErrorHandler& Errors() const { return errors_; }

@@ -9,8 +9,8 @@ packages=(
   libsqlcipher-dev sqlcipher
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
-  xvfb xdotool xclip x11-apps x11-xserver-utils pulseaudio pulseaudio-utils python3
-  dbus ibus ibus-libpinyin
+  xvfb xdotool xclip x11-apps x11-utils x11-xserver-utils pulseaudio pulseaudio-utils python3
+  dbus dbus-daemon ibus ibus-libpinyin
   dpkg-dev lintian desktop-file-utils appstream xdg-user-dirs
   clang libclang-rt-14-dev
 )
