@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ErrorHandler.h"
@@ -32,6 +33,9 @@ class TGroupBox;
 class TLabel;
 class IPageFetcher;
 }  // namespace ui
+namespace app {
+class TSelectionPopup;
+}
 
 // The lookup state shared by the main window's handlers; all empty or zero at program start.
 struct TLookupState {
@@ -93,6 +97,7 @@ class Tflexora : public QWidget {
   QToolBar* ToolBar1 = nullptr;
   QToolButton* ToolButton1 = nullptr;
   QToolButton* ToolButton2 = nullptr;
+  QToolButton* ToolButton6 = nullptr;  // the selection popup (划词翻译) on or off
   ui::ISpeechVoice* SpVoice1 = nullptr;
   ui::TLabel* Label2 = nullptr;
   ui::TLabel* Label3 = nullptr;
@@ -124,6 +129,11 @@ class Tflexora : public QWidget {
   void Label5Click();
   bool CreateShortcut(const std::string& target, const std::string& linkName,
                       const std::string& directory, int folder);
+  // Selection popup (SelectionTool.cpp): the toggle, and the handler of a change of the
+  // primary selection made by another program. The popup exists once it was first needed.
+  void ToolButton6Click();
+  void SelectionChanged(const QString& selection);
+  app::TSelectionPopup* Popup() const { return popup_.get(); }
   // Every way in from outside (a second start, the session bus, the selection popup) looks up
   // through here: brings the window up and sets Edit1 as if the text were typed (HandedIn.cpp).
   void LookUpHandedIn(const QString& text);
@@ -138,8 +148,10 @@ class Tflexora : public QWidget {
  private:
   void BuildLayout();
   void WireHandlers();
+  void BuildSelectionTool();
 
   TServices services_;
   app::TErrorHandler errors_;
   std::string startupStatement_;
+  std::unique_ptr<app::TSelectionPopup> popup_;
 };

@@ -75,9 +75,8 @@ void TApplicationObject::ActivateAction(const QString& name, const QVariantList&
              parameter.front().metaType() == QMetaType::fromType<QString>()) {
     Deliver(parameter.front().toString());
   } else if (calledFromDBus()) {
-    sendErrorReply(QDBusError::InvalidArgs,
-                   QStringLiteral("unknown action or parameter: ") + name +
-                       QStringLiteral(" (lookup takes one string)"));
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown action or parameter: ") + name +
+                                                QStringLiteral(" (lookup takes one string)"));
   }
 }
 

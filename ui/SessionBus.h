@@ -51,9 +51,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
 };
 
 enum class TBusClaim {
-  Owned,    // this process serves the name now
-  Taken,    // another process serves it
-  NoBus,    // no session bus to be had
+  Owned,  // this process serves the name now
+  Taken,  // another process serves it
+  NoBus,  // no session bus to be had
 };
 
 // Registers object under kBusPath and asks for kBusName. Never queues for the name and never
