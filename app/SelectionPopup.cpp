@@ -32,6 +32,7 @@
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
+#include "ui/PointerButtons.h"
 
 namespace app {
 
@@ -40,6 +41,8 @@ namespace {
 const QSize kPopupSize(380, 280);
 // Off the pointer, so the popup never lands under it (where it would count as entered).
 const QPoint kOffset(14, 18);
+// A hand holds a click down longer than this; a program's instant click can slip between looks.
+constexpr int kClickPollMs = 30;
 
 std::int64_t NowMs() {
   static QElapsedTimer clock;
@@ -126,6 +129,8 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
   layout->addWidget(View, 1);
   layout->addLayout(buttons);
 
+  clicks_.setInterval(kClickPollMs);
+  connect(&clicks_, &QTimer::timeout, this, [this] { WatchClicksOutside(); });
   connect(SpeakButton, &QToolButton::clicked, this, [this] { errors_.Run([this] { Speak(); }); });
   connect(MainButton, &QPushButton::clicked, this, [this] {
     const QString text = text_;
@@ -239,12 +244,22 @@ bool TSelectionPopup::event(QEvent* event) {
   return QFrame::event(event);
 }
 
+void TSelectionPopup::WatchClicksOutside() {
+  // A press that began before it showed (a selection still being dragged) is no click on it.
+  const bool down = ui::PointerButtonDown();
+  if (down && !buttonWasDown_ && !frameGeometry().contains(QCursor::pos())) hide();
+  buttonWasDown_ = down;
+}
+
 void TSelectionPopup::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
   qApp->installEventFilter(this);
+  buttonWasDown_ = ui::PointerButtonDown();
+  clicks_.start();
 }
 
 void TSelectionPopup::hideEvent(QHideEvent* event) {
+  clicks_.stop();
   qApp->removeEventFilter(this);
   entered_ = false;
   QFrame::hideEvent(event);

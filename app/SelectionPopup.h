@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +75,7 @@ class TSelectionPopup : public QFrame {
   void Place(const QPoint& near);
   void Say(const QString& line);
   void Speak();
+  void WatchClicksOutside();
 
   const TServices& services_;
   const TErrorHandler& errors_;
@@ -84,6 +86,9 @@ class TSelectionPopup : public QFrame {
   std::string pagePath_;
   bool entered_ = false;
   bool voiceChosen_ = false;
+  // Clicks in other programs reach it only as the pointer's button state, looked at in turn.
+  QTimer clicks_;
+  bool buttonWasDown_ = false;
 };
 
 }  // namespace app

@@ -114,6 +114,17 @@ def run(s):
     s.wait("the main window to show studies", lambda: shown(folder) == "studies", TIMEOUT)
     log("在主窗口中查看 -> studies")
 
+    # A click in the other program closes it, though the pointer never entered it.
+    s.xdo("mousemove", 620, 300)
+    select(s, b"went")
+    wait_popup(s, p, "went", "selecting went")
+    # Held as a hand holds it: the popup sees other programs' clicks in its pointer's state.
+    s.xdo("mousemove", 900, 700, "mousedown", 1)
+    time.sleep(0.2)
+    s.xdo("mouseup", 1)
+    wait_no_popup(s, p, "a click in another program")
+    log("a click in another program closed the popup")
+
     # Esc closes it once the pointer has entered it (and it took the focus).
     s.xdo("mousemove", 620, 300)
     select(s, b"bank")
@@ -130,8 +141,8 @@ def run(s):
     s.wait("the toggle off in settings.ini", lambda: "Enabled=false" in open(settings).read(),
            TIMEOUT)
     s.xdo("mousemove", 620, 300)
-    select(s, b"went")
-    p.no_window("went", within=1.5)
+    select(s, b"apple")
+    p.no_window("apple", within=1.5)
     if popups(p):
         raise Failure("a popup while the toggle is off: %r" % popups(p))
     p.click(main, TOGGLE)
