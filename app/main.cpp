@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
                            [&window](const QString& words) { window.LookUpHandedIn(words); }});
     if (!text.isEmpty()) window.LookUpHandedIn(text);
   });
+  // The window is gone: a call still on its way is only kept, never handed to it.
+  busObject.SetHandlers({});
 #ifdef _WIN32
   OleUninitialize();
   CoUninitialize();
