@@ -179,6 +179,8 @@ void TSelectionPopup::Show(const QString& text) {
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
     Say(ui::FromGbk(error.what()));
+  } catch (...) {
+    Say(QStringLiteral("Unknown error"));
   }
 }
 
