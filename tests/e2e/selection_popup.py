@@ -135,6 +135,30 @@ def run(s):
     wait_no_popup(s, p, "Esc")
     log("Esc closed the popup")
 
+    # Leaving it after having entered it closes it too.
+    s.xdo("mousemove", 620, 300)
+    select(s, b"apple")
+    popup = wait_popup(s, p, "apple", "selecting apple")
+    s.xdo("mousemove", "--window", popup, 60, 60)
+    s.wait("the popup to take the focus once entered", lambda: focused(s) == str(popup), TIMEOUT)
+    s.xdo("mousemove", 620, 300)
+    wait_no_popup(s, p, "leaving it")
+    log("leaving the popup closed it")
+
+    # A selection made in the program itself is the user's own: no popup.
+    p.click(main, desktop.EDIT1)
+    p.key(main, "ctrl+a", "BackSpace")
+    p.type(main, "bank")
+    s.wait("the main window to show bank", lambda: shown(folder) == "bank", TIMEOUT)
+    s.xdo("mousemove", "--window", main, desktop.EDIT1[0] - 60, desktop.EDIT1[1], "click",
+          "--repeat", 2, 1)
+    s.wait("the program to own the selection", lambda: s.tool(
+        "xclip", "-o", "-selection", "primary", check=False) == "bank", TIMEOUT)
+    p.no_window("bank", within=1.5)
+    if popups(p):
+        raise Failure("a popup for the program's own selection: %r" % popups(p))
+    log("the program's own selection shows no popup")
+
     # Switched off: nothing; the state is remembered.
     s.xdo("mousemove", 620, 300)
     p.click(main, TOGGLE)
