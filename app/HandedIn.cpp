@@ -1,10 +1,13 @@
 #include "app/lexora.h"
 #include "ui/Controls.h"
+#include "ui/X11Time.h"
 
 void Tflexora::BringToFront() {
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   show();
   raise();
+  // Asked from outside, the last event the window saw may be long past.
+  ui::CatchUpWithServerTime(*this);
   activateWindow();
 }
 

@@ -108,8 +108,7 @@ def run(s):
     ended(s.launch(folder, bus, args=["学生"]), "a second start with Chinese")
     wait_shown(s, p, "学生", "a second start with Chinese")
 
-    # A second start without a word raises the window over another one. (Who gets the focus
-    # is the window manager's to decide; Xvfb runs none.)
+    # A second start without a word raises the window over another one and activates it.
     cover = s.start(["xclock", "-geometry", "1024x768+0+0"], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL)
     s.wait("the covering window", lambda: s.xdo("search", "--onlyvisible", "--pid", cover.pid,
@@ -121,8 +120,10 @@ def run(s):
     ended(s.launch(folder, bus), "a second start without a word")
     s.wait("the main window on top", lambda: stacking(s).index(main) < stacking(s).index(covering),
            TIMEOUT)
+    s.wait("the main window to have the focus",
+           lambda: s.xdo("getwindowfocus", check=False).strip() == str(main), TIMEOUT)
     p.no_boxes("a second start without a word")
-    log("a second start without a word raised the window")
+    log("a second start without a word raised and activated the window")
     s.stop(cover)
 
     # --selection hands in what another program selected.
