@@ -6,6 +6,7 @@
 
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "ui/Gbk.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void Tflexora::ToolButton6Click() {
   settings.sync();
   if (settings.status() != QSettings::NoError) {
     throw ui::EPlatformError("Cannot write the settings file \"" +
-                             services_.settingsFile.toStdString() + "\"");
+                             ui::ToGbk(services_.settingsFile) + "\"");
   }
 }
 

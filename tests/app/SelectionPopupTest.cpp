@@ -111,6 +111,15 @@ TEST_F(SelectionPopupTest, ToggleSitsInTheSixthPlaceIsOffAtFirstAndIsRemembered)
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
+TEST_F(SelectionPopupTest, ASettingsFileThatCannotBeWrittenIsReported) {
+  services.settingsFile = QStringLiteral("ado.dll/settings.ini");  // under a file
+  Tflexora w(services);
+  w.ToolButton6->click();
+  EXPECT_TRUE(w.ToolButton6->isChecked());  // on for this run all the same
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_NE(dialogs.errors[0].second.find("ado.dll/settings.ini"), std::string::npos);
+}
+
 TEST_F(SelectionPopupTest, ShowsTheEntryTheSearchBoxWouldShowAndLeavesTheWindowAlone) {
   const auto w = Window();
   const TLookupState before = LookupState;
