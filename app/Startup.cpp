@@ -84,7 +84,8 @@ QString ShortcutTarget(const QString& programFile) {
   return prefix.isEmpty() ? programFile : prefix + QStringLiteral("/bin/qinghe-dict");
 }
 
-int Run(QApplication& application, const TServices& services) {
+int Run(QApplication& application, const TServices& services,
+        const std::function<void(Tflexora&)>& shown) {
   // Only the name: a display name would be appended to every window caption.
   QApplication::setApplicationName(QStringLiteral("青禾英语词典"));
   // The installed icon where the package put it in the icon theme; the drawn one elsewhere.
@@ -105,6 +106,7 @@ int Run(QApplication& application, const TServices& services) {
   }
   flexora.move(frame.topLeft());
   flexora.show();
+  if (shown) shown(flexora);
   return QApplication::exec();
 }
 

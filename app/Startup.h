@@ -4,6 +4,7 @@
 // where a run writes its files.
 
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "app/lexora.h"
@@ -41,7 +42,9 @@ QString ShortcutTarget(const QString& programFile);
 
 // Sets the application title and icon, creates the main window (its FormCreate runs), then
 // the about window hidden, shows the main window centred on the desktop and runs the event
-// loop until the main window is closed. Returns the loop's exit code.
-int Run(QApplication& application, const TServices& services);
+// loop until the main window is closed. Returns the loop's exit code. shown, when given, runs
+// once the main window is on screen, before the loop.
+int Run(QApplication& application, const TServices& services,
+        const std::function<void(Tflexora&)>& shown = {});
 
 }  // namespace app

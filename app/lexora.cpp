@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "app/Images.h"
+#include "app/SelectionPopup.h"
 #include "app/Site.h"
 #include "app/StartNumber.h"
 #include "app/Unit3.h"
@@ -122,7 +123,7 @@ void Tflexora::BuildLayout() {
   ImageList1 = {app::CopyImage(), app::SpeakerImage()};
   // It straddles the group box's top border, right of the caption.
   ToolBar1 = new QToolBar(GroupBox2);
-  ToolBar1->setGeometry(218, -5, 47, 22);
+  ToolBar1->setGeometry(218, -5, 138, 22);
   ToolBar1->setIconSize(QSize(16, 16));
   ToolBar1->setMovable(false);
   ToolBar1->setFocusPolicy(Qt::NoFocus);
@@ -143,6 +144,7 @@ void Tflexora::BuildLayout() {
     button->setGeometry(t.left, 0, 23, 22);
     *t.button = button;
   }
+  BuildSelectionTool();
   EmbeddedWB1 = new ui::TEmbeddedWB(GroupBox2);
   EmbeddedWB1->setGeometry(8, 20, 473, 398);
   EmbeddedWB1->SetPageFont(PageFont());
@@ -204,6 +206,7 @@ void Tflexora::WireHandlers() {
   wire(DBGridEh1, &QAbstractItemView::clicked, &Tflexora::DBGridEh1CellClick);
   wire(ToolButton1, &QToolButton::clicked, &Tflexora::ToolButton1Click);
   wire(ToolButton2, &QToolButton::clicked, &Tflexora::ToolButton2Click);
+  wire(ToolButton6, &QToolButton::clicked, &Tflexora::ToolButton6Click);
   wire(Label2, &ui::TLabel::clicked, &Tflexora::Label2Click);
   wire(Label3, &ui::TLabel::clicked, &Tflexora::Label3Click);
   wire(Label4, &ui::TLabel::clicked, &Tflexora::Label4Click);

@@ -42,6 +42,7 @@ class IPageFetcher;
 }  // namespace ui
 namespace app {
 class TSuggestionList;
+class TSelectionPopup;
 }
 
 // The lookup state shared by the main window's handlers; all empty or zero at program start.
@@ -107,6 +108,7 @@ class Tflexora : public QWidget {
   QToolButton* ToolButton3 = nullptr;  // back
   QToolButton* ToolButton4 = nullptr;  // forward
   QToolButton* ToolButton5 = nullptr;  // wordbook star
+  QToolButton* ToolButton6 = nullptr;  // the selection popup (划词翻译) on or off
   ui::ISpeechVoice* SpVoice1 = nullptr;
   ui::TLabel* Label2 = nullptr;
   ui::TLabel* Label3 = nullptr;
@@ -146,6 +148,16 @@ class Tflexora : public QWidget {
   void Label5Click();
   bool CreateShortcut(const std::string& target, const std::string& linkName,
                       const std::string& directory, int folder);
+  // Selection popup (SelectionTool.cpp): the toggle, and the handler of a change of the
+  // primary selection made by another program. The popup exists once it was first needed.
+  void ToolButton6Click();
+  void SelectionChanged(const QString& selection);
+  app::TSelectionPopup* Popup() const { return popup_.get(); }
+  // Every way in from outside (a second start, the session bus, the selection popup) looks up
+  // through here: brings the window up and sets Edit1 as if the text were typed (HandedIn.cpp).
+  void LookUpHandedIn(const QString& text);
+  // Brings the window to the front: un-minimised, raised, activated.
+  void BringToFront();
 
   // Back and forward, history and wordbook (Remember.cpp). JoinTrail puts the entry on show
   // into the trail and the history; every way of showing an entry on purpose calls it.
@@ -175,6 +187,7 @@ class Tflexora : public QWidget {
   void BuildLayout();
   void WireHandlers();
   void SetUpMemory();
+  void BuildSelectionTool();
 
   TServices services_;
   app::TErrorHandler errors_;
@@ -184,4 +197,5 @@ class Tflexora : public QWidget {
   QTimer* typingTimer_ = nullptr;
   QTimer* recordTimer_ = nullptr;  // writes the look-ups joined since it started
   std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
+  std::unique_ptr<app::TSelectionPopup> popup_;
 };

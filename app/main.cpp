@@ -1,7 +1,11 @@
 // Program entry: the platform services, then the start-up sequence.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/StartNumber.h"
 #include "app/Startup.h"
 #include "app/lexora.h"
@@ -11,6 +15,7 @@
 #include "ui/PortalColorScheme.h"
 #include "ui/QtClipboard.h"
 #include "ui/QtSpeech.h"
+#include "ui/SessionBus.h"
 #include "ui/ViewFocus.h"
 #include "ui/WebBrowser.h"
 
@@ -22,14 +27,54 @@
 // clang-format on
 #endif
 
+namespace {
+
+// A running window that does not answer within this is left alone; this start opens its own.
+constexpr int kHandOverTimeoutMs = 3000;
+
+void Print(std::FILE* to, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << app::FromLocaleBytes(argv[i]);
+  const app::TCommandLine line = app::ParseCommandLine(args);
+  switch (line.action) {
+    case app::TCommandLine::TAction::Help:
+      Print(stdout, app::HelpText());
+      return 0;
+    case app::TCommandLine::TAction::Version:
+      Print(stdout, app::VersionText());
+      return 0;
+    case app::TCommandLine::TAction::Misuse:
+      Print(stderr, app::UsageLine());
+      return 2;
+    case app::TCommandLine::TAction::Start:
+      break;
+  }
 #ifdef _WIN32
   // The shell link object and the speech object live in this thread's single-threaded apartment.
   CoInitialize(nullptr);
   OleInitialize(nullptr);
 #endif
   ui::KeepFreedMemory();
-  QApplication application(argc, argv);
+  // Qt sees no argument: every word is the user's text, even one Qt would take for its own.
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+
+  const QString text = line.selection
+                           ? QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed()
+                           : line.text;
+  // One window per session: a running one takes the text and this process ends.
+  ui::TApplicationObject busObject;
+  if (ui::ClaimSessionName(busObject) == ui::TBusClaim::Taken &&
+      ui::HandToRunning(text, kHandOverTimeoutMs)) {
+    return 0;
+  }
 
   ui::TQtDialogs dialogs;
   ui::TQtUrlOpener urls;
@@ -62,7 +107,13 @@ int main(int argc, char** argv) {
   ui::TAppearance::Shared().Follow(&colorScheme);
 
   ui::InstallViewFocusFilters(application);
-  const int result = app::Run(application, services);
+  const int result = app::Run(application, services, [&](Tflexora& window) {
+    busObject.SetHandlers({[&window] { window.BringToFront(); },
+                           [&window](const QString& words) { window.LookUpHandedIn(words); }});
+    if (!text.isEmpty()) window.LookUpHandedIn(text);
+  });
+  // The window is gone: a call still on its way is only kept, never handed to it.
+  busObject.SetHandlers({});
 #ifdef _WIN32
   OleUninitialize();
   CoUninitialize();

@@ -1,6 +1,9 @@
 // One table of what a user waits for, on one dictionary folder: each look-up timed from the
 // change of a text (or a click) through the real window handlers until the window has painted
-// the new list and entry page (offscreen platform). Run by scripts/run-benchmarks.sh.
+// the new list and entry page (offscreen platform); a selection until the selection popup has
+// painted its entry; the program itself from its start (start-up), and a second start with a
+// word until the running one has written that word's page (handed-in, on a private session bus
+// of dbus-daemon; --no-start-up leaves both out). Run by scripts/run-benchmarks.sh.
 //
 // lookup_table --dict=FOLDER [--rounds=N] [--cpu] [--detail] [--no-baseline] [--no-start-up]
 //              [--no-history]                    no user database: no history, no wordbook cases
@@ -37,6 +40,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/SelectionFilter.h"
+#include "app/SelectionPopup.h"
 #include "app/SuggestionList.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
@@ -338,6 +343,182 @@ std::vector<double> StartUp(const fs::path& program, const fs::path& dict, int r
   return ms;
 }
 
+// Selections of distinct headwords spread over the whole index (English, then Chinese), each
+// timed from the selection-change handler until the popup has painted its entry.
+std::vector<double> Popup(Session& s, int count) {
+  Tflexora& w = s.Window();
+  std::vector<QString> texts;
+  {
+    TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+    const int rows = index.GetTable("SELECT max(id) FROM enci")->FieldAsInteger(0);
+    const int step = std::max(1, rows / (3 * count));
+    const auto table = index.GetTable("SELECT title FROM enci WHERE id % " + std::to_string(step) +
+                                      " = 0 ORDER BY id");
+    for (; !table->Eof() && static_cast<int>(texts.size()) < 3 * count; table->Next()) {
+      if (auto text = app::SelectionTextToLookUp(ui::FromGbk(table->FieldAsString(0)))) {
+        texts.push_back(*text);
+      }
+    }
+  }
+  if (texts.size() < 2) throw std::runtime_error("too few headwords for the popup");
+  if (!w.ToolButton6->isChecked()) w.ToolButton6->click();
+  w.SelectionChanged(QStringLiteral("warm up"));  // the popup is made once, at first use
+  Session::Flush();
+  if (w.Popup() == nullptr) throw std::runtime_error("no popup");
+  bench::PaintCounter paints;
+  w.Popup()->View->viewport()->installEventFilter(&paints);
+  std::vector<double> ms;
+  const std::size_t stride =
+      std::max<std::size_t>(1, texts.size() / static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < texts.size() && static_cast<int>(ms.size()) < count; i += stride) {
+    const auto start = Clock::now();
+    w.SelectionChanged(texts[i]);
+    Session::Flush();
+    ms.push_back(MsSince(start));
+    if (w.Popup() == nullptr || !w.Popup()->isVisible()) {
+      throw std::runtime_error("no popup for " + texts[i].toStdString());
+    }
+  }
+  w.Popup()->View->viewport()->removeEventFilter(&paints);
+  w.ToolButton6->click();
+  // Each figure must include the drawing of the popup's page.
+  if (paints.paints < static_cast<int>(ms.size())) {
+    throw std::runtime_error("the popup painted " + std::to_string(paints.paints) + " times for " +
+                             std::to_string(ms.size()) + " selections");
+  }
+  Check(s, "popup");
+  return ms;
+}
+
+// A process started as the program (argv[0] = program), in folder, with extra environment;
+// standard error and output go to /dev/null.
+pid_t Spawn(const fs::path& program, const fs::path& folder, const std::vector<std::string>& args,
+            const std::vector<std::string>& env) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The folder holds an entry page of word, written to its end, newer than since (ns).
+bool PageWritten(const fs::path& folder, const std::string& word, std::int64_t since) {
+  for (int n = 1; n <= 10; ++n) {
+    const fs::path page = folder / "html" / (std::to_string(n) + ".html");
+    struct stat st {};
+    if (::stat(page.c_str(), &st) != 0) continue;
+    if (st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec < since) continue;
+    std::ifstream in(page, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.find("<p class=\"word\">" + word + "</p>") != std::string::npos &&
+        bytes.find("</html>") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int64_t NowNs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+// A second start with a word, from its fork until the running window (the program itself,
+// offscreen, on a private session bus) has written that word's entry page.
+std::vector<double> HandedIn(const fs::path& program, const fs::path& dict, int runs) {
+  std::string pattern = (fs::temp_directory_path() / "qinghe-handed-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  const fs::path folder = pattern;
+  fs::create_directory(folder / "html");
+  fs::create_symlink(fs::absolute(dict) / IndexStoreName, folder / IndexStoreName);
+  fs::create_symlink(fs::absolute(dict) / EntryStoreName, folder / EntryStoreName);
+  fs::copy_file(dict / "html" / "encd.css", folder / "html" / "encd.css");
+  std::ofstream(folder / "ado.dll") << "ok";
+
+  // A private session bus: its address is the first line it prints.
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t bus = ::fork();
+  if (bus == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) ::dup2(devnull, 2);
+    ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string address;
+  char c = 0;
+  while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') address += c;
+  ::close(pipeFds[0]);
+  std::vector<pid_t> started{bus};
+  const auto stopAll = [&] {
+    for (auto it = started.rbegin(); it != started.rend(); ++it) {
+      ::kill(*it, SIGKILL);
+      ::waitpid(*it, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  };
+  std::vector<double> ms;
+  try {
+    if (address.empty()) throw std::runtime_error("dbus-daemon gave no address");
+    const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + address};
+    started.push_back(Spawn(program, folder, {}, env));
+    const double up = WallMs();
+    while (!fs::exists(folder / "html" / "1.html")) {
+      if (WallMs() - up > 20000) throw std::runtime_error("the running window wrote no page");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const char* words[] = {"apple", "bank",  "went",  "study", "中国",  "学生",      "children",
+                           "water", "music", "house", "银行",  "quick", "government"};
+    for (int i = 0; i < runs; ++i) {
+      const std::string word = words[static_cast<std::size_t>(i) % std::size(words)];
+      const std::int64_t since = NowNs();
+      const double start = WallMs();
+      const pid_t second = Spawn(program, folder, {word}, env);
+      bool written = false;
+      while (WallMs() - start < 10000) {
+        if (PageWritten(folder, ui::Gbk(word), since)) {
+          written = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      const double t = WallMs() - start;
+      int status = 0;
+      ::waitpid(second, &status, 0);
+      if (!written) throw std::runtime_error("the running window wrote no page for " + word);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the second start did not end with status 0");
+      }
+      ms.push_back(t);
+    }
+  } catch (...) {
+    stopAll();
+    throw;
+  }
+  stopAll();
+  return ms;
+}
+
 // SQLCipher's default form (key derivation 64,000 rounds, 1 KiB pages, HMAC on), which a
 // straightforward build would write and read.
 constexpr const char* kDefaultForm =
@@ -514,6 +695,14 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   if (startUp && Wanted("start-up")) {
     lines.push_back({"start-up", StartUp(QINGHE_PROGRAM, dict, 10),
                      "process start to first entry page written"});
+  }
+  if (Wanted("popup")) {
+    lines.push_back({"popup", Popup(s, rounds * 4),
+                     "a selection of a headword until the popup has painted its entry"});
+  }
+  if (startUp && Wanted("handed-in")) {
+    lines.push_back({"handed-in", HandedIn(QINGHE_PROGRAM, dict, 20),
+                     "second start with a word until the running window wrote its page"});
   }
   const double rss = PeakRssMb();
   std::vector<double> base;

@@ -4,13 +4,13 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-speech-dev qt6-declarative-dev
+  qt6-base-dev qt6-speech-dev qt6-declarative-dev libxcb1-dev
   qt6-speech-flite-plugin qt6-speech-speechd-plugin espeak-ng
   libsqlcipher-dev sqlcipher
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
-  xvfb xdotool xclip x11-apps x11-xserver-utils pulseaudio pulseaudio-utils python3
-  dbus ibus ibus-libpinyin
+  xvfb xdotool xclip x11-apps x11-utils x11-xserver-utils pulseaudio pulseaudio-utils python3
+  dbus dbus-daemon ibus ibus-libpinyin
   at-spi2-core python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0
   dpkg-dev lintian desktop-file-utils appstream xdg-user-dirs
   clang libclang-rt-14-dev

@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheControlTable) {
        0,
        false},
       {"GroupBox2", w.GroupBox2, &w, {200, 96, 489, 425}, "英语单词", "", 0, false},
-      {"ToolBar1", w.ToolBar1, w.GroupBox2, {218, -5, 115, 22}, "", "", 0, false},
+      {"ToolBar1", w.ToolBar1, w.GroupBox2, {218, -5, 138, 22}, "", "", 0, false},
       {"ToolButton1", w.ToolButton1, w.ToolBar1, {0, 0, 23, 22}, "", "朗读单词", 0, false},
       {"ToolButton2", w.ToolButton2, w.ToolBar1, {23, 0, 23, 22}, "", "复制整个词条", 0, false},
       {"ToolButton3", w.ToolButton3, w.ToolBar1, {46, 0, 23, 22}, "", "后退", 0, false},

@@ -151,6 +151,22 @@ TEST_F(RememberTest, TypingJoinsOnlyOnceItPauses) {
   EXPECT_EQ(Shown(), "child");
 }
 
+TEST_F(RememberTest, AWordHandedInJoinsAtOnceAndANotFoundOneJoinsNothing) {
+  Tflexora w(services);
+  w.show();
+  w.LookUpHandedIn(QStringLiteral("go"));
+  EXPECT_EQ(Shown(), "go");
+  EXPECT_FALSE(w.TypingTimer()->isActive());
+  w.LookUpHandedIn(QStringLiteral("child"));
+  w.LookUpHandedIn(QStringLiteral("zebra"));  // nothing found: child stays, no step is added
+  EXPECT_EQ(Shown(), "child");
+  ASSERT_TRUE(w.ToolButton3->isEnabled());
+  w.ToolButton3->click();
+  EXPECT_EQ(Shown(), "go");
+  EXPECT_FALSE(w.ToolButton3->isEnabled());
+  QTRY_COMPARE(w.Memory().History().size(), 2u);
+}
+
 TEST_F(RememberTest, StarSavesAFormAsItsHeadword) {
   Tflexora w(services);
   w.show();

@@ -165,9 +165,10 @@ class Session:
         return [line.split("\t") for line in out.split("\n") if line]
 
     # -- the program -----------------------------------------------------------------------
-    def launch(self, folder, extra_env=None, prefix=None):
-        """Starts the program in its folder as a user would: ./qinghe-dict from there. A
-        prefix runs it through another command that ends by executing it."""
+    def launch(self, folder, extra_env=None, prefix=None, args=()):
+        """Starts the program in its folder as a user would: ./qinghe-dict from there, with
+        the arguments given. A prefix runs it through another command that ends by executing
+        it."""
         env = dict(self.env, **(extra_env or {}))
         run = len(self.procs)
         log_path = os.path.join(self.tmp, "program-%d.log" % run)
@@ -182,7 +183,8 @@ class Session:
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                       "verify_asan_link_order=0"]))
         out = open(log_path, "wb")
-        proc = self.start((prefix or []) + ["./qinghe-dict"], cwd=folder, env=env, stdout=out,
+        proc = self.start((prefix or []) + ["./qinghe-dict"] + list(args), cwd=folder, env=env,
+                          stdout=out,
                           stderr=subprocess.STDOUT)
         out.close()
         return Program(self, proc, folder, log_path, boxes_path)

@@ -1,0 +1,279 @@
+#include "app/SelectionPopup.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/Images.h"
+#include "app/lexora.h"
+#include "entry/PageBuilder.h"
+#include "entry/Voice.h"
+#include "search/IndexedQuery.h"
+#include "search/ListFill.h"
+#include "search/Query.h"
+#include "store/StoreTable.h"
+#include "store/gob.h"
+#include "ui/EmbeddedWB.h"
+#include "ui/Files.h"
+#include "ui/Gbk.h"
+#include "ui/PointerButtons.h"
+
+namespace app {
+
+namespace {
+
+const QSize kPopupSize(380, 280);
+// Off the pointer, so the popup never lands under it (where it would count as entered).
+const QPoint kOffset(14, 18);
+// A hand holds a click down longer than this; a program's instant click can slip between looks.
+constexpr int kClickPollMs = 30;
+
+std::int64_t NowMs() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
+}  // namespace
+
+QIcon SelectionImage() {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A line of text with one word marked, and the pointer that marked it.
+  p.setPen(QPen(QColor(120, 140, 180), 1));
+  p.drawLine(QPointF(1, 4.5), QPointF(15, 4.5));
+  p.fillRect(QRectF(3, 7, 8, 4), QColor(70, 110, 190));
+  p.setPen(QPen(QColor(255, 255, 255), 1));
+  p.drawLine(QPointF(4, 9), QPointF(10, 9));
+  QPolygonF pointer;
+  pointer << QPointF(9, 8) << QPointF(9, 15.5) << QPointF(11, 13.5) << QPointF(12.5, 16)
+          << QPointF(13.5, 15.5) << QPointF(12.2, 13) << QPointF(14.5, 13);
+  p.setPen(QPen(QColor(30, 45, 90), 1));
+  p.setBrush(QColor(250, 250, 250));
+  p.drawPolygon(pointer);
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
+}
+
+TPopupEntry LookUpForPopup(const std::string& text) {
+  TPopupEntry result;
+  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+  const std::vector<search::TFoundRow> rows =
+      search::FindRows(index, search::IncrementalStatement(text));
+  if (rows.empty()) return result;
+  const search::TListFill fill = search::BuildListFill(rows, text);
+  const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(fill.entryId));
+  if (word->Count() == 0) return result;
+  const std::string title = word->FieldAsString(word->FieldIndex("title"));
+  const std::string id = word->FieldAsString(word->FieldIndex("id"));
+  TSQLiteDatabase entries(EntryStoreName, EntryStoreKey);
+  const std::unique_ptr<TSQLiteTable> entry = entries.GetTable(search::EntryStatement(id));
+  if (entry->Count() == 0) return result;
+  result.found = true;
+  result.title = title;
+  result.page =
+      entry::ExpandMarkup(entry::BuildPage(title, entry->FieldAsString(entry->FieldIndex("a"))));
+  return result;
+}
+
+TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler& errors,
+                                 std::function<void(const QString&)> showInMain)
+    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus),
+      services_(services),
+      errors_(errors),
+      showInMain_(std::move(showInMain)),
+      // Its own page beside the ring's, so the main window's pages stay as they are.
+      pagePath_(services.pageFolder + "html/popup.html") {
+  setObjectName(QStringLiteral("SelectionPopup"));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  setFixedSize(kPopupSize);
+  setWindowTitle(QApplication::applicationName());
+
+  View = new ui::TEmbeddedWB(this);
+  View->setFrameShape(QFrame::NoFrame);
+  SpeakButton = new QToolButton(this);
+  SpeakButton->setIcon(SpeakerImage());
+  SpeakButton->setIconSize(QSize(16, 16));
+  SpeakButton->setAutoRaise(true);
+  SpeakButton->setToolTip(QStringLiteral("朗读单词"));
+  MainButton = new QPushButton(QStringLiteral("在主窗口中查看"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(4, 0, 4, 4);
+  buttons->addWidget(SpeakButton);
+  buttons->addStretch();
+  buttons->addWidget(MainButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setSpacing(2);
+  layout->addWidget(View, 1);
+  layout->addLayout(buttons);
+
+  clicks_.setInterval(kClickPollMs);
+  connect(&clicks_, &QTimer::timeout, this, [this] { WatchClicksOutside(); });
+  connect(SpeakButton, &QToolButton::clicked, this, [this] { errors_.Run([this] { Speak(); }); });
+  connect(MainButton, &QPushButton::clicked, this, [this] {
+    const QString text = text_;
+    hide();
+    showInMain_(text);
+  });
+  // A word-form link leads on inside the popup.
+  connect(View, &ui::TEmbeddedWB::WordLinkClicked, this,
+          [this](const QString& word) { Show(word); });
+}
+
+TSelectionPopup::~TSelectionPopup() = default;
+
+void TSelectionPopup::SelectionChanged(const QString& selection) {
+  const std::optional<QString> text = filter_.Accept(selection, NowMs());
+  if (text) ShowFor(*text, QCursor::pos());
+}
+
+void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
+  Show(text);
+  if (!isVisible()) Place(near);
+  entered_ = false;
+  // Shown without the focus; it may take it once the pointer has been over it.
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+  show();
+  raise();
+}
+
+void TSelectionPopup::Show(const QString& text) {
+  text_ = text;
+  title_.clear();
+  // As the search box takes it: GBK, no NULs, trimmed.
+  std::string term = ui::ToGbk(text);
+  std::erase(term, '\0');
+  term = search::TrimBlank(term);
+  try {
+    const TPopupEntry entry = LookUpForPopup(term);
+    if (!entry.found) {
+      Say(QStringLiteral("没有找到：") + text);
+      return;
+    }
+    ui::WriteFileBytes(pagePath_, entry.page);
+    View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
+    title_ = entry.title;
+    setWindowTitle(ui::FromGbk(title_));
+  } catch (const std::exception& error) {
+    // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
+    Say(ui::FromGbk(error.what()));
+  } catch (...) {
+    Say(QStringLiteral("Unknown error"));
+  }
+}
+
+void TSelectionPopup::Say(const QString& line) {
+  View->setPlainText(line);
+  setWindowTitle(QApplication::applicationName());
+}
+
+void TSelectionPopup::Place(const QPoint& near) {
+  const QScreen* screen = QGuiApplication::screenAt(near);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  QRect frame(near + kOffset, size());
+  if (screen != nullptr) {
+    const QRect room = screen->availableGeometry();
+    // Past the right or the bottom edge it goes to the other side of the pointer.
+    if (frame.right() > room.right()) frame.moveRight(near.x() - kOffset.x());
+    if (frame.bottom() > room.bottom()) frame.moveBottom(near.y() - kOffset.y());
+    frame.moveLeft(std::clamp(frame.left(), room.left(),
+                              std::max(room.left(), room.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), room.top(),
+                             std::max(room.top(), room.bottom() - frame.height() + 1)));
+  }
+  move(frame.topLeft());
+}
+
+void TSelectionPopup::Speak() {
+  if (services_.speech == nullptr) throw ui::EPlatformError("No speech service is available");
+  if (!voiceChosen_) {
+    entry::ChooseVoice(*services_.speech);
+    voiceChosen_ = true;
+  }
+  services_.speech->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
+  if (search::TrimBlank(title_).empty()) return;
+  services_.speech->Speak(ui::FromGbk(title_), ui::SVSFlagsAsync);
+}
+
+void TSelectionPopup::enterEvent(QEnterEvent* event) {
+  QFrame::enterEvent(event);
+  entered_ = true;
+  if (QWindow* window = windowHandle()) {
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    activateWindow();
+  }
+}
+
+void TSelectionPopup::leaveEvent(QEvent* event) {
+  QFrame::leaveEvent(event);
+  // A leave into one of its own children is no leave.
+  if (entered_ && !rect().contains(mapFromGlobal(QCursor::pos()))) hide();
+}
+
+void TSelectionPopup::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+bool TSelectionPopup::event(QEvent* event) {
+  // Once it had the focus, the focus going elsewhere (a click outside) closes it.
+  if (event->type() == QEvent::WindowDeactivate && entered_ && isVisible()) hide();
+  return QFrame::event(event);
+}
+
+void TSelectionPopup::WatchClicksOutside() {
+  // A press that began before it showed (a selection still being dragged) is no click on it.
+  const bool down = ui::PointerButtonDown();
+  if (down && !buttonWasDown_ && !frameGeometry().contains(QCursor::pos())) hide();
+  buttonWasDown_ = down;
+}
+
+void TSelectionPopup::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  qApp->installEventFilter(this);
+  buttonWasDown_ = ui::PointerButtonDown();
+  clicks_.start();
+}
+
+void TSelectionPopup::hideEvent(QHideEvent* event) {
+  clicks_.stop();
+  qApp->removeEventFilter(this);
+  entered_ = false;
+  QFrame::hideEvent(event);
+}
+
+bool TSelectionPopup::eventFilter(QObject* watched, QEvent* event) {
+  // A click in another of the program's windows closes it.
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() != this) {
+    hide();
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace app

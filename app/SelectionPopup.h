@@ -1,0 +1,94 @@
+#pragma once
+
+// The selection popup (划词翻译): a small frameless window near the mouse pointer showing the
+// entry of a text selected in another program, as the search box would show it. It never takes
+// the focus from the program the user reads in, and never shows an error box: what goes wrong
+// is said in the popup itself.
+
+#include <QFrame>
+#include <QIcon>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/ErrorHandler.h"
+#include "app/SelectionFilter.h"
+
+class QPushButton;
+class QToolButton;
+struct TServices;
+
+namespace ui {
+class TEmbeddedWB;
+}
+
+namespace app {
+
+QIcon SelectionImage();  // a pointer over a selected line, 16 x 16
+
+// The entry the search box would show for text (GBK bytes, trimmed as typed): the same
+// statement and the same choice of row. found is false when nothing matches. Store errors
+// are raised.
+struct TPopupEntry {
+  bool found = false;
+  std::string title;  // GBK, as stored
+  std::string page;   // the page's bytes, markup expanded
+};
+TPopupEntry LookUpForPopup(const std::string& text);
+
+class TSelectionPopup : public QFrame {
+  Q_OBJECT
+ public:
+  // showInMain looks a text up in the main window and raises it.
+  // Errors of its buttons go to errors; those of a look-up are shown in the popup.
+  TSelectionPopup(const TServices& services, const TErrorHandler& errors,
+                  std::function<void(const QString&)> showInMain);
+  ~TSelectionPopup() override;
+
+  // The handler of a change of the primary selection: looks the selection up and shows the
+  // popup near the pointer, when it reads like something to look up.
+  void SelectionChanged(const QString& selection);
+  // Looks text up and shows the popup near point (global coordinates).
+  void ShowFor(const QString& text, const QPoint& near);
+
+  // The text on show.
+  const QString& Text() const { return text_; }
+
+  ui::TEmbeddedWB* View = nullptr;
+  QToolButton* SpeakButton = nullptr;
+  QPushButton* MainButton = nullptr;  // "在主窗口中查看"
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Show(const QString& text);
+  void Place(const QPoint& near);
+  void Say(const QString& line);
+  void Speak();
+  void WatchClicksOutside();
+
+  const TServices& services_;
+  const TErrorHandler& errors_;
+  std::function<void(const QString&)> showInMain_;
+  TSelectionFilter filter_;
+  QString text_;
+  std::string title_;  // GBK; empty while nothing is found
+  std::string pagePath_;
+  bool entered_ = false;
+  bool voiceChosen_ = false;
+  // Clicks in other programs reach it only as the pointer's button state, looked at in turn.
+  QTimer clicks_;
+  bool buttonWasDown_ = false;
+};
+
+}  // namespace app

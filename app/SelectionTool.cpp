@@ -1,0 +1,66 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/SelectionPopup.h"
+#include "app/lexora.h"
+#include "ui/EmbeddedWB.h"
+#include "ui/Gbk.h"
+#include "ui/PageZoom.h"
+
+namespace {
+
+const QString kPopupKey = QStringLiteral("SelectionPopup/Enabled");
+
+}  // namespace
+
+void Tflexora::BuildSelectionTool() {
+  // The sixth place of the tool bar, after speak, copy, back, forward and the word book.
+  ToolButton6 = new QToolButton(ToolBar1);
+  ToolButton6->setIcon(app::SelectionImage());
+  ToolButton6->setIconSize(QSize(16, 16));
+  ToolButton6->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ToolButton6->setAutoRaise(true);
+  ToolButton6->setFocusPolicy(Qt::NoFocus);
+  ToolButton6->setToolTip(QStringLiteral("划词翻译"));
+  ToolButton6->setCheckable(true);
+  ToolButton6->setGeometry(115, 0, 23, 22);
+  if (!services_.settingsFile.isEmpty()) {
+    ToolButton6->setChecked(
+        QSettings(services_.settingsFile, QSettings::IniFormat).value(kPopupKey, false).toBool());
+  }
+  // A selection made inside the program itself is the user's own, not one to look up.
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    connect(clipboard, &QClipboard::selectionChanged, this, [this, clipboard] {
+      if (ToolButton6->isChecked() && !clipboard->ownsSelection()) {
+        SelectionChanged(clipboard->text(QClipboard::Selection));
+      }
+    });
+  }
+}
+
+void Tflexora::ToolButton6Click() {
+  if (!ToolButton6->isChecked() && popup_) popup_->hide();
+  if (services_.settingsFile.isEmpty()) return;
+  QSettings settings(services_.settingsFile, QSettings::IniFormat);
+  settings.setValue(kPopupKey, ToolButton6->isChecked());
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    throw ui::EPlatformError("Cannot write the settings file \"" +
+                             ui::ToGbk(services_.settingsFile) + "\"");
+  }
+}
+
+void Tflexora::SelectionChanged(const QString& selection) {
+  if (!ToolButton6->isChecked()) return;
+  if (!popup_) {
+    popup_ = std::make_unique<app::TSelectionPopup>(
+        services_, errors_, [this](const QString& text) { LookUpHandedIn(text); });
+    // The popup reads at the main window's zoom, and its keys change it there too.
+    popup_->View->FollowZoom(PageZoom);
+    ui::AddZoomKeys(*popup_, *PageZoom);
+  }
+  popup_->SelectionChanged(selection);
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "app/CommandLine.h"
+#include "tests/app/AppFixture.h"
+#include "ui/Controls.h"
+#include "ui/DataGrid.h"
+#include "ui/SessionBus.h"
+
+namespace {
+
+using Action = app::TCommandLine::TAction;
+
+TEST(CommandLineTest, ArgumentsTable) {
+  const struct {
+    QStringList args;
+    Action action;
+    QString text;
+    bool selection;
+  } cases[] = {
+      {{}, Action::Start, "", false},
+      {{"apple"}, Action::Start, "apple", false},
+      {{"ice", "cream"}, Action::Start, "ice cream", false},
+      {{"  a ", "b"}, Action::Start, "  a  b", false},  // joined as given; the search trims
+      {{"银行"}, Action::Start, "银行", false},
+      {{"--selection"}, Action::Start, "", true},
+      {{"--help"}, Action::Help, "", false},
+      {{"-h"}, Action::Help, "", false},
+      {{"--version"}, Action::Version, "", false},
+      {{"--version", "--help"}, Action::Version, "", false},
+      {{"apple", "--help"}, Action::Help, "apple", false},
+      {{"--", "-ing"}, Action::Start, "-ing", false},
+      {{"--", "--help"}, Action::Start, "--help", false},
+      {{"-"}, Action::Start, "-", false},
+      {{"--selections"}, Action::Misuse, "", false},
+      {{"-x", "apple"}, Action::Misuse, "", false},
+      {{"--help", "--bogus"}, Action::Misuse, "", false},
+      {{"-platform", "xcb"}, Action::Misuse, "", false},
+      {{"--selection", "apple"}, Action::Misuse, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
+    const app::TCommandLine line = app::ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::Start || c.action == Action::Help) {
+      EXPECT_EQ(line.text, c.text);
+    }
+    if (c.action == Action::Start) {
+      EXPECT_EQ(line.selection, c.selection);
+    }
+  }
+}
+
+TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
+  EXPECT_EQ(app::UsageLine().count(QLatin1Char('\n')), 1);
+  EXPECT_TRUE(app::UsageLine().endsWith(QLatin1Char('\n')));
+  EXPECT_TRUE(app::HelpText().startsWith(app::UsageLine()));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("--selection")));
+  EXPECT_TRUE(app::VersionText().startsWith(QLatin1String("qinghe-dict ")));
+}
+
+// The bus object's calls, made directly as the bus would make them.
+struct Calls {
+  int activations = 0;
+  QStringList looked;
+  ui::TApplicationObject::THandlers Handlers() {
+    return {[this] { ++activations; }, [this](const QString& t) { looked << t; }};
+  }
+};
+
+TEST(ApplicationObjectTest, MethodsReachTheHandlers) {
+  ui::TApplicationObject object;
+  Calls calls;
+  object.SetHandlers(calls.Handlers());
+  object.Activate({});
+  object.ActivateAction(QStringLiteral("lookup"), {QStringLiteral("bank")}, {});
+  object.ActivateAction(QStringLiteral("activate"), {}, {});
+  object.Open({QStringLiteral("qinghe-dict:ice%20cream"), QStringLiteral("学生")}, {});
+  // Unknown actions and parameters of the wrong kind do nothing.
+  object.ActivateAction(QStringLiteral("lookup"), {42}, {});
+  object.ActivateAction(QStringLiteral("lookup"), {}, {});
+  object.ActivateAction(QStringLiteral("quit"), {}, {});
+  EXPECT_EQ(calls.activations, 2);
+  EXPECT_EQ(calls.looked, (QStringList{"bank", "ice cream", "学生"}));
+}
+
+TEST(ApplicationObjectTest, CallsBeforeTheWindowExistsWaitForIt) {
+  ui::TApplicationObject object;
+  object.ActivateAction(QStringLiteral("lookup"), {QStringLiteral("dog")}, {});
+  object.Activate({});  // a later bare start keeps the text already handed in
+  Calls calls;
+  object.SetHandlers(calls.Handlers());
+  EXPECT_EQ(calls.looked, QStringList{"dog"});
+  EXPECT_EQ(calls.activations, 0);
+
+  ui::TApplicationObject bare;
+  bare.Activate({});
+  Calls later;
+  bare.SetHandlers(later.Handlers());
+  EXPECT_EQ(later.activations, 1);
+  EXPECT_TRUE(later.looked.isEmpty());
+}
+
+class HandedInTest : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    WriteMarker();
+    WriteStores();
+  }
+};
+
+TEST_F(HandedInTest, LooksUpAsIfTypedIntoTheSearchBox) {
+  Tflexora w(services);
+  w.LookUpHandedIn(QStringLiteral("bear"));
+  EXPECT_EQ(w.Edit1->text(), QStringLiteral("bear"));
+  EXPECT_EQ(LookupState.SearchTerm, "bear");
+  EXPECT_EQ(LookupState.CurrentWord, "bear");
+  EXPECT_EQ(w.ClientDataSet1->RecordCount(), 1);
+
+  // Blanks alone change nothing; the text the box already holds is looked up again.
+  w.LookUpHandedIn(QStringLiteral("  "));
+  EXPECT_EQ(LookupState.CurrentWord, "bear");
+  w.Edit1->setText(QStringLiteral("c"));
+  ASSERT_EQ(LookupState.CurrentWord, "cat");
+  const int page = LookupState.PageCounter;
+  w.LookUpHandedIn(QStringLiteral("c"));
+  EXPECT_EQ(LookupState.PageCounter, page + 1);
+
+  // Nothing found: silent, and the entry stays.
+  w.LookUpHandedIn(QStringLiteral("zebra"));
+  EXPECT_EQ(LookupState.CurrentWord, "cat");
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.errors.empty());
+
+  // A store failure reaches the error box, as it would when typed.
+  std::filesystem::remove("enci.edt");
+  w.LookUpHandedIn(QStringLiteral("dog"));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_FALSE(dialogs.errors[0].second.empty());
+  EXPECT_EQ(LookupState.CurrentWord, "cat");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/SelectionFilter.h"
+#include "app/SelectionPopup.h"
+#include "tests/app/AppFixture.h"
+#include "ui/Controls.h"
+#include "ui/DataGrid.h"
+#include "ui/EmbeddedWB.h"
+
+namespace {
+
+using apptest::ReadFile;
+
+TEST(SelectionFilterTest, WhatReadsLikeSomethingToLookUp) {
+  const struct {
+    QString selection;
+    QString looked;  // empty: not looked up
+  } cases[] = {
+      {"apple", "apple"},
+      {"  studies,\n", "studies,"},
+      {"a", "a"},
+      {"银行", "银行"},
+      {"ice cream", "ice cream"},
+      {"one two three four five", "one two three four five"},
+      {"one two three four five six", ""},
+      {"café", "café"},
+      {QString(64, QLatin1Char('x')), QString(64, QLatin1Char('x'))},
+      {QString(65, QLatin1Char('x')), ""},
+      {QString(10000, QLatin1Char('x')), ""},
+      {"", ""},
+      {" \t\n", ""},
+      {"1234", ""},
+      {"!?", ""},
+      {"Ωμέγα", ""},  // no Latin letter, no Chinese character
+      {"ab\x01"
+       "cd",
+       ""},
+      {"line one\nline two", ""},
+      {QString::fromUtf8("ab\xef\xbf\xbd"), ""},  // bytes that were no text
+      {"3 apples", "3 apples"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection.left(40).toStdString());
+    const std::optional<QString> looked = app::SelectionTextToLookUp(c.selection);
+    EXPECT_EQ(looked.value_or(QString()), c.looked);
+  }
+}
+
+TEST(SelectionFilterTest, TheSameTextAgainWithinASecondIsDropped) {
+  app::TSelectionFilter filter;
+  const struct {
+    QString selection;
+    std::int64_t ms;
+    bool looked;
+  } steps[] = {
+      {"bank", 0, true},     {"bank ", 400, false}, {"bank", 999, false},
+      {"river", 1000, true}, {"bank", 1001, true},  {"bank", 2000, false},
+      {"bank", 2001, true},  {"12", 2002, false},   {"bank", 2500, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.ms);
+    EXPECT_EQ(filter.Accept(s.selection, s.ms).has_value(), s.looked);
+  }
+}
+
+class SelectionPopupTest : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    WriteMarker();
+    testsupport::WriteFixtureStores({{1, "able", "a1"},
+                                     {2, "bear", "b1"},
+                                     {3, "studies", "<a C=\"fw\" href=\"#study\">study</a> 的复数"},
+                                     {4, "study", "s1"},
+                                     {5, "zebra", std::nullopt}});
+    services.settingsFile = QString::fromStdString((dir_.path() / "settings.ini").string());
+  }
+  // The window with the popup switched on, as a user does it.
+  std::unique_ptr<Tflexora> Window() {
+    auto w = std::make_unique<Tflexora>(services);
+    if (!w->ToolButton6->isChecked()) w->ToolButton6->click();
+    return w;
+  }
+};
+
+TEST_F(SelectionPopupTest, ToggleSitsInTheSixthPlaceIsOffAtFirstAndIsRemembered) {
+  {
+    Tflexora w(services);
+    EXPECT_EQ(w.ToolButton6->parentWidget(), w.ToolBar1);
+    EXPECT_EQ(w.ToolButton6->geometry(), QRect(115, 0, 23, 22));
+    EXPECT_EQ(w.ToolButton6->toolTip(), QStringLiteral("划词翻译"));
+    EXPECT_FALSE(w.ToolButton6->icon().pixmap(16, 16).isNull());
+    EXPECT_TRUE(w.ToolButton6->isCheckable());
+    EXPECT_FALSE(w.ToolButton6->isChecked());
+    w.SelectionChanged(QStringLiteral("bear"));
+    EXPECT_EQ(w.Popup(), nullptr);
+    w.ToolButton6->click();
+  }
+  {
+    Tflexora w(services);
+    EXPECT_TRUE(w.ToolButton6->isChecked());
+    w.ToolButton6->click();
+  }
+  Tflexora w(services);
+  EXPECT_FALSE(w.ToolButton6->isChecked());
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SelectionPopupTest, ASettingsFileThatCannotBeWrittenIsReported) {
+  services.settingsFile = QStringLiteral("ado.dll/settings.ini");  // under a file
+  Tflexora w(services);
+  w.ToolButton6->click();
+  EXPECT_TRUE(w.ToolButton6->isChecked());  // on for this run all the same
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_NE(dialogs.errors[0].second.find("ado.dll/settings.ini"), std::string::npos);
+}
+
+TEST_F(SelectionPopupTest, ShowsTheEntryTheSearchBoxWouldShowAndLeavesTheWindowAlone) {
+  const auto w = Window();
+  const TLookupState before = LookupState;
+  const int rows = w->ClientDataSet1->RecordCount();
+
+  w->SelectionChanged(QStringLiteral("  studies \n"));
+  app::TSelectionPopup* popup = w->Popup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("studies"));
+  EXPECT_TRUE(popup->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_NE(ReadFile("html/popup.html").find("href=\"#study\""), std::string::npos);
+  EXPECT_TRUE(popup->View->toPlainText().startsWith(QStringLiteral("studies")));
+  EXPECT_EQ(LookupState.CurrentWord, before.CurrentWord);
+  EXPECT_EQ(LookupState.PageCounter, before.PageCounter);
+  EXPECT_EQ(LookupState.SearchTerm, before.SearchTerm);
+  EXPECT_EQ(w->ClientDataSet1->RecordCount(), rows);
+
+  // A word start like the search box: "stu" shows the first row; a new selection replaces it.
+  w->SelectionChanged(QStringLiteral("stu"));
+  EXPECT_EQ(w->Popup(), popup);
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("studies"));
+  w->SelectionChanged(QStringLiteral("b"));
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("bear"));
+
+  // Nothing found, or an index row without its entry: one line, no box.
+  for (const char* missing : {"xylophone", "zebra"}) {
+    w->SelectionChanged(QString::fromUtf8(missing));
+    EXPECT_EQ(popup->View->toPlainText(),
+              QStringLiteral("没有找到：") + QString::fromUtf8(missing));
+  }
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SelectionPopupTest, AStoreFailureIsSaidInThePopupNotInABox) {
+  const auto w = Window();
+  std::filesystem::remove("enci.edt");
+  w->SelectionChanged(QStringLiteral("bear"));
+  ASSERT_NE(w->Popup(), nullptr);
+  EXPECT_TRUE(w->Popup()->isVisible());
+  EXPECT_FALSE(w->Popup()->View->toPlainText().isEmpty());
+  EXPECT_FALSE(w->Popup()->View->toPlainText().startsWith(QStringLiteral("没有找到")));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SelectionPopupTest, ShowInMainWindowEscAndTheToggleClose) {
+  const auto w = Window();
+  w->SelectionChanged(QStringLiteral("studies"));
+  app::TSelectionPopup* popup = w->Popup();
+  ASSERT_NE(popup, nullptr);
+  popup->MainButton->click();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(w->Edit1->text(), QStringLiteral("studies"));
+  EXPECT_EQ(LookupState.CurrentWord, "studies");
+
+  w->SelectionChanged(QStringLiteral("bear"));
+  ASSERT_TRUE(popup->isVisible());
+  QTest::keyClick(popup, Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible());
+
+  w->SelectionChanged(QStringLiteral("able"));
+  ASSERT_TRUE(popup->isVisible());
+  w->ToolButton6->click();
+  EXPECT_FALSE(popup->isVisible());
+  w->SelectionChanged(QStringLiteral("study"));
+  EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(SelectionPopupTest, StaysOnTheScreenNearThePointer) {
+  const auto w = Window();
+  w->SelectionChanged(QStringLiteral("bear"));
+  app::TSelectionPopup* popup = w->Popup();
+  ASSERT_NE(popup, nullptr);
+  const QRect screen = popup->screen()->availableGeometry();
+  for (const QPoint near : {screen.topLeft(), screen.bottomRight(), screen.center(),
+                            QPoint(screen.right(), screen.top())}) {
+    popup->hide();
+    popup->ShowFor(QStringLiteral("able"), near);
+    EXPECT_TRUE(screen.contains(popup->frameGeometry())) << near.x() << "," << near.y();
+    EXPECT_FALSE(popup->frameGeometry().contains(near));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "ui/SessionBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QFileInfo>
+#include <QUrl>
+#include <utility>
+
+namespace ui {
+
+const char kBusName[] = "org.qinghe.Dictionary";
+const char kBusPath[] = "/org/qinghe/Dictionary";
+
+namespace {
+
+constexpr char kInterface[] = "org.freedesktop.Application";
+constexpr char kUriScheme[] = "qinghe-dict";
+
+// libdbus would start a bus of its own for an X session that has none (autolaunch), which can
+// wait on dbus-launch; the program only uses a bus the session already has.
+bool SessionBusKnown() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
+// The startup notification the desktop gave this process, for the running window's activation.
+QVariantMap PlatformData() {
+  QVariantMap data;
+  const QByteArray startup = qgetenv("DESKTOP_STARTUP_ID");
+  if (!startup.isEmpty()) data.insert(QStringLiteral("desktop-startup-id"), QString(startup));
+  const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+  if (!token.isEmpty()) data.insert(QStringLiteral("activation-token"), QString(token));
+  return data;
+}
+
+}  // namespace
+
+void TApplicationObject::SetHandlers(THandlers handlers) {
+  handlers_ = std::move(handlers);
+  if (pendingActivate_ || pendingText_) {
+    const std::optional<QString> text = std::exchange(pendingText_, std::nullopt);
+    pendingActivate_ = false;
+    Deliver(text);
+  }
+}
+
+void TApplicationObject::Deliver(const std::optional<QString>& text) {
+  if (!handlers_.activate) {
+    pendingActivate_ = true;
+    if (text) pendingText_ = text;
+    return;
+  }
+  if (text && !text->isEmpty()) {
+    handlers_.lookUp(*text);
+  } else {
+    handlers_.activate();
+  }
+}
+
+void TApplicationObject::Activate(const QVariantMap&) { Deliver(std::nullopt); }
+
+void TApplicationObject::Open(const QStringList& uris, const QVariantMap&) {
+  if (uris.isEmpty()) Deliver(std::nullopt);
+  for (const QString& uri : uris) Deliver(TextOfUri(uri));
+}
+
+void TApplicationObject::ActivateAction(const QString& name, const QVariantList& parameter,
+                                        const QVariantMap&) {
+  if (name == QLatin1String("activate") && parameter.isEmpty()) {
+    Deliver(std::nullopt);
+  } else if (name == QLatin1String("lookup") && parameter.size() == 1 &&
+             parameter.front().metaType() == QMetaType::fromType<QString>()) {
+    Deliver(parameter.front().toString());
+  } else if (calledFromDBus()) {
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown action or parameter: ") + name +
+                                                QStringLiteral(" (lookup takes one string)"));
+  }
+}
+
+TBusClaim ClaimSessionName(TApplicationObject& object) {
+  if (!SessionBusKnown()) return TBusClaim::NoBus;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return TBusClaim::NoBus;
+  // The object first, so that a second start that finds the name finds the object too.
+  if (!bus.registerObject(QLatin1String(kBusPath), &object, QDBusConnection::ExportAllSlots)) {
+    return TBusClaim::NoBus;
+  }
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+      bus.interface()->registerService(QLatin1String(kBusName),
+                                       QDBusConnectionInterface::DontQueueService,
+                                       QDBusConnectionInterface::DontAllowReplacement);
+  if (!reply.isValid()) {
+    bus.unregisterObject(QLatin1String(kBusPath));
+    return TBusClaim::NoBus;
+  }
+  if (reply.value() == QDBusConnectionInterface::ServiceRegistered) return TBusClaim::Owned;
+  bus.unregisterObject(QLatin1String(kBusPath));
+  return TBusClaim::Taken;
+}
+
+bool HandToRunning(const QString& text, int timeoutMs) {
+  if (!SessionBusKnown()) return false;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QLatin1String(kBusName), QLatin1String(kBusPath), QLatin1String(kInterface),
+      text.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("ActivateAction"));
+  if (text.isEmpty()) {
+    call << PlatformData();
+  } else {
+    call << QStringLiteral("lookup") << QVariantList{QVariant(text)} << PlatformData();
+  }
+  const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QString TextOfUri(const QString& uri) {
+  const QUrl url(uri);
+  if (url.isValid() && url.scheme() == QLatin1String(kUriScheme)) {
+    return url.path(QUrl::FullyDecoded);
+  }
+  return uri;
+}
+
+}  // namespace ui

@@ -1,0 +1,70 @@
+#pragma once
+
+// The program's place on the D-Bus session bus: one running window per user session, reached
+// through the freedesktop org.freedesktop.Application interface (Activate, Open,
+// ActivateAction with the action "lookup"). No bus, or a bus that does not answer, is not an
+// error: the program then runs on its own.
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace ui {
+
+// The well-known name and the object path it serves.
+extern const char kBusName[];
+extern const char kBusPath[];
+
+// The org.freedesktop.Application object of the running program. Calls that arrive before the
+// program has set its handlers are kept and handed over when they are set.
+class TApplicationObject : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+ public:
+  struct THandlers {
+    std::function<void()> activate;
+    std::function<void(const QString&)> lookUp;
+  };
+  using QObject::QObject;
+  void SetHandlers(THandlers handlers);
+
+ public slots:
+  void Activate(const QVariantMap& platformData);
+  // Each URI's text (qinghe-dict:apple, or any text) is looked up in turn; the last one stays.
+  void Open(const QStringList& uris, const QVariantMap& platformData);
+  // "lookup" with one string parameter looks it up; "activate" brings the window up.
+  void ActivateAction(const QString& name, const QVariantList& parameter,
+                      const QVariantMap& platformData);
+
+ private:
+  void Deliver(const std::optional<QString>& text);
+
+  THandlers handlers_;
+  bool pendingActivate_ = false;
+  std::optional<QString> pendingText_;
+};
+
+enum class TBusClaim {
+  Owned,  // this process serves the name now
+  Taken,  // another process serves it
+  NoBus,  // no session bus to be had
+};
+
+// Registers object under kBusPath and asks for kBusName. Never queues for the name and never
+// starts a bus: without DBUS_SESSION_BUS_ADDRESS (or the user's bus socket) it answers NoBus.
+TBusClaim ClaimSessionName(TApplicationObject& object);
+
+// Asks the process that owns kBusName to look text up (or, with empty text, to come to the
+// front). True when it answered in time.
+bool HandToRunning(const QString& text, int timeoutMs);
+
+// The text the Open method looks up for one URI.
+QString TextOfUri(const QString& uri);
+
+}  // namespace ui
