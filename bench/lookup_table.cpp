@@ -296,9 +296,9 @@ std::vector<double> ExportWordbook(Session& s, int rounds) {
   return ms;
 }
 
-// The program itself, from its start until it has written its first entry page.
-std::vector<double> StartUp(const fs::path& program, const fs::path& dict, int runs) {
-  std::string pattern = (fs::temp_directory_path() / "qinghe-start-XXXXXX").string();
+// A temporary program folder over dict's stores, past its first run.
+fs::path ProgramFolder(const fs::path& dict, const char* name) {
+  std::string pattern = (fs::temp_directory_path() / name).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
   const fs::path folder = pattern;
   fs::create_directory(folder / "html");
@@ -306,6 +306,12 @@ std::vector<double> StartUp(const fs::path& program, const fs::path& dict, int r
   fs::create_symlink(fs::absolute(dict) / EntryStoreName, folder / EntryStoreName);
   fs::copy_file(dict / "html" / "encd.css", folder / "html" / "encd.css");
   std::ofstream(folder / "ado.dll") << "ok";
+  return folder;
+}
+
+// The program itself, from its start until it has written its first entry page.
+std::vector<double> StartUp(const fs::path& program, const fs::path& dict, int runs) {
+  const fs::path folder = ProgramFolder(dict, "qinghe-start-XXXXXX");
   const fs::path page = folder / "html" / "1.html";
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
@@ -440,14 +446,7 @@ std::int64_t NowNs() {
 // A second start with a word, from its fork until the running window (the program itself,
 // offscreen, on a private session bus) has written that word's entry page.
 std::vector<double> HandedIn(const fs::path& program, const fs::path& dict, int runs) {
-  std::string pattern = (fs::temp_directory_path() / "qinghe-handed-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  const fs::path folder = pattern;
-  fs::create_directory(folder / "html");
-  fs::create_symlink(fs::absolute(dict) / IndexStoreName, folder / IndexStoreName);
-  fs::create_symlink(fs::absolute(dict) / EntryStoreName, folder / EntryStoreName);
-  fs::copy_file(dict / "html" / "encd.css", folder / "html" / "encd.css");
-  std::ofstream(folder / "ado.dll") << "ok";
+  const fs::path folder = ProgramFolder(dict, "qinghe-handed-XXXXXX");
 
   // A private session bus: its address is the first line it prints.
   int pipeFds[2];

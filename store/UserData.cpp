@@ -177,6 +177,21 @@ void TUserData::Migrate() {
   });
 }
 
+namespace {
+
+// ?1 to ?7 of a statement that writes a row of words, in the table's order.
+void BindWord(TStatement& st, const TSavedWord& word) {
+  st.Bind(1, word.word);
+  st.Bind(2, word.added);
+  st.Bind(3, word.phonetic);
+  st.Bind(4, word.chinese);
+  st.Bind(5, word.sense);
+  st.Bind(6, word.example);
+  st.Bind(7, word.tags);
+}
+
+}  // namespace
+
 void TUserData::AddWord(const TSavedWord& word) {
   Write("无法保存到用户数据库", [&] {
     TStatement add(db_,
@@ -185,13 +200,7 @@ void TUserData::AddWord(const TSavedWord& word) {
                    " coalesce((SELECT added FROM words WHERE word = ?1), ?2),"
                    " ?3, ?4, ?5, ?6, ?7)");
     if (!add.Prepared()) Fail("无法保存到用户数据库");
-    add.Bind(1, word.word);
-    add.Bind(2, word.added);
-    add.Bind(3, word.phonetic);
-    add.Bind(4, word.chinese);
-    add.Bind(5, word.sense);
-    add.Bind(6, word.example);
-    add.Bind(7, word.tags);
+    BindWord(add, word);
     if (add.Step() != SQLITE_DONE) Fail("无法保存到用户数据库");
   });
 }
@@ -203,13 +212,7 @@ void TUserData::RestoreWords(const std::vector<TSavedWord>& words) {
                    " tags) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (!put.Prepared()) Fail("无法保存到用户数据库");
     for (const TSavedWord& w : words) {
-      put.Bind(1, w.word);
-      put.Bind(2, w.added);
-      put.Bind(3, w.phonetic);
-      put.Bind(4, w.chinese);
-      put.Bind(5, w.sense);
-      put.Bind(6, w.example);
-      put.Bind(7, w.tags);
+      BindWord(put, w);
       if (put.Step() != SQLITE_DONE) Fail("无法保存到用户数据库");
       put.Reset();
     }

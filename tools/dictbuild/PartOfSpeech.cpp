@@ -11,14 +11,6 @@
 namespace enci {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // A JavaScript string literal or bare key at text[i]; moves i past it.
 std::string Key(const std::string& text, std::size_t& i) {
   std::string out;

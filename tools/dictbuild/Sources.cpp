@@ -9,16 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/dictbuild/Text.h"
+
 namespace enci {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 template <typename F>
 void ForEachLine(const std::string& text, F&& f) {

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringEncoder>
 #include <array>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -370,6 +372,14 @@ std::vector<std::string> Utf8Chars(std::string_view utf8) {
     i += len;
   }
   return out;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace enci

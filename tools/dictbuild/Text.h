@@ -3,6 +3,7 @@
 // Text helpers of the dictionary builder: pinyin and IPA rendering, HTML escaping and
 // the GBK checks that decide what can go into the stores.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,8 @@ std::string AsciiLower(std::string_view text);
 
 // The characters of a UTF-8 text, one string each.
 std::vector<std::string> Utf8Chars(std::string_view utf8);
+
+// A whole source file's bytes. Throws std::runtime_error when it cannot be read.
+std::string ReadAll(const std::filesystem::path& path);
 
 }  // namespace enci
