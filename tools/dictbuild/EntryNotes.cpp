@@ -109,10 +109,12 @@ std::string EnglishBuilder::Roots(const Head& head) const {
   for (std::size_t r : found->second) {
     const WordRoot& root = data_.roots[r];
     std::string line = Span("pw", EscapeText(root.root));
-    if (const char* kind = KindName(root.kind)) line += " " + Span("fl", kind);
-    if (!root.meaning.empty()) line += " " + EscapeText(root.meaning);
-    if (const char* origin = OriginName(root.origin))
-      line += " " + Span("pd", "源自" + std::string(origin));
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on " " + a temporary.
+    if (const char* kind = KindName(root.kind)) line.append(" ").append(Span("fl", kind));
+    if (!root.meaning.empty()) line.append(" ").append(EscapeText(root.meaning));
+    if (const char* origin = OriginName(root.origin)) {
+      line.append(" ").append(Span("pd", std::string("源自").append(origin)));
+    }
     if (!GbkEncodable(line)) {
       ++counts_.droppedTexts;
       continue;

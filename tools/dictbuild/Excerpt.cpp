@@ -100,7 +100,10 @@ std::set<std::string> WriteEcdictExcerpt(const std::filesystem::path& csvFile,
   }
   auto line = [](const std::vector<std::string>& row) {
     std::string l;
-    for (std::size_t k = 0; k < row.size(); ++k) l += (k ? "," : "") + CsvField(row[k]);
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k) l += ',';
+      l += CsvField(row[k]);
+    }
     return l;
   };
   std::vector<std::string> lines = {line(header)};

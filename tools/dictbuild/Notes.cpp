@@ -30,7 +30,7 @@ std::vector<ResembleGroup> ReadResemble(const std::filesystem::path& file) {
     // No-break spaces before examples ("副词 He is well again") are plain blanks to a reader,
     // and GBK has none.
     for (auto p = line.find("\xc2\xa0"); p != std::string::npos; p = line.find("\xc2\xa0", p)) {
-      line.replace(p, 2, " ");
+      line.replace(p, 2, 1, ' ');
     }
     line = Trim(line);
     if (line.rfind("% ", 0) == 0) {
