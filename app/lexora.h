@@ -43,7 +43,7 @@ class IPageFetcher;
 namespace app {
 class TSuggestionList;
 class TSelectionPopup;
-}
+}  // namespace app
 
 // The lookup state shared by the main window's handlers; all empty or zero at program start.
 struct TLookupState {
@@ -119,7 +119,7 @@ class Tflexora : public QWidget {
   // (view->FollowZoom(PageZoom)).
   ui::TPageZoom* PageZoom = nullptr;
   app::TSuggestionList* SuggestionList1 = nullptr;  // made when first needed
-  ui::TLabel* Label6 = nullptr;  // opens the wordbook
+  ui::TLabel* Label6 = nullptr;                     // opens the wordbook
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);

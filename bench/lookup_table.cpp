@@ -731,6 +731,14 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen, every raise of the popup or the window says so once more; the table stays legible.
+  static const QtMessageHandler qtDefault = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (qtDefault && text != QLatin1String("This plugin does not support raise()")) {
+          qtDefault(type, context, text);
+        }
+      });
   std::string dict;
   int rounds = 15;
   bool baseline = true;
