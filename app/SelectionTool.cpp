@@ -6,6 +6,7 @@
 
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "ui/Accessible.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
 #include "ui/PageZoom.h"
@@ -61,6 +62,7 @@ void Tflexora::SelectionChanged(const QString& selection) {
     // The popup reads at the main window's zoom, and its keys change it there too.
     popup_->View->FollowZoom(PageZoom);
     ui::AddZoomKeys(*popup_, *PageZoom);
+    ui::NameControls(*popup_);
   }
   popup_->SelectionChanged(selection);
 }

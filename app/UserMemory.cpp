@@ -104,14 +104,21 @@ void TMemory::Record(const std::string& word, std::int64_t time) {
 }
 
 void TMemory::Queue(const std::string& word, std::int64_t time) {
-  queued_.emplace_back(word, time);
+  if (!historyFailed_) queued_.emplace_back(word, time);
 }
 
 void TMemory::WriteQueued() {
   // Taken out first: when the file refuses one, the error box says so once and the queue does
   // not grow for as long as the disk stays full.
   const auto queued = std::exchange(queued_, {});
-  for (const auto& [word, time] : queued) Record(word, time);
+  try {
+    for (const auto& [word, time] : queued) Record(word, time);
+  } catch (...) {
+    // One box for the run: a full disk or a lost file would otherwise bring one after every
+    // look-up. The wordbook goes on reporting each save it could not make.
+    historyFailed_ = true;
+    throw;
+  }
 }
 
 std::vector<store::THistoryItem> TMemory::History() {

@@ -65,6 +65,7 @@ class TMemory {
   QString problem_;
   QSet<QString> saved_;
   std::vector<std::pair<std::string, std::int64_t>> queued_;
+  bool historyFailed_ = false;  // the history stopped recording for this run
 };
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "app/UserMemory.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
+#include "ui/Accessible.h"
 #include "ui/Gbk.h"
 #include "ui/Ports.h"
 
@@ -194,6 +195,12 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   };
   connect(WordList, &QAbstractItemView::clicked, this, show);
   connect(HistoryList, &QAbstractItemView::clicked, this, show);
+  // Closing the main window ends the program, even with this window still open.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  // The lists have no caption of their own; their tabs' titles name them.
+  WordList->setAccessibleName(QStringLiteral("生词本"));
+  HistoryList->setAccessibleName(QStringLiteral("查词历史"));
+  ui::NameControls(*this);
 }
 
 TWordbookForm::~TWordbookForm() {

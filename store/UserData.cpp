@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace store {
@@ -73,6 +75,9 @@ bool FileExists(const std::string& name) {
 
 TUserData::TUserData(const std::string& fileName) : fileName_(fileName) {
   const bool existed = FileExists(fileName);
+  // Judged before any connection that may write is opened: closing such a connection would
+  // fold a -wal left by a killed run into a file that is then refused, and delete the -wal.
+  const int version = existed ? Inspect() : 0;
   // An existing file is only opened, never created again under a name that went missing.
   const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
   const int rc = sqlite3_open_v2(fileName.c_str(), &db_, flags, nullptr);
@@ -85,36 +90,11 @@ TUserData::TUserData(const std::string& fileName) : fileName_(fileName) {
   try {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
-
-    // Only reads until the file is known to be ours: a damaged or foreign file stays untouched.
-    int version = 0;
-    int tables = 0;
-    {
-      TStatement read(db_, "PRAGMA user_version");
-      if (!read.Prepared() || read.Step() != SQLITE_ROW) Fail("无法打开用户数据库");
-      version = static_cast<int>(read.Integer(0));
-      TStatement count(db_, "SELECT count(*) FROM sqlite_master");
-      if (!count.Prepared() || count.Step() != SQLITE_ROW) Fail("无法打开用户数据库");
-      tables = static_cast<int>(count.Integer(0));
+    // SQLite opens a file the user may not write read-only without a word; every save would
+    // then fail, one error box after another.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      Fail("无法打开用户数据库", "文件只读，无法写入");
     }
-    if (version > kSchemaVersion) {
-      Fail("无法打开用户数据库", "它由较新版本的程序写入（版本 " + std::to_string(version) +
-                                     "），本程序只认识到版本 " + std::to_string(kSchemaVersion));
-    }
-    if (version == 0 && tables > 0) Fail("无法打开用户数据库", "它不是本程序的用户数据库");
-    if (tables > 0) {
-      TStatement check(db_, "PRAGMA integrity_check");
-      if (!check.Prepared()) Fail("无法打开用户数据库");
-      std::string problems;
-      int step = SQLITE_ROW;
-      while ((step = check.Step()) == SQLITE_ROW) {
-        const std::string line = check.Text(0);
-        if (line != "ok") problems += (problems.empty() ? "" : "; ") + line;
-      }
-      if (step != SQLITE_DONE) Fail("无法打开用户数据库");
-      if (!problems.empty()) Fail("无法打开用户数据库", "完整性检查未通过：" + problems);
-    }
-
     {
       TStatement wal(db_, "PRAGMA journal_mode=WAL");
       if (!wal.Prepared() || wal.Step() != SQLITE_ROW) Fail("无法打开用户数据库");
@@ -128,6 +108,65 @@ TUserData::TUserData(const std::string& fileName) : fileName_(fileName) {
     db_ = nullptr;
     throw;
   }
+}
+
+int TUserData::Inspect() const {
+  // A read-only connection to a file in WAL mode makes an empty -wal and -shm and, unable to
+  // write, leaves them behind: a refused file gets back the folder it had.
+  const std::string wal = fileName_ + "-wal";
+  const std::string shm = fileName_ + "-shm";
+  const bool hadSideFiles = FileExists(wal) || FileExists(shm);
+  try {
+    return InspectReadOnly();
+  } catch (...) {
+    struct stat info {};
+    if (!hadSideFiles && ::stat(wal.c_str(), &info) == 0 && info.st_size == 0) {
+      std::remove(wal.c_str());
+      std::remove(shm.c_str());
+    }
+    throw;
+  }
+}
+
+int TUserData::InspectReadOnly() const {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(fileName_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  const auto fail = [&](const std::string& reason = {}) {
+    Fail("无法打开用户数据库", !reason.empty()  ? reason
+                               : raw != nullptr ? sqlite3_errmsg(raw)
+                                                : sqlite3_errstr(rc));
+  };
+  if (rc != SQLITE_OK) fail();
+  sqlite3_busy_timeout(raw, kBusyMilliseconds);
+  int version = 0;
+  int tables = 0;
+  {
+    TStatement read(raw, "PRAGMA user_version");
+    if (!read.Prepared() || read.Step() != SQLITE_ROW) fail();
+    version = static_cast<int>(read.Integer(0));
+    TStatement count(raw, "SELECT count(*) FROM sqlite_master");
+    if (!count.Prepared() || count.Step() != SQLITE_ROW) fail();
+    tables = static_cast<int>(count.Integer(0));
+  }
+  if (version > kSchemaVersion) {
+    fail("它由较新版本的程序写入（版本 " + std::to_string(version) + "），本程序只认识到版本 " +
+         std::to_string(kSchemaVersion));
+  }
+  if (version == 0 && tables > 0) fail("它不是本程序的用户数据库");
+  if (tables > 0) {
+    TStatement check(raw, "PRAGMA integrity_check");
+    if (!check.Prepared()) fail();
+    std::string problems;
+    int step = SQLITE_ROW;
+    while ((step = check.Step()) == SQLITE_ROW) {
+      const std::string line = check.Text(0);
+      if (line != "ok") problems += (problems.empty() ? "" : "; ") + line;
+    }
+    if (step != SQLITE_DONE) fail();
+    if (!problems.empty()) fail("完整性检查未通过：" + problems);
+  }
+  return version;
 }
 
 TUserData::~TUserData() { sqlite3_close(db_); }

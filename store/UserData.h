@@ -78,6 +78,10 @@ class TUserData {
   template <typename F>
   void Write(const char* what, F&& body);
   void Migrate();
+  // Judges a file that is already there and returns its layout version; throws when it is not
+  // one this program may write.
+  int Inspect() const;
+  int InspectReadOnly() const;
 
   std::string fileName_;
   sqlite3* db_ = nullptr;

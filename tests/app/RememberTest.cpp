@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/Startup.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
 #include "store/UserData.h"
@@ -225,6 +229,46 @@ TEST_F(RememberTest, FailedSaveIsReportedAndNotShownAsSaved) {
   EXPECT_EQ(other.Words()[0].word, "go");
 }
 
+// The disk fills up while look-ups are recorded: one error box for the run, not one after every
+// look-up.
+TEST_F(RememberTest, HistoryThatCannotBeWrittenSaysSoOnce) {
+  Tflexora w(services);
+  w.show();
+  Quick(w, "go");
+  QTRY_COMPARE(w.Memory().History().size(), 1u);
+  const std::string wal = UserDb() + "-wal";
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit full{static_cast<rlim_t>(std::filesystem::file_size(wal)), before.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &full);
+  for (const char* word : {"child", "went", "children"}) {
+    Quick(w, word);
+    QTest::qWait(700);  // past the history's write
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(Shown(), "children");  // look-ups went on
+}
+
+TEST_F(RememberTest, ClosingTheMainWindowEndsTheRunWithTheWordbookOpen) {
+  bool wordbookShown = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* main = qobject_cast<Tflexora*>(top)) {
+        main->Label6Click();
+        wordbookShown = main->Wordbook()->isVisible();
+        main->close();
+      }
+    }
+  });
+  // Still running a second later: the wordbook window kept the program alive.
+  QTimer::singleShot(1000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(app::Run(*qApp, services), 0);
+  EXPECT_TRUE(wordbookShown);
+}
+
 TEST_F(RememberTest, DamagedDatabaseIsReportedOnceAndLeftAlone) {
   const std::string garbage(3000, 'x');
   std::ofstream(UserDb(), std::ios::binary) << garbage;
@@ -261,6 +305,22 @@ TEST_F(RememberTest, WordbookWindowListsFiltersRemovesAndUndoes) {
   w.Label6Click();
   EXPECT_EQ(w.Wordbook(), book);  // one window
   EXPECT_TRUE(book->isVisible());
+  // Its controls are named for a screen reader, from their captions and hints.
+  for (QWidget* control : book->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(control) == nullptr &&
+        qobject_cast<QLineEdit*>(control) == nullptr &&
+        qobject_cast<QAbstractItemView*>(control) == nullptr) {
+      continue;
+    }
+    // Parts of another control (a list's header, a box's clear button) go under its name.
+    if (qobject_cast<QAbstractScrollArea*>(control->parentWidget()) != nullptr ||
+        qobject_cast<QLineEdit*>(control->parentWidget()) != nullptr) {
+      continue;
+    }
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << control->metaObject()->className();
+  }
   EXPECT_FALSE(book->isModal());
   QTreeView* list = book->WordList;
   QAbstractItemModel* m = list->model();

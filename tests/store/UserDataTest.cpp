@@ -196,6 +196,65 @@ TEST_F(UserDataTest, RefusedFilesStayByteForByte) {
   }
 }
 
+// A run killed while its last commits were still in the -wal, and a file refused at the next
+// start: neither the file nor that -wal may change, not even when the refusing connection closes.
+TEST_F(UserDataTest, RefusedFileKeepsTheLogAKilledRunLeft) {
+  const std::string source = (dir_.path() / "source.db").string();
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer,
+                         "PRAGMA journal_mode=WAL; CREATE TABLE words(word TEXT);"
+                         " INSERT INTO words VALUES('go'); PRAGMA user_version = 3;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // Copied while the writer still holds its commits in the log, as a kill would leave them.
+  std::filesystem::copy_file(source, file_);
+  std::filesystem::copy_file(source + "-wal", file_ + "-wal");
+  sqlite3_close(writer);
+  for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(source + end);
+  const std::string file = ReadBytes(file_);
+  const std::string log = ReadBytes(file_ + "-wal");
+  ASSERT_FALSE(log.empty());
+
+  EXPECT_THROW(TUserData data(file_), store::EUserDataError);
+  EXPECT_EQ(ReadBytes(file_), file);
+  ASSERT_TRUE(std::filesystem::exists(file_ + "-wal"));
+  EXPECT_EQ(ReadBytes(file_ + "-wal"), log);
+}
+
+// A file the user may not write, in a folder they may: refused when it is opened, not at every
+// save after it.
+TEST_F(UserDataTest, FileTheUserCannotWriteIsRefusedAtOnce) {
+  {
+    TUserData data(file_);
+    data.AddWord(Word("go", 1));
+  }
+  const std::string before = ReadBytes(file_);
+  const int code = InChild([&] {
+    if (::geteuid() == 0) {
+      ::chmod(dir_.path().c_str(), 0777);
+      ::chmod(file_.c_str(), 0644);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 77;
+    } else {
+      ::chmod(file_.c_str(), 0444);
+    }
+    try {
+      TUserData data(file_);
+      return 1;
+    } catch (const store::EUserDataError& e) {
+      const std::string message = e.what();
+      return message.find(file_) != std::string::npos && message.find("只读") != std::string::npos
+                 ? 0
+                 : 2;
+    }
+  });
+  ::chmod(dir_.path().c_str(), 0700);
+  ::chmod(file_.c_str(), 0644);
+  if (code == 77) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadBytes(file_), before);
+}
+
 // The disk fills up (a file size limit stands in for it) while a word is saved: the save fails
 // with a reason, and everything saved before is still there.
 TEST_F(UserDataTest, FullDiskFailsTheSaveAndKeepsEarlierWords) {
