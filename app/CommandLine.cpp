@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <clocale>
+#include <iterator>
 
 #ifndef QINGHE_VERSION
 #define QINGHE_VERSION "unknown"
@@ -15,7 +16,15 @@ TCommandLine ParseCommandLine(const QStringList& args) {
   TCommandLine line;
   QStringList words;
   bool options = true;
-  for (const QString& arg : args) {
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    const QString& arg = *it;
+    // The session manager restarts a program as "-session ID -name NAME" (Qt's own form);
+    // those pairs are its business, not a text to look up.
+    if (options && (arg == QLatin1String("-session") || arg == QLatin1String("-name")) &&
+        std::next(it) != args.end()) {
+      ++it;
+      continue;
+    }
     if (options && arg == QLatin1String("--")) {
       options = false;
     } else if (options && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {

@@ -185,7 +185,7 @@ void TSelectionPopup::Show(const QString& text) {
 }
 
 void TSelectionPopup::Say(const QString& line) {
-  View->setPlainText(line);
+  View->ShowText(line);
   setWindowTitle(QApplication::applicationName());
 }
 

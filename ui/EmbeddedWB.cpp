@@ -146,6 +146,13 @@ void TEmbeddedWB::Show(const QString& html) {
   pageHtml_ = html;
 }
 
+void TEmbeddedWB::ShowText(const QString& text) {
+  setPlainText(text);
+  // Nothing for a restyle to bring back: the page shown before is gone.
+  hasPage_ = false;
+  pageHtml_.clear();
+}
+
 void TEmbeddedWB::Restyle() {
   // The reader's place is the line at the top of the view; a page laid out anew keeps it there.
   QScrollBar* bar = verticalScrollBar();

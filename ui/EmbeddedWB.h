@@ -55,7 +55,9 @@ class TEmbeddedWB : public QTextBrowser {
   // The zoom the page on show is drawn at, in percent.
   int ZoomPercent() const;
 
-  // True once a page has been shown.
+  // Shows a line of plain text in place of a page; a new scheme or zoom keeps it.
+  void ShowText(const QString& text);
+  // True while a page is on show.
   bool HasPage() const { return hasPage_; }
 
   // The two editing commands of the copy button. Both raise EPlatformError while the view

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kInterface[] = "org.freedesktop.Application";
 constexpr char kUriScheme[] = "qinghe-dict";
+constexpr int kClaimTimeoutMs = 3000;
 
 // libdbus would start a bus of its own for an X session that has none (autolaunch), which can
 // wait on dbus-launch; the program only uses a bus the session already has.
@@ -60,20 +61,31 @@ void TApplicationObject::Deliver(const std::optional<QString>& text) {
   }
 }
 
-void TApplicationObject::Activate(const QVariantMap&) { Deliver(std::nullopt); }
+void TApplicationObject::DeliverAfterReply(const std::optional<QString>& text) {
+  // A call from the bus is answered first: a look-up may show an error box, and a caller kept
+  // waiting past its time-out would open a window of its own.
+  if (calledFromDBus()) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { Deliver(text); }, Qt::QueuedConnection);
+  } else {
+    Deliver(text);
+  }
+}
+
+void TApplicationObject::Activate(const QVariantMap&) { DeliverAfterReply(std::nullopt); }
 
 void TApplicationObject::Open(const QStringList& uris, const QVariantMap&) {
-  if (uris.isEmpty()) Deliver(std::nullopt);
-  for (const QString& uri : uris) Deliver(TextOfUri(uri));
+  if (uris.isEmpty()) DeliverAfterReply(std::nullopt);
+  for (const QString& uri : uris) DeliverAfterReply(TextOfUri(uri));
 }
 
 void TApplicationObject::ActivateAction(const QString& name, const QVariantList& parameter,
                                         const QVariantMap&) {
   if (name == QLatin1String("activate") && parameter.isEmpty()) {
-    Deliver(std::nullopt);
+    DeliverAfterReply(std::nullopt);
   } else if (name == QLatin1String("lookup") && parameter.size() == 1 &&
              parameter.front().metaType() == QMetaType::fromType<QString>()) {
-    Deliver(parameter.front().toString());
+    DeliverAfterReply(parameter.front().toString());
   } else if (calledFromDBus()) {
     sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown action or parameter: ") + name +
                                                 QStringLiteral(" (lookup takes one string)"));
@@ -88,6 +100,8 @@ TBusClaim ClaimSessionName(TApplicationObject& object) {
   if (!bus.registerObject(QLatin1String(kBusPath), &object, QDBusConnection::ExportAllSlots)) {
     return TBusClaim::NoBus;
   }
+  // A bus that takes the connection but does not answer holds the start no longer than this.
+  bus.interface()->setTimeout(kClaimTimeoutMs);
   const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
       bus.interface()->registerService(QLatin1String(kBusName),
                                        QDBusConnectionInterface::DontQueueService,

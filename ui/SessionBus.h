@@ -44,6 +44,7 @@ class TApplicationObject : public QObject, protected QDBusContext {
 
  private:
   void Deliver(const std::optional<QString>& text);
+  void DeliverAfterReply(const std::optional<QString>& text);
 
   THandlers handlers_;
   bool pendingActivate_ = false;

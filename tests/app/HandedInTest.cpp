@@ -37,6 +37,10 @@ TEST(CommandLineTest, ArgumentsTable) {
       {{"-x", "apple"}, Action::Misuse, "", false},
       {{"--help", "--bogus"}, Action::Misuse, "", false},
       {{"-platform", "xcb"}, Action::Misuse, "", false},
+      // A restart by the session manager.
+      {{"-session", "10abc", "-name", "青禾英语词典"}, Action::Start, "", false},
+      {{"--", "-session", "x"}, Action::Start, "-session x", false},
+      {{"-session"}, Action::Misuse, "", false},
       {{"--selection", "apple"}, Action::Misuse, "", true},
   };
   for (const auto& c : cases) {

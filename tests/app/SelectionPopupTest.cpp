@@ -12,6 +12,7 @@
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
+#include "ui/PageZoom.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ TEST_F(SelectionPopupTest, ShowsTheEntryTheSearchBoxWouldShowAndLeavesTheWindowA
     EXPECT_EQ(popup->View->toPlainText(),
               QStringLiteral("没有找到：") + QString::fromUtf8(missing));
   }
+  // A new zoom lays the popup out again and keeps what it says, not the entry shown before.
+  w->PageZoom->SetPercent(150);
+  EXPECT_EQ(popup->View->ZoomPercent(), 150);
+  EXPECT_EQ(popup->View->toPlainText(), QStringLiteral("没有找到：zebra"));
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_TRUE(dialogs.errors.empty());
 }

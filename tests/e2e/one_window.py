@@ -133,6 +133,16 @@ def run(s):
         raise Failure("xclip could not take the selection")
     ended(s.launch(folder, bus, args=["--selection"]), "--selection")
     wait_shown(s, p, "went", "--selection")
+
+    # A word whose look-up fails in the running window: its error box is the running
+    # window's, and the second start still ends at once instead of opening a window of its own.
+    index = os.path.join(folder, "enci.edt")
+    os.rename(index, index + ".away")
+    ended(s.launch(folder, bus, args=["bank"]), "a second start whose look-up fails")
+    wid, _ = p.box(desktop.APP_TITLE, timeout=TIMEOUT)
+    p.close_box(wid, "Return")
+    os.rename(index + ".away", index)
+    log("a look-up that failed in the running window: one error box there, the second start ended")
     p.end()
 
     # Without a session bus: two starts, two working windows, no waiting.
