@@ -15,6 +15,8 @@
 #include "ui/Gbk.h"
 
 void Tflexora::shownr(const std::string& statement) {
+  // Another entry on show: the suggestions for the text typed before no longer apply.
+  CloseSuggestions();
   TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
   shownr(statement, index);
 }

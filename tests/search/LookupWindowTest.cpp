@@ -403,6 +403,12 @@ TEST_F(LookupWindow, MisspellingOffersCloseHeadwordsWithoutTakingTheFocus) {
   EXPECT_EQ(LookupState.CurrentWord, "bank");
   EXPECT_EQ(QApplication::focusWidget(), w->Edit1);
 
+  // An entry shown some other way (a row, back or forward, a link) closes it as well.
+  Type("bnak");
+  ASSERT_FALSE(w->SuggestionList1->Words().isEmpty());
+  w->shownr("SELECT * FROM enci where id='1' limit 1");
+  EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
+
   // Chinese gets nothing; the quick search keeps its warning and offers nothing.
   Type("银航");
   EXPECT_TRUE(w->SuggestionList1->Words().isEmpty());
