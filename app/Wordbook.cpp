@@ -18,12 +18,14 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/UserMemory.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
 #include "ui/Accessible.h"
 #include "ui/Gbk.h"
+#include "ui/PageZoom.h"
 #include "ui/Ports.h"
 
 namespace app {
@@ -195,6 +197,23 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   };
   connect(WordList, &QAbstractItemView::clicked, this, show);
   connect(HistoryList, &QAbstractItemView::clicked, this, show);
+  // The lists read at the entry pages' zoom, and the zoom keys work here too.
+  if (main_.PageZoom != nullptr) {
+    const QFont base = WordList->font();
+    const auto zoom = [this, base](int percent) {
+      QFont font = base;
+      if (base.pointSizeF() > 0) {
+        font.setPointSizeF(base.pointSizeF() * percent / 100.0);
+      } else {
+        font.setPixelSize(std::max(1, base.pixelSize() * percent / 100));
+      }
+      WordList->setFont(font);
+      HistoryList->setFont(font);
+    };
+    zoom(main_.PageZoom->Percent());
+    connect(main_.PageZoom, &ui::TPageZoom::Changed, this, zoom);
+    ui::AddZoomKeys(*this, *main_.PageZoom);
+  }
   // Closing the main window ends the program, even with this window still open.
   setAttribute(Qt::WA_QuitOnClose, false);
   // The lists have no caption of their own; their tabs' titles name them.

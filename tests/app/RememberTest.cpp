@@ -29,6 +29,7 @@
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
+#include "ui/PageZoom.h"
 
 namespace apptest {
 namespace {
@@ -305,6 +306,13 @@ TEST_F(RememberTest, WordbookWindowListsFiltersRemovesAndUndoes) {
   w.Label6Click();
   EXPECT_EQ(w.Wordbook(), book);  // one window
   EXPECT_TRUE(book->isVisible());
+  // Its lists follow the entry pages' zoom.
+  const qreal size = book->WordList->font().pointSizeF();
+  w.PageZoom->SetPercent(150);
+  EXPECT_DOUBLE_EQ(book->WordList->font().pointSizeF(), size * 1.5);
+  EXPECT_DOUBLE_EQ(book->HistoryList->font().pointSizeF(), size * 1.5);
+  w.PageZoom->Reset();
+  EXPECT_DOUBLE_EQ(book->WordList->font().pointSizeF(), size);
   // Its controls are named for a screen reader, from their captions and hints.
   for (QWidget* control : book->findChildren<QWidget*>()) {
     if (qobject_cast<QAbstractButton*>(control) == nullptr &&
