@@ -73,15 +73,6 @@ def png_pixels(path):
             for y in range(len(raw) // row)]
 
 
-def newest_page(folder):
-    html = os.path.join(folder, "html")
-    pages = [os.path.join(html, n) for n in os.listdir(html) if n.endswith(".html")]
-    if not pages:
-        return b""
-    with open(max(pages, key=os.path.getmtime), "rb") as f:
-        return f.read()
-
-
 def lightness(rgb):
     return (max(rgb) + min(rgb)) / 2
 
@@ -148,7 +139,7 @@ def run(s):
     # One entry for the pictures, whatever the start-up listing showed.
     p.click(main, desktop.EDIT1)
     p.type(main, "bank")
-    s.wait("the entry of bank", lambda: newest_page(folder).find(b'<p class="word">bank</p>') >= 0,
+    s.wait("the entry of bank", lambda: desktop.newest_page(folder).find(b'<p class="word">bank</p>') >= 0,
            10)
 
     # Dark from the first paint: the portal said so before the window was built.
@@ -199,7 +190,7 @@ def run(s):
     portal = start_portal(s, 1, "--no-read-one")
     p = s.launch(folder)
     main = p.window(desktop.MAIN_CAPTION)
-    s.wait("the start-up entry", lambda: newest_page(folder), 10)
+    s.wait("the start-up entry", lambda: desktop.newest_page(folder), 10)
     s.wait("the dark page from Read", lambda: view_lightness(s, main, "old.png") < 60, 10)
     log("dark through the older Read")
     p.end()

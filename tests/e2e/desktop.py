@@ -341,6 +341,16 @@ class Program:
         self.s.stop(self.proc)
 
 
+def newest_page(folder):
+    """The bytes of the page file the program wrote last in folder/html; empty before any."""
+    html = os.path.join(folder, "html")
+    pages = [os.path.join(html, n) for n in os.listdir(html) if n.endswith(".html")]
+    if not pages:
+        return b""
+    with open(max(pages, key=os.path.getmtime), "rb") as f:
+        return f.read()
+
+
 def sanitizer_report(output):
     for marker in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
         at = output.find(marker)

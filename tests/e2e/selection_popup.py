@@ -61,6 +61,16 @@ def shown(folder):
     return headword_of(pages[-1][1]) if pages else None
 
 
+def enter_popup(s, p, word):
+    """Selects word away from the popup's place, waits for its popup and moves the pointer into
+    it, which then takes the focus."""
+    s.xdo("mousemove", 620, 300)
+    select(s, word.encode())
+    popup = wait_popup(s, p, word, "selecting " + word)
+    s.xdo("mousemove", "--window", popup, 60, 60)
+    s.wait("the popup to take the focus once entered", lambda: focused(s) == str(popup), TIMEOUT)
+
+
 def run(s):
     folder = s.program_folder("dict")
     with open(os.path.join(folder, "ado.dll"), "wb") as f:
@@ -126,21 +136,13 @@ def run(s):
     log("a click in another program closed the popup")
 
     # Esc closes it once the pointer has entered it (and it took the focus).
-    s.xdo("mousemove", 620, 300)
-    select(s, b"bank")
-    popup = wait_popup(s, p, "bank", "selecting bank")
-    s.xdo("mousemove", "--window", popup, 60, 60)
-    s.wait("the popup to take the focus once entered", lambda: focused(s) == str(popup), TIMEOUT)
+    enter_popup(s, p, "bank")
     s.xdo("key", "Escape")
     wait_no_popup(s, p, "Esc")
     log("Esc closed the popup")
 
     # Leaving it after having entered it closes it too.
-    s.xdo("mousemove", 620, 300)
-    select(s, b"apple")
-    popup = wait_popup(s, p, "apple", "selecting apple")
-    s.xdo("mousemove", "--window", popup, 60, 60)
-    s.wait("the popup to take the focus once entered", lambda: focused(s) == str(popup), TIMEOUT)
+    enter_popup(s, p, "apple")
     s.xdo("mousemove", 620, 300)
     wait_no_popup(s, p, "leaving it")
     log("leaving the popup closed it")

@@ -25,15 +25,6 @@ def loud_samples(path):
     return loud, (max(abs(v) for v in samples) if samples else 0), len(samples)
 
 
-def newest_page(folder):
-    html = os.path.join(folder, "html")
-    pages = [os.path.join(html, n) for n in os.listdir(html) if n.endswith(".html")]
-    if not pages:
-        return b""
-    with open(max(pages, key=os.path.getmtime), "rb") as f:
-        return f.read()
-
-
 def start_sound_server(s):
     runtime = os.path.join(s.tmp, "pulse")
     os.makedirs(runtime)
@@ -78,7 +69,7 @@ def run(s):
     # An English headword: the start-up entry may be Chinese, which the voice here skips.
     p.click(main, desktop.EDIT1)
     p.type(main, "water")
-    s.wait("the entry of water", lambda: b'<p class="word">water</p>' in newest_page(folder), 10)
+    s.wait("the entry of water", lambda: b'<p class="word">water</p>' in desktop.newest_page(folder), 10)
     quiet, _, _ = loud_samples(recording)
     p.click(main, desktop.SPEAK)
 
@@ -117,7 +108,7 @@ def run(s):
     p.close_box(wid, "Return")
     p.click(main, desktop.EDIT1)
     p.type(main, "apple")
-    s.wait("a search after the error", lambda: b'<p class="word">apple</p>' in newest_page(folder),
+    s.wait("a search after the error", lambda: b'<p class="word">apple</p>' in desktop.newest_page(folder),
            10)
     p.no_boxes("a search after the speech error")
     p.end()

@@ -45,16 +45,17 @@ TEST(CardTest, LemmaOfAFormIsItsFirstFormOfLink) {
   for (const auto& c : cases) EXPECT_EQ(entry::LemmaOf(c.entry), c.lemma) << c.entry.toStdString();
 }
 
-// Splits a tab-separated line as Anki's importer reads it: a field that starts with a quote
-// runs to the closing quote, doubled quotes standing for one.
-QStringList SplitTabLine(const QString& line) {
-  QStringList fields;
+// Splits delimited text as Anki's importer and RFC 4180 read it: a field that starts with a
+// quote runs to the closing quote, doubled quotes standing for one; CRLF ends a record.
+QList<QStringList> ParseDelimited(const QString& text, QChar separator) {
+  QList<QStringList> records;
+  QStringList record;
   QString field;
   bool quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    const QChar c = line[i];
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     if (quoted) {
-      if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+      if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
         field += c;
         ++i;
       } else if (c == QLatin1Char('"')) {
@@ -64,16 +65,24 @@ QStringList SplitTabLine(const QString& line) {
       }
     } else if (c == QLatin1Char('"') && field.isEmpty()) {
       quoted = true;
-    } else if (c == QLatin1Char('\t')) {
-      fields << field;
+    } else if (c == separator) {
+      record << field;
       field.clear();
+    } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+      record << field;
+      records << record;
+      record.clear();
+      field.clear();
+      ++i;
     } else {
       field += c;
     }
   }
-  fields << field;
-  return fields;
+  if (!field.isEmpty() || !record.isEmpty()) records << (record << field);
+  return records;
 }
+
+QStringList SplitTabLine(const QString& line) { return ParseDelimited(line, u'\t').value(0); }
 
 TEST(CardTest, AnkiTextHasHeadersAndOneNoteALine) {
   entry::TCard go = entry::CardOf(kGo);
@@ -100,47 +109,12 @@ TEST(CardTest, AnkiTextHasHeadersAndOneNoteALine) {
   EXPECT_EQ(other[1], QStringLiteral("一 二"));
 }
 
-// RFC 4180: fields with commas, quotes or line ends quoted, quotes doubled, CRLF between records.
-QList<QStringList> ParseCsv(const QString& text) {
-  QList<QStringList> records;
-  QStringList record;
-  QString field;
-  bool quoted = false;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (quoted) {
-      if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-        field += c;
-        ++i;
-      } else if (c == QLatin1Char('"')) {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == QLatin1Char('"')) {
-      quoted = true;
-    } else if (c == QLatin1Char(',')) {
-      record << field;
-      field.clear();
-    } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-      record << field;
-      records << record;
-      record.clear();
-      field.clear();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  return records;
-}
-
 TEST(CardTest, CsvIsUtf8WithBomAndQuotedAsRfc4180) {
   entry::TCard go = entry::CardOf(kGo);
   go.word = QStringLiteral("go");
   const QByteArray bytes = entry::CsvText({go}, {QStringLiteral("2026-12-13")});
   ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-  const auto records = ParseCsv(QString::fromUtf8(bytes.mid(3)));
+  const auto records = ParseDelimited(QString::fromUtf8(bytes.mid(3)), u',');
   ASSERT_EQ(records.size(), 2);
   EXPECT_EQ(records[0].first(), QStringLiteral("单词"));
   ASSERT_EQ(records[1].size(), records[0].size());

@@ -89,6 +89,20 @@ int InChild(F&& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Takes this process's right to write file, and folder too unless folderStaysWritable. Root
+// may write anywhere, so it drops to an unprivileged user instead; false when it cannot.
+bool LoseWriteAccess(const std::filesystem::path& folder, const std::string& file,
+                     bool folderStaysWritable) {
+  if (::geteuid() == 0) {
+    ::chmod(folder.c_str(), folderStaysWritable ? 0777 : 0755);
+    ::chmod(file.c_str(), 0644);
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+  }
+  ::chmod(file.c_str(), 0444);
+  if (!folderStaysWritable) ::chmod(folder.c_str(), 0555);
+  return true;
+}
+
 class UserDataTest : public testing::Test {
  protected:
   testsupport::TempWorkDir dir_;
@@ -231,13 +245,7 @@ TEST_F(UserDataTest, FileTheUserCannotWriteIsRefusedAtOnce) {
   }
   const std::string before = ReadBytes(file_);
   const int code = InChild([&] {
-    if (::geteuid() == 0) {
-      ::chmod(dir_.path().c_str(), 0777);
-      ::chmod(file_.c_str(), 0644);
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 77;
-    } else {
-      ::chmod(file_.c_str(), 0444);
-    }
+    if (!LoseWriteAccess(dir_.path(), file_, true)) return 77;
     try {
       TUserData data(file_);
       return 1;
@@ -297,14 +305,7 @@ TEST_F(UserDataTest, ReadOnlyFolderSavesNothing) {
   }
   const std::string before = ReadBytes(file_);
   const int code = InChild([&] {
-    if (::geteuid() == 0) {
-      ::chmod(dir_.path().c_str(), 0755);
-      ::chmod(file_.c_str(), 0644);
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 77;
-    } else {
-      ::chmod(file_.c_str(), 0444);
-      ::chmod(dir_.path().c_str(), 0555);
-    }
+    if (!LoseWriteAccess(dir_.path(), file_, false)) return 77;
     try {
       TUserData data(file_);
       data.AddWord(Word("new", 2));
