@@ -117,23 +117,7 @@ void Tflexora::SetUpMemory() {
   } tools[] = {{&ToolButton3, Arrow(true), u"后退", 46},
                {&ToolButton4, Arrow(false), u"前进", 69},
                {&ToolButton5, Star(false), u"加入生词本", 92}};
-  for (const auto& t : tools) {
-    auto* button = new QToolButton(ToolBar1);
-    button->setIcon(t.icon);
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(QString::fromUtf16(t.hint));
-    button->setAccessibleName(QString::fromUtf16(t.hint));
-    button->setGeometry(t.left, 0, 23, 22);
-    *t.button = button;
-  }
-  int buttons = 0;
-  for (const QToolButton* b : ToolBar1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
-    if (!b->inherits("QToolBarExtension")) ++buttons;
-  }
-  ToolBar1->resize(23 * buttons, ToolBar1->height());
+  for (const auto& t : tools) *t.button = AddToolButton(t.icon, QString::fromUtf16(t.hint), t.left);
 
   Label6 = new ui::TLabel(QStringLiteral("生词本"), this);
   Label6->setFont(Label3->font());

@@ -19,15 +19,8 @@ const QString kPopupKey = QStringLiteral("SelectionPopup/Enabled");
 
 void Tflexora::BuildSelectionTool() {
   // The sixth place of the tool bar, after speak, copy, back, forward and the word book.
-  ToolButton6 = new QToolButton(ToolBar1);
-  ToolButton6->setIcon(app::SelectionImage());
-  ToolButton6->setIconSize(QSize(16, 16));
-  ToolButton6->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  ToolButton6->setAutoRaise(true);
-  ToolButton6->setFocusPolicy(Qt::NoFocus);
-  ToolButton6->setToolTip(QStringLiteral("划词翻译"));
+  ToolButton6 = AddToolButton(app::SelectionImage(), QStringLiteral("划词翻译"), 115);
   ToolButton6->setCheckable(true);
-  ToolButton6->setGeometry(115, 0, 23, 22);
   if (!services_.settingsFile.isEmpty()) {
     ToolButton6->setChecked(
         QSettings(services_.settingsFile, QSettings::IniFormat).value(kPopupKey, false).toBool());

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/Images.h"
 #include "app/SelectionPopup.h"
@@ -123,7 +124,8 @@ void Tflexora::BuildLayout() {
   ImageList1 = {app::CopyImage(), app::SpeakerImage()};
   // It straddles the group box's top border, right of the caption.
   ToolBar1 = new QToolBar(GroupBox2);
-  ToolBar1->setGeometry(218, -5, 138, 22);
+  // As wide as its buttons: each AddToolButton widens it.
+  ToolBar1->setGeometry(218, -5, 0, 22);
   ToolBar1->setIconSize(QSize(16, 16));
   ToolBar1->setMovable(false);
   ToolBar1->setFocusPolicy(Qt::NoFocus);
@@ -134,15 +136,8 @@ void Tflexora::BuildLayout() {
     int left;
   } tools[] = {{&ToolButton1, 1, u"朗读单词", 0}, {&ToolButton2, 0, u"复制整个词条", 23}};
   for (const auto& t : tools) {
-    auto* button = new QToolButton(ToolBar1);
-    button->setIcon(ImageList1[static_cast<std::size_t>(t.image)]);
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(QString::fromUtf16(t.hint));
-    button->setGeometry(t.left, 0, 23, 22);
-    *t.button = button;
+    *t.button = AddToolButton(ImageList1[static_cast<std::size_t>(t.image)],
+                              QString::fromUtf16(t.hint), t.left);
   }
   BuildSelectionTool();
   EmbeddedWB1 = new ui::TEmbeddedWB(GroupBox2);
@@ -193,6 +188,19 @@ void Tflexora::BuildLayout() {
   setTabOrder(r3, r4);
   setTabOrder(r4, eso);
   setTabOrder(eso, Button1);
+}
+
+QToolButton* Tflexora::AddToolButton(const QIcon& icon, const QString& hint, int left) {
+  auto* button = new QToolButton(ToolBar1);
+  button->setIcon(icon);
+  button->setIconSize(QSize(16, 16));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTip(hint);
+  button->setGeometry(left, 0, 23, 22);
+  ToolBar1->resize(std::max(ToolBar1->width(), left + 23), ToolBar1->height());
+  return button;
 }
 
 void Tflexora::WireHandlers() {

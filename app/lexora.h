@@ -185,6 +185,8 @@ class Tflexora : public QWidget {
 
  private:
   void BuildLayout();
+  // A button of ToolBar1 at left (23 x 22, picture only), the bar widened to hold it.
+  QToolButton* AddToolButton(const QIcon& icon, const QString& hint, int left);
   void WireHandlers();
   void SetUpMemory();
   void BuildSelectionTool();
