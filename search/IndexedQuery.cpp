@@ -537,9 +537,10 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
 TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   const auto table = db.GetTable(
       "SELECT name, sql FROM sqlite_master WHERE name IN "
-      "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans')");
+      "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans',"
+      " 'enci_suggest')");
   bool enci = false, title = false, first = false, reversed = false, reversedWithTitles = false,
-       trigrams = false, spans = false;
+       trigrams = false, spans = false, suggestions = false;
   if (table->Count() > 0) {
     const int nameField = table->FieldIndex("name");
     const int sqlField = table->FieldIndex("sql");
@@ -551,15 +552,16 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       if (name == "enci_first") first = sql == store::kFirstCharIndexSql;
       if (name == "enci_trigrams") trigrams = sql == store::kTrigramTableSql;
       if (name == "enci_spans") spans = sql == store::kPrefixSpanTableSql;
+      if (name == "enci_suggest") suggestions = sql == store::kSuggestTableSql;
       if (name == "enci_reversed") {
         reversedWithTitles = sql == store::kReversedTableSql;
         reversed = reversedWithTitles || sql == store::kReversedIdsTableSql;
       }
     }
   }
-  TIndexForm form{enci && title,    enci && first,
-                  enci && reversed, enci && reversedWithTitles,
-                  enci && trigrams, enci && title && spans};
+  TIndexForm form{
+      enci && title,    enci && first,          enci && reversed, enci && reversedWithTitles,
+      enci && trigrams, enci && title && spans, suggestions};
   // A BLOB title sorts after every text, outside the ranges that stand for a prefix, yet the
   // like reads its bytes as text. The writer never writes one; a store that holds one gets
   // the written statement.

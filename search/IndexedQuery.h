@@ -23,6 +23,7 @@ struct TIndexForm {
   bool reversedWithTitles = false;  // and it holds the titles too
   bool trigrams = false;            // enci_trigrams
   bool prefixSpans = false;         // enci_spans
+  bool suggestions = false;         // enci_suggest, the words offered for a misspelling
 };
 
 // Reads the store's schema (one small query).

@@ -4,6 +4,7 @@
 #include <array>
 #include <tuple>
 
+#include "search/IndexedQuery.h"
 #include "store/IndexForm.h"
 #include "store/StoreTable.h"
 
@@ -98,9 +99,7 @@ std::vector<std::string> RankSuggestions(std::string_view text,
 
 std::vector<std::string> FindSuggestions(TSQLiteDatabase& db, std::string_view text) {
   if (!Suggestible(text)) return {};
-  if (db.GetTable("SELECT 1 FROM sqlite_master WHERE name = 'enci_suggest'")->Count() == 0) {
-    return {};
-  }
+  if (!ReadIndexForm(db).suggestions) return {};
   const auto len = static_cast<long long>(text.size());
   std::vector<TSuggestCandidate> candidates;
   for (char letter : store::SuggestLetters(text)) {
