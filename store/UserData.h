@@ -52,8 +52,6 @@ class TUserData {
   TUserData(const TUserData&) = delete;
   TUserData& operator=(const TUserData&) = delete;
 
-  const std::string& FileName() const { return fileName_; }
-
   // Saves the word, or refreshes its card keeping the date it was first added.
   void AddWord(const TSavedWord& word);
   // Puts words back as they were (undo of a removal), dates included.

@@ -26,24 +26,19 @@ def select(s, data):
         raise Failure("xclip could not take the selection")
 
 
-def popups(p):
-    """(id, caption) of the program's visible windows other than the main window."""
-    return [(w, name) for w, name in p.windows() if name != desktop.MAIN_CAPTION]
-
-
 def wait_popup(s, p, title, step):
     def probe():
         p.check_alive(step)
-        found = popups(p)
+        found = p.boxes()
         return found[0][0] if len(found) == 1 and found[0][1] == title else None
     try:
         return s.wait("%s: the popup %r" % (step, title), probe, TIMEOUT)
     except Failure:
-        raise Failure("%s: the windows are %r" % (step, popups(p)))
+        raise Failure("%s: the windows are %r" % (step, p.boxes()))
 
 
 def wait_no_popup(s, p, step):
-    s.wait(step + ": the popup to close", lambda: not popups(p), TIMEOUT)
+    s.wait(step + ": the popup to close", lambda: not p.boxes(), TIMEOUT)
 
 
 def no_error_box(p, step):
@@ -157,8 +152,8 @@ def run(s):
     s.wait("the program to own the selection", lambda: s.tool(
         "xclip", "-o", "-selection", "primary", check=False) == "bank", TIMEOUT)
     p.no_window("bank", within=1.5)
-    if popups(p):
-        raise Failure("a popup for the program's own selection: %r" % popups(p))
+    if p.boxes():
+        raise Failure("a popup for the program's own selection: %r" % p.boxes())
     log("the program's own selection shows no popup")
 
     # Switched off: nothing; the state is remembered.
@@ -169,8 +164,8 @@ def run(s):
     s.xdo("mousemove", 620, 300)
     select(s, b"apple")
     p.no_window("apple", within=1.5)
-    if popups(p):
-        raise Failure("a popup while the toggle is off: %r" % popups(p))
+    if p.boxes():
+        raise Failure("a popup while the toggle is off: %r" % p.boxes())
     p.click(main, TOGGLE)
     s.xdo("mousemove", 620, 300)
 
@@ -191,12 +186,12 @@ def run(s):
         select(s, kinds[n % len(kinds)]())
         if n % 20 == 0:
             p.check_alive("the burst")
-            most = max(most, len(popups(p)))
+            most = max(most, len(p.boxes()))
     log("200 selections in %.1f s" % (time.monotonic() - started))
     time.sleep(1.2)
-    most = max(most, len(popups(p)))
+    most = max(most, len(p.boxes()))
     if most > 1:
-        raise Failure("more than one popup: %r" % popups(p))
+        raise Failure("more than one popup: %r" % p.boxes())
     no_error_box(p, "the burst")
     # Still answering: the next word shows.
     select(s, "学生".encode())

@@ -43,7 +43,7 @@ def history(folder):
     return sorted(r[0] for r in user_db(folder, "SELECT word FROM history"))
 
 
-def export(s, p, book, path):
+def export(p, book, path):
     """Export through the button and the file dialog; the file's ending chooses the format."""
     p.key(book, "Tab", "Tab", "space")
     dialog = p.window("导出生词本", timeout=20)
@@ -150,7 +150,7 @@ def run(s):
     out = os.path.join(s.tmp, "exports")
     os.makedirs(out)
     anki = os.path.join(out, "words.txt")
-    export(s, p, book, anki)
+    export(p, book, anki)
     check_anki(anki)
     # Esc closes the window; opened again, the focus is back in its filter box.
     book = p.window(WORDBOOK_CAPTION)
@@ -159,7 +159,7 @@ def run(s):
     p.click(main, LABEL6)
     book = p.window(WORDBOOK_CAPTION)
     sheet = os.path.join(out, "words.csv")
-    export(s, p, book, sheet)
+    export(p, book, sheet)
     check_csv(sheet)
     p.end()
 
