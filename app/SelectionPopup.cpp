@@ -162,10 +162,7 @@ void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
 void TSelectionPopup::Show(const QString& text) {
   text_ = text;
   title_.clear();
-  // As the search box takes it: GBK, no NULs, trimmed.
-  std::string term = ui::ToGbk(text);
-  std::erase(term, '\0');
-  term = search::TrimBlank(term);
+  const std::string term = search::SearchText(ui::ToGbk(text));
   try {
     const TPopupEntry entry = LookUpForPopup(term);
     if (!entry.found) {

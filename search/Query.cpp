@@ -16,6 +16,11 @@ std::string TrimBlank(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string SearchText(std::string gbk) {
+  std::erase(gbk, '\0');
+  return TrimBlank(gbk);
+}
+
 std::string SqlLiteralText(std::string_view text) {
   // A quote byte (0x27) is never the second half of a GBK character, so a byte scan is safe.
   std::string out;

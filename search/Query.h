@@ -11,6 +11,10 @@ namespace search {
 // (halves of double-byte characters, a full-width space) always stay.
 std::string TrimBlank(std::string_view text);
 
+// A typed or handed-in text (GBK) as the search takes it: without NUL characters, for a
+// statement ends at a NUL, so one pasted into a box would cut it short; then trimmed.
+std::string SearchText(std::string gbk);
+
 // The text as the inside of an SQL string literal: every single quote doubled, so that no
 // text can end the literal early or add to the statement.
 std::string SqlLiteralText(std::string_view text);

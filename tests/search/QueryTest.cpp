@@ -32,6 +32,13 @@ TEST(TrimBlank, RemovesLowBytesAtBothEndsOnly) {
   for (const auto& c : cases) EXPECT_EQ(search::TrimBlank(c.in), c.out) << c.in;
 }
 
+TEST(SearchText, DropsNulCharactersThenTrims) {
+  using namespace std::string_literals;
+  EXPECT_EQ(search::SearchText(" a\0p\0 "s), "ap");
+  EXPECT_EQ(search::SearchText("\0 \0"s), "");
+  EXPECT_EQ(search::SearchText("\xD6\xD0\0\xB9\xFA"s), "\xD6\xD0\xB9\xFA");
+}
+
 TEST(Statements, AreTheFixedPiecesAroundTheText) {
   const std::string zh = ui::Gbk("中");  // 2 bytes: the long limit
   ASSERT_EQ(zh.size(), 2u);
