@@ -5,6 +5,7 @@
 #include "app/Site.h"
 #include "app/lexora.h"
 #include "entry/PageBuilder.h"
+#include "search/ListFill.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -33,13 +34,10 @@ void Tflexora::shownr(const std::string& statement, TSQLiteDatabase& index) {
   LookupState.CurrentWord = title;
   LookupState.CurrentEntryId = id;
 
-  TSQLiteDatabase entries(EntryStoreName, EntryStoreKey);
-  const std::unique_ptr<TSQLiteTable> entry =
-      entries.GetTable(search::EntryStatement(LookupState.CurrentEntryId));
-  if (entry->Count() == 0) return;
+  const std::optional<std::string> entry = search::ReadEntryText(LookupState.CurrentEntryId);
+  if (!entry) return;
 
-  const std::string page =
-      entry::ExpandMarkup(entry::BuildPage(title, entry->FieldAsString(entry->FieldIndex("a"))));
+  const std::string page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
   LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
   LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
   const std::string file = services_.pageFolder + LookupState.PagePath;

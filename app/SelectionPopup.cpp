@@ -84,13 +84,11 @@ TPopupEntry LookUpForPopup(const std::string& text) {
   if (word->Count() == 0) return result;
   const std::string title = word->FieldAsString(word->FieldIndex("title"));
   const std::string id = word->FieldAsString(word->FieldIndex("id"));
-  TSQLiteDatabase entries(EntryStoreName, EntryStoreKey);
-  const std::unique_ptr<TSQLiteTable> entry = entries.GetTable(search::EntryStatement(id));
-  if (entry->Count() == 0) return result;
+  const std::optional<std::string> entry = search::ReadEntryText(id);
+  if (!entry) return result;
   result.found = true;
   result.title = title;
-  result.page =
-      entry::ExpandMarkup(entry::BuildPage(title, entry->FieldAsString(entry->FieldIndex("a"))));
+  result.page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
   return result;
 }
 

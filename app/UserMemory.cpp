@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "search/ListFill.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -11,10 +12,9 @@
 namespace app {
 
 std::optional<QString> EntryTextById(const std::string& id) {
-  TSQLiteDatabase entries(EntryStoreName, EntryStoreKey);
-  const auto entry = entries.GetTable(search::EntryStatement(id));
-  if (entry->Count() == 0) return std::nullopt;
-  return ui::FromGbk(entry->FieldAsString(entry->FieldIndex("a")));
+  const std::optional<std::string> text = search::ReadEntryText(id);
+  if (!text) return std::nullopt;
+  return ui::FromGbk(*text);
 }
 
 std::optional<std::string> IdOfWord(const std::string& wordGbk) {

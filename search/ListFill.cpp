@@ -2,6 +2,7 @@
 
 #include "search/Query.h"
 #include "store/StoreTable.h"
+#include "store/gob.h"
 
 namespace search {
 
@@ -39,6 +40,13 @@ TListFill BuildListFill(const std::vector<TFoundRow>& rows, std::string_view sea
   }
   fill.entryId = exactId.empty() ? firstId : exactId;
   return fill;
+}
+
+std::optional<std::string> ReadEntryText(const std::string& id) {
+  TSQLiteDatabase entries(EntryStoreName, EntryStoreKey);
+  const std::unique_ptr<TSQLiteTable> entry = entries.GetTable(EntryStatement(id));
+  if (entry->Count() == 0) return std::nullopt;
+  return entry->FieldAsString(entry->FieldIndex("a"));
 }
 
 }  // namespace search

@@ -3,6 +3,7 @@
 // What one fill of the result list puts into the list and which entry it shows.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,9 @@ struct TListFill {
 // The list rows for the rows found, and the entry to show: the last row whose title equals
 // the trimmed search term byte for byte, else the first row. rows must not be empty.
 TListFill BuildListFill(const std::vector<TFoundRow>& rows, std::string_view searchTerm);
+
+// The entry text (GBK markup) of id, read on a connection of its own to the entry store; none
+// when the store has no such row. Store failures raise ESQLiteException.
+std::optional<std::string> ReadEntryText(const std::string& id);
 
 }  // namespace search
