@@ -167,9 +167,7 @@ void Tflexora::UpdateMemoryButtons() {
   ToolButton3->setEnabled(memory_->trail.CanBack() || (current != nullptr && !joined));
   ToolButton4->setEnabled(memory_->trail.CanForward());
 
-  const QString word = ui::FromGbk(LookupState.CurrentWord);
-  const bool saved = memory_->Saved(word) ||
-                     (LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_)));
+  const bool saved = !SavedKey().isEmpty();
   QString hint;
   if (!memory_->Available()) {
     hint = QStringLiteral("生词本在本次运行中不可用");
@@ -182,6 +180,16 @@ void Tflexora::UpdateMemoryButtons() {
     ToolButton5->setAccessibleName(hint);
     ToolButton5->setIcon(Star(saved));
   }
+}
+
+QString Tflexora::SavedKey() const {
+  const QString word = ui::FromGbk(LookupState.CurrentWord);
+  if (memory_->Saved(word)) return word;
+  // A form saved as its headword in this run.
+  if (LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
+    return ui::FromGbk(lemma_);
+  }
+  return {};
 }
 
 void Tflexora::JoinTrail() {
@@ -223,10 +231,8 @@ void Tflexora::ToolButton5Click() {
   }
   if (LookupState.CurrentWord.empty()) return;
   const QString word = ui::FromGbk(LookupState.CurrentWord);
-  if (memory_->Saved(word)) {
-    memory_->Remove({word.toStdString()});
-  } else if (LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
-    memory_->Remove({ui::FromGbk(lemma_).toStdString()});
+  if (const QString saved = SavedKey(); !saved.isEmpty()) {
+    memory_->Remove({saved.toStdString()});
   } else {
     const QString text = app::EntryTextById(LookupState.CurrentEntryId).value_or(QString());
     const QString lemma = entry::LemmaOf(text);

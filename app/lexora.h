@@ -189,6 +189,9 @@ class Tflexora : public QWidget {
   QToolButton* AddToolButton(const QIcon& icon, const QString& hint, int left);
   void WireHandlers();
   void SetUpMemory();
+  // The wordbook's word for the entry on show: its headword, or the headword a form of it was
+  // saved as; empty when neither is saved.
+  QString SavedKey() const;
   void BuildSelectionTool();
 
   TServices services_;
