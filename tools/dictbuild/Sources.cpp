@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -258,6 +259,24 @@ std::unordered_map<std::string, std::string> ReadCmuDict(const std::filesystem::
   }
   if (dict.empty()) throw std::runtime_error("no pronunciations in " + indexJs.string());
   return dict;
+}
+
+WordCounts ReadWordCounts(const std::filesystem::path& dictFile) {
+  const std::string text = ReadAll(dictFile);
+  WordCounts counts;
+  ForEachLine(text, [&](std::string_view line) {
+    const auto t = Tokens(line);
+    if (t.size() < 2) return;
+    std::uint64_t n = 0;
+    for (char c : t[1]) {
+      if (c < '0' || c > '9' || n > (UINT64_MAX - 9) / 10) return;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    auto& kept = counts[std::string(t[0])];
+    kept = std::max(kept, n);
+  });
+  if (counts.empty()) throw std::runtime_error("no word counts in " + dictFile.string());
+  return counts;
 }
 
 std::vector<CedictEntry> ReadCedict(const std::filesystem::path& allJs) {

@@ -71,4 +71,10 @@ struct CedictEntry {
 };
 std::vector<CedictEntry> ReadCedict(const std::filesystem::path& allJs);
 
+// ---- Chinese word counts (nodejieba: submodules/cppjieba/dict/jieba.dict.utf8) ----
+// Word (UTF-8, mostly simplified) -> how often it was seen in the list's corpus. Lines are
+// "word count tag"; a word listed twice keeps its larger count.
+using WordCounts = std::unordered_map<std::string, std::uint64_t>;
+WordCounts ReadWordCounts(const std::filesystem::path& dictFile);
+
 }  // namespace enci

@@ -1,0 +1,70 @@
+#pragma once
+
+// Dictionaries the user owns (MDict .mdx/.mdd, StarDict .ifo/.idx/.dict), read beside ours.
+// Opening reads only what look-ups need; articles and resources are read on demand. The
+// user's files are never written. Text comes out as UTF-8 whatever the file's encoding.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace userdict {
+
+// Every failure to read a user's file. The message names the file and says why, in Chinese
+// for the user ("无法读取词典文件 “…”：…").
+class EUserDictionary : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TFormat { MDict, StarDict };
+
+struct TArticle {
+  std::string headword;  // as the file writes it
+  // An HTML fragment: @@@LINK= redirects followed, MDict's compact style sheet applied,
+  // StarDict's typed fields turned into HTML. Links keep the file's own schemes
+  // (entry://, bword://, sound://) and resource names.
+  std::string html;
+};
+
+struct TOpenOptions {
+  // Where indexes of ours that speed up look-ups may be cached; empty: none is kept.
+  std::filesystem::path cacheFolder;
+};
+
+// One opened dictionary. Articles() and Resource() may be called from one thread at a time
+// (any thread); opening may run off the interface thread.
+class TUserDictionary {
+ public:
+  virtual ~TUserDictionary() = default;
+  virtual TFormat Format() const = 0;
+  virtual std::filesystem::path File() const = 0;  // the .mdx or .ifo
+  virtual std::string Title() const = 0;
+  virtual std::uint64_t HeadwordCount() const = 0;
+  // The articles of a word, matched as the file says (its case sensitivity and stripped
+  // keys; StarDict's case-folded order and .syn); empty when the word is not there.
+  virtual std::vector<TArticle> Articles(std::string_view word) const = 0;
+  // A resource named as an article names it ("img/a.png", "\\a.png", "/a.png", URL-encoded
+  // or not); nullopt when the dictionary has none of that name.
+  virtual std::optional<std::string> Resource(std::string_view name) const = 0;
+};
+
+// Opens by the file's ending (.mdx, .ifo; any case). Throws EUserDictionary.
+std::unique_ptr<TUserDictionary> Open(const std::filesystem::path& file,
+                                      const TOpenOptions& options = {});
+
+// The formats' own openers, which Open() chooses between.
+std::unique_ptr<TUserDictionary> OpenMdict(const std::filesystem::path& mdx,
+                                           const TOpenOptions& options);
+std::unique_ptr<TUserDictionary> OpenStarDict(const std::filesystem::path& ifo,
+                                              const TOpenOptions& options);
+
+// The message of a file that cannot be read: "无法读取词典文件 “FILE”：WHY".
+std::string FileError(const std::filesystem::path& file, std::string_view why);
+
+}  // namespace userdict
