@@ -1,0 +1,49 @@
+#pragma once
+
+// The frame that shows the articles of the user's MDict dictionaries. They are HTML written
+// for a browser (block-styled spans, hidden toggles, ::before content, scripts), so they run
+// in a real browser engine. The engine lives in a library loaded on first use: a user
+// without such dictionaries never loads it.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// One dictionary's articles for the word on show.
+struct TArticlePage {
+  int source = 0;   // which dictionary, handed back to the resource loader
+  QString title;    // the dictionary's title, on its bar
+  QString html;     // its articles, one after another (UTF-8 text as QString)
+  QString styleSheet;  // the dictionary's own style sheet, if any
+};
+
+// A resource an article asks for (image, style sheet, script, font) by the name it uses;
+// nullopt when the dictionary has none. Every other request (http, https, ftp, file, ...)
+// is refused by the view.
+using TResourceLoader = std::function<std::optional<QByteArray>(int source, const QString& name)>;
+// A link the user followed: entry://word, bword://word, sound://name.
+using TLinkHandler = std::function<void(int source, const QUrl& link)>;
+
+class TArticleView {
+ public:
+  virtual ~TArticleView() = default;
+  virtual QWidget* Widget() = 0;
+  virtual void SetPages(const std::vector<TArticlePage>& pages) = 0;
+  virtual void SetDark(bool dark) = 0;
+  virtual void SetZoom(double factor) = 0;  // the entry pages' zoom, 1.0 = 100%
+};
+
+// Loads the engine's library (beside the program) and makes a view under parent. Throws
+// std::runtime_error, naming the library and the reason, when it cannot be loaded.
+std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
+                                              TLinkHandler links);
+
+}  // namespace ui
