@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QString>
 #include <algorithm>
@@ -130,9 +131,10 @@ std::string ResourceForm(std::string_view name, bool decode) {
       s += static_cast<char>(Hex(name[i + 1]) * 16 + Hex(name[i + 2]));
       i += 2;
     } else {
-      s += name[i] == '/' ? '\\' : name[i];
+      s += name[i];
     }
   }
+  std::replace(s.begin(), s.end(), '/', '\\');
   std::string_view rest(s);
   while (true) {
     if (rest.substr(0, 2) == ".\\") rest.remove_prefix(2);
@@ -160,6 +162,17 @@ std::uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   std::uint64_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
   return v;
+}
+
+// Of the index past its header: a cache changed by anything but us is rebuilt.
+std::uint64_t Sum(std::string_view bytes) {
+  uLong sum = adler32(0, nullptr, 0);
+  while (!bytes.empty()) {
+    const auto n = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    sum = adler32(sum, reinterpret_cast<const Bytef*>(bytes.data()), n);
+    bytes.remove_prefix(n);
+  }
+  return sum;
 }
 
 struct TBuilt {
@@ -225,6 +238,13 @@ std::string BuildIndex(const TFile& file, const THeader& h) {
     Put(out, b.decompSize, 8);
   }
   out += pool;
+  const std::string_view body = std::string_view(out).substr(kHead);
+  const std::string sum = [&] {
+    std::string s;
+    Put(s, Sum(body), 8);
+    return s;
+  }();
+  out.replace(48, 8, sum);
   return out;
 }
 
@@ -240,16 +260,15 @@ std::optional<TBuilt> Check(std::string_view bytes, const TFile& file) {
   if (b.size != file.Size() || b.mtime != file.Mtime()) return {};
   const std::uint64_t room = bytes.size() - kHead;
   if (b.entries > room / kEntry || b.blocks > room / kBlock || b.pool > room ||
-      b.entries * kEntry + b.blocks * kBlock + b.pool != room)
+      b.entries * kEntry + b.blocks * kBlock + b.pool != room ||
+      Get(bytes, 48, 8) != Sum(bytes.substr(kHead)))
     return {};
-  const std::size_t poolAt = kHead + b.entries * kEntry + b.blocks * kBlock;
   for (std::uint64_t i = 0; i < b.entries; ++i) {
     const std::size_t at = kHead + i * kEntry;
     const std::uint64_t key = Get(bytes, at + 16, 4), keyLen = Get(bytes, at + 20, 4);
     const std::uint64_t head = Get(bytes, at + 24, 4), headLen = Get(bytes, at + 28, 4);
     if (key + keyLen > b.pool || head + headLen > b.pool) return {};
   }
-  (void)poolAt;
   return b;
 }
 
@@ -378,7 +397,7 @@ std::vector<fs::path> MddParts(const fs::path& mdx) {
   std::error_code error;
   for (const auto& item : fs::directory_iterator(mdx.parent_path().empty() ? "." : mdx.parent_path(), error)) {
     const std::string name = Lower(item.path().filename());
-    if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+    if (name.size() < stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
         name.compare(name.size() - 4, 4, ".mdd") != 0)
       continue;
     const std::string middle = name.substr(stem.size(), name.size() - stem.size() - 4);
