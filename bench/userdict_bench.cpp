@@ -1,4 +1,4 @@
-// Opening a user's MDict dictionary of about 100 MB (150,000 headwords, zlib, written once by
+// Opening a user's MDict dictionary of about 100 MB (176,000 headwords, zlib, written once by
 // the tests' own writer into a private folder): userdict-open with its index cached (until
 // ready for look-ups), its first opening without a cache (reads every key block and writes the
 // cache; also given in seconds per 100 MB), and the articles of one word once open.
@@ -36,7 +36,7 @@ class Folder {
     std::string pattern = (fs::temp_directory_path() / "qinghe-userdict-bench-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
     const char* mb = std::getenv("QINGHE_BENCH_MDICT_MB");
-    const std::size_t count = static_cast<std::size_t>(150000.0 * (mb ? std::atof(mb) : 100.0) / 100.0);
+    const std::size_t count = static_cast<std::size_t>(176000.0 * (mb ? std::atof(mb) : 100.0) / 100.0);
     std::mt19937 random(27);
     std::vector<userdict::test::TMdictEntry> entries;
     entries.reserve(count);

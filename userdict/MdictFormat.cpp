@@ -349,7 +349,7 @@ TKeySection ReadKeySection(const TSource& source, const THeader& h) {
   if (blockCount > index.size() / least) throw EFormat(kNotAdding);
   s.blocks.reserve(static_cast<std::size_t>(blockCount));
   std::size_t at = 0;
-  std::uint64_t offset = blocksAt, entries = 0;
+  std::uint64_t offset = blocksAt, entries = 0, keyBytes = 0;
   for (std::uint64_t b = 0; b < blockCount; ++b) {
     TKeyBlock k;
     k.entries = Be(index, at, w);
@@ -367,7 +367,10 @@ TKeySection ReadKeySection(const TSource& source, const THeader& h) {
     k.offset = offset;
     offset = Add(offset, k.compSize);
     entries = Add(entries, k.entries);
+    keyBytes = Add(keyBytes, k.decompSize);
     if (offset > s.end || k.decompSize > kMaxBlock) throw EFormat(kNotAdding);
+    // Far more keys than any dictionary holds: the table of them would not fit.
+    if (keyBytes > kMaxKeys || entries > kMaxEntries) throw EFormat(kHugeBlock);
     s.blocks.push_back(k);
   }
   if (offset != s.end || entries != s.entries) throw EFormat(kNotAdding);

@@ -24,6 +24,9 @@ class EFormat : public std::runtime_error {
 
 // No real block comes near this; a block that claims more is damaged.
 inline constexpr std::uint64_t kMaxBlock = 64ull << 20;
+// All key blocks together, opened, and the keys they hold: far more than any dictionary has.
+inline constexpr std::uint64_t kMaxKeys = 256ull << 20;
+inline constexpr std::uint64_t kMaxEntries = 8'000'000;
 
 // Positioned reads of the file; Read throws EFormat past the end.
 class TSource {

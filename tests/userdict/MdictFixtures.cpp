@@ -13,7 +13,7 @@ std::vector<TMdictEntry> Words() {
       {"apple", "<b>apple</b> 苹果"},
       {"Apple", "<b>Apple</b> 苹果公司"},
       {"banana", "<i>banana</i> 香蕉"},
-      {"cherry", "cherry 櫻桃<br>\r\n"},
+      {"cherry", "cherry 櫻桃\r\n"},
       {"color", "@@@LINK=colour"},
       {"colour", "`1`colour`2`顏色"},
       {"grape", "<p>grape 葡萄 <img src=\"img/pic.png\"> <a href=\"sound://hello.spx\">&#9834;</a></p>"},
@@ -27,7 +27,7 @@ const char* const kSheet = "1\n<span class=\"hw\">\n</span>\n2\n<span class=\"zh
 std::string Png() {
   return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 29);
 }
-std::string Sound() { return std::string("Speex   \0\x01\x02\x03 sound", 20); }
+std::string Sound() { return std::string("Speex   \0\x01\x02\x03 sound", 18); }
 
 }  // namespace
 

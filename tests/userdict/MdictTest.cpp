@@ -69,7 +69,7 @@ TEST(Mdict, EveryFixtureGivesItsArticlesMatchedAsTheFileSays) {
     } cases[] = {
         {"apple", {"apple|<b>apple</b> 苹果", "Apple|<b>Apple</b> 苹果公司"}},
         {"APPLE ", {"apple|<b>apple</b> 苹果", "Apple|<b>Apple</b> 苹果公司"}},
-        {"cherry", {"cherry|cherry 櫻桃<br>"}},
+        {"cherry", {"cherry|cherry 櫻桃"}},
         {"color", {"color|" + colour}},
         {"colour", {"colour|" + colour}},
         {"中文", {"中文|<p>Chinese 中文</p>"}},
@@ -97,7 +97,7 @@ TEST(Mdict, ResourcesComeFromTheMddPartsByAnyFormOfTheirName) {
     }
     const auto sound = d->Resource("sound://hello.spx");
     ASSERT_TRUE(sound);
-    EXPECT_EQ(*sound, std::string("Speex   \0\x01\x02\x03 sound", 20));
+    EXPECT_EQ(*sound, std::string("Speex   \0\x01\x02\x03 sound", 18));
     EXPECT_FALSE(d->Resource("img/none.png"));
     EXPECT_FALSE(d->Resource(""));
   }
