@@ -292,6 +292,24 @@ TEST(Mdict, TheCacheIsUsedWhileTheFileIsUnchangedAndRebuiltWhenItChanges) {
   EXPECT_EQ(Open(mdx, {cache})->Resource("a.png"), std::optional<std::string>("A"));
 }
 
+TEST(Mdict, WithItsCacheAnOpeningReadsNoKeyBlock) {
+  const fs::path cache = Scratch() / "cache3";
+  TMdictSpec spec;
+  spec.pack = TPack::None;
+  const fs::path mdx = Write("keys-unread.mdx", spec, {{"alpha", "one"}, {"beta", "two"}});
+  Open(mdx, {cache});
+  // The key blocks (stored, so their keys show) made unreadable; size and time kept.
+  std::string bytes = Read(mdx);
+  const auto time = fs::last_write_time(mdx);
+  const std::size_t key = bytes.rfind("alpha");
+  ASSERT_NE(key, std::string::npos);
+  bytes.replace(key - 16, 20, std::string(20, '\xFF'));
+  WriteFile(mdx, bytes);
+  fs::last_write_time(mdx, time);
+  EXPECT_EQ(Htmls(*Open(mdx, {cache}), "beta"), Strings{"beta|two"});
+  EXPECT_THROW(Open(mdx), EUserDictionary);
+}
+
 TEST(Mdict, TheUsersFilesAreNeverWritten) {
   const fs::path mdx = Write("untouched.mdx", {}, {{"w", "x"}});
   const std::string before = Read(mdx);
