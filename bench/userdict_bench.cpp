@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Word(std::size_t i) {
-  static const char* const stems[] = {"ab", "con", "de", "ex", "in", "pro", "re", "sub", "trans", "un"};
+  static const char* const stems[] = {"ab",  "con", "de",  "ex",    "in",
+                                      "pro", "re",  "sub", "trans", "un"};
   std::string w = stems[i % 10];
   for (std::size_t n = i / 10 + 1; n; n /= 26) w += static_cast<char>('a' + n % 26);
   return w;
@@ -36,7 +37,8 @@ class Folder {
     std::string pattern = (fs::temp_directory_path() / "qinghe-userdict-bench-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
     const char* mb = std::getenv("QINGHE_BENCH_MDICT_MB");
-    const std::size_t count = static_cast<std::size_t>(176000.0 * (mb ? std::atof(mb) : 100.0) / 100.0);
+    const std::size_t count =
+        static_cast<std::size_t>(176000.0 * (mb ? std::atof(mb) : 100.0) / 100.0);
     std::mt19937 random(27);
     std::vector<userdict::test::TMdictEntry> entries;
     entries.reserve(count);
@@ -120,14 +122,29 @@ const auto p95 = [](const std::vector<double>& v) { return Percentile(v, 0.95); 
 
 }  // namespace
 
-BENCHMARK(OpenCached)->Name("userdict-open")->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(40)->ComputeStatistics("p50", p50)->ComputeStatistics("p95", p95)
+BENCHMARK(OpenCached)
+    ->Name("userdict-open")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(40)
+    ->ComputeStatistics("p50", p50)
+    ->ComputeStatistics("p95", p95)
     ->ReportAggregatesOnly(true);
-BENCHMARK(OpenFirst)->Name("userdict-open-first")->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ComputeStatistics("p50", p50)->ComputeStatistics("p95", p95)
+BENCHMARK(OpenFirst)
+    ->Name("userdict-open-first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("p50", p50)
+    ->ComputeStatistics("p95", p95)
     ->ReportAggregatesOnly(true);
-BENCHMARK(Articles)->Name("mdict-articles")->Unit(benchmark::kMicrosecond)->Iterations(200)
-    ->Repetitions(10)->ComputeStatistics("p50", p50)->ComputeStatistics("p95", p95)
+BENCHMARK(Articles)
+    ->Name("mdict-articles")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(10)
+    ->ComputeStatistics("p50", p50)
+    ->ComputeStatistics("p95", p95)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -81,7 +81,8 @@ class TBytes {
     if (p == MAP_FAILED) return nullptr;
     auto out = std::make_unique<TBytes>();
     out->map_ = p;
-    out->view_ = std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(st.st_size));
+    out->view_ =
+        std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(st.st_size));
     return out;
   }
   ~TBytes() {
@@ -137,9 +138,12 @@ std::string ResourceForm(std::string_view name, bool decode) {
   std::replace(s.begin(), s.end(), '/', '\\');
   std::string_view rest(s);
   while (true) {
-    if (rest.substr(0, 2) == ".\\") rest.remove_prefix(2);
-    else if (rest.substr(0, 1) == "\\") rest.remove_prefix(1);
-    else break;
+    if (rest.substr(0, 2) == ".\\")
+      rest.remove_prefix(2);
+    else if (rest.substr(0, 1) == "\\")
+      rest.remove_prefix(1);
+    else
+      break;
   }
   return MatchForm("\\" + std::string(rest), false, false);
 }
@@ -160,7 +164,8 @@ void Put(std::string& out, std::uint64_t v, int bytes) {
 
 std::uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+  for (int i = bytes - 1; i >= 0; --i)
+    v = v << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
   return v;
 }
 
@@ -281,8 +286,8 @@ std::uint64_t Fnv(std::string_view s) {
 // Written beside its final name, then renamed over it, so a reader never sees half of it.
 void WriteCache(const fs::path& path, std::string_view bytes) {
   std::random_device random;
-  const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                        std::to_string(random());
+  const fs::path temp =
+      path.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -347,7 +352,8 @@ class TMdictFile {
   TEntry Entry(std::uint64_t i) const {
     const std::string_view v = bytes_->View();
     const std::size_t at = kHead + i * kEntry;
-    return {Get(v, at, 8),           Get(v, at + 8, 8),
+    return {Get(v, at, 8),
+            Get(v, at + 8, 8),
             static_cast<std::uint32_t>(Get(v, at + 16, 4)),
             static_cast<std::uint32_t>(Get(v, at + 20, 4)),
             static_cast<std::uint32_t>(Get(v, at + 24, 4)),
@@ -361,8 +367,10 @@ class TMdictFile {
     std::uint64_t lo = 0, hi = built_.entries;
     while (lo < hi) {
       const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (Form(Entry(mid)) < form) lo = mid + 1;
-      else hi = mid;
+      if (Form(Entry(mid)) < form)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     std::vector<TEntry> out;
     for (; lo < built_.entries; ++lo) {
@@ -388,14 +396,17 @@ class TMdictFile {
   mutable TOpenedBlock last_;
 };
 
-std::string Lower(const fs::path& p) { return QString::fromStdString(p.string()).toLower().toStdString(); }
+std::string Lower(const fs::path& p) {
+  return QString::fromStdString(p.string()).toLower().toStdString();
+}
 
 // name.mdd, name.1.mdd, name.2.mdd ... beside the .mdx, whatever the case of their names.
 std::vector<fs::path> MddParts(const fs::path& mdx) {
   const std::string stem = Lower(mdx.stem());
   std::map<long, fs::path> parts;
   std::error_code error;
-  for (const auto& item : fs::directory_iterator(mdx.parent_path().empty() ? "." : mdx.parent_path(), error)) {
+  for (const auto& item :
+       fs::directory_iterator(mdx.parent_path().empty() ? "." : mdx.parent_path(), error)) {
     const std::string name = Lower(item.path().filename());
     if (name.size() < stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
         name.compare(name.size() - 4, 4, ".mdd") != 0)

@@ -63,18 +63,26 @@ std::string Unescape(std::string_view v) {
     }
     const std::string_view name = v.substr(i + 1, semi - i - 1);
     char32_t code = 0;
-    if (name == "lt") code = '<';
-    else if (name == "gt") code = '>';
-    else if (name == "amp") code = '&';
-    else if (name == "quot") code = '"';
-    else if (name == "apos") code = '\'';
+    if (name == "lt")
+      code = '<';
+    else if (name == "gt")
+      code = '>';
+    else if (name == "amp")
+      code = '&';
+    else if (name == "quot")
+      code = '"';
+    else if (name == "apos")
+      code = '\'';
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = name[1] == 'x' || name[1] == 'X';
       for (char c : name.substr(hex ? 2 : 1)) {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+          d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          d = c - 'A' + 10;
         if (d < 0 || code > 0x10FFFF) {
           code = 0;
           break;
@@ -115,9 +123,9 @@ std::map<int, std::pair<std::string, std::string>> Styles(std::string_view sheet
   std::map<int, std::pair<std::string, std::string>> styles;
   for (std::size_t i = 0; i + 2 < lines.size();) {
     const std::string& number = lines[i];
-    const bool numeric = !number.empty() && number.size() < 6 &&
-                         std::all_of(number.begin(), number.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; });
+    const bool numeric =
+        !number.empty() && number.size() < 6 &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!numeric) {
       ++i;
       continue;
@@ -172,7 +180,8 @@ TText::TText(std::string_view name) {
 TText::~TText() { delete decoder_; }
 
 std::string TText::ToUtf8(std::string_view bytes) const {
-  if (utf8_) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+  if (utf8_)
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
   decoder_->decoder.resetState();
   const QString s =
       decoder_->decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -186,13 +195,14 @@ THeader ParseHeaderXml(std::string_view xml) {
   std::size_t i = open + 1;
   std::size_t nameEnd = i;
   while (nameEnd < xml.size() && xml[nameEnd] != ' ' && xml[nameEnd] != '\t' &&
-         xml[nameEnd] != '\r' && xml[nameEnd] != '\n' && xml[nameEnd] != '/' &&
-         xml[nameEnd] != '>')
+         xml[nameEnd] != '\r' && xml[nameEnd] != '\n' && xml[nameEnd] != '/' && xml[nameEnd] != '>')
     ++nameEnd;
   const std::string tag = Upper(xml.substr(i, nameEnd - i));
   THeader h;
-  if (tag == "LIBRARYDATA") h.mdd = true;
-  else if (tag != "DICTIONARY") throw EFormat("不是 MDict 词典文件");
+  if (tag == "LIBRARYDATA")
+    h.mdd = true;
+  else if (tag != "DICTIONARY")
+    throw EFormat("不是 MDict 词典文件");
   std::map<std::string, std::string> attrs;
   i = nameEnd;
   while (i < xml.size()) {
@@ -220,7 +230,8 @@ THeader ParseHeaderXml(std::string_view xml) {
   if (v >= 3.0) throw EFormat("MDict " + version.substr(0, 10) + " 版本的词典尚不能读取");
   h.v2 = v >= 2.0;
   const std::string encrypted = Upper(get("ENCRYPTED"));
-  if (encrypted == "YES") h.encrypted = 1;
+  if (encrypted == "YES")
+    h.encrypted = 1;
   else if (encrypted.size() == 1 && encrypted[0] >= '0' && encrypted[0] <= '9')
     h.encrypted = encrypted[0] - '0';
   if (h.encrypted & 1) throw EFormat("词典已加密，只能在购买者注册的 MDict 程序中打开");
@@ -255,8 +266,8 @@ void Unscramble(std::string& data, std::string_view checksum) {
   for (std::size_t i = 0; i < data.size(); ++i) {
     const auto c = static_cast<unsigned char>(data[i]);
     const auto swapped = static_cast<unsigned char>((c >> 4) | (c << 4));
-    data[i] = static_cast<char>(swapped ^ static_cast<unsigned char>(i) ^
-                                key[i % sizeof key] ^ previous);
+    data[i] =
+        static_cast<char>(swapped ^ static_cast<unsigned char>(i) ^ key[i % sizeof key] ^ previous);
     previous = c;
   }
 }
@@ -278,9 +289,9 @@ std::string OpenBlock(std::string_view block, std::uint64_t decompSize) {
     if (!ready) throw EFormat(kBadBlock);
     out.resize(static_cast<std::size_t>(decompSize));
     lzo_uint got = out.size();
-    const int rc = lzo1x_decompress_safe(reinterpret_cast<const unsigned char*>(data.data()),
-                                         data.size(), reinterpret_cast<unsigned char*>(out.data()),
-                                         &got, nullptr);
+    const int rc =
+        lzo1x_decompress_safe(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                              reinterpret_cast<unsigned char*>(out.data()), &got, nullptr);
     if (rc != LZO_E_OK || got != out.size()) throw EFormat(kBadBlock);
   } else if (type == 2) {
     // Deflate cannot do better than about 1032 to 1.

@@ -67,10 +67,10 @@ class TText {
 };
 
 struct THeader {
-  bool mdd = false;       // a <Library_Data> header: keys are file names, records bytes
-  bool v2 = true;         // 2.0: 8-byte numbers; 1.2: 4-byte numbers
-  int encrypted = 0;      // bit 0 locked to a buyer (refused), bit 1 key index scrambled
-  std::string encoding;   // as written; .mdd: always UTF-16
+  bool mdd = false;      // a <Library_Data> header: keys are file names, records bytes
+  bool v2 = true;        // 2.0: 8-byte numbers; 1.2: 4-byte numbers
+  int encrypted = 0;     // bit 0 locked to a buyer (refused), bit 1 key index scrambled
+  std::string encoding;  // as written; .mdd: always UTF-16
   bool caseSensitive = false;
   bool stripKey = false;
   std::string title, description;

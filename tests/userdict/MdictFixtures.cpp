@@ -16,7 +16,8 @@ std::vector<TMdictEntry> Words() {
       {"cherry", "cherry 櫻桃\r\n"},
       {"color", "@@@LINK=colour"},
       {"colour", "`1`colour`2`顏色"},
-      {"grape", "<p>grape 葡萄 <img src=\"img/pic.png\"> <a href=\"sound://hello.spx\">&#9834;</a></p>"},
+      {"grape",
+       "<p>grape 葡萄 <img src=\"img/pic.png\"> <a href=\"sound://hello.spx\">&#9834;</a></p>"},
       {"中文", "<p>Chinese 中文</p>"},
       {"zebra", "<p>zebra 斑馬</p>"},
   };

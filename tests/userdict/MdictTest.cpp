@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 fs::path Scratch() {
   static const fs::path path = [] {
-    const fs::path p = fs::temp_directory_path() / ("qinghe-mdict-test-" + std::to_string(::getpid()));
+    const fs::path p =
+        fs::temp_directory_path() / ("qinghe-mdict-test-" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -58,11 +59,12 @@ TEST(Mdict, EveryFixtureGivesItsArticlesMatchedAsTheFileSays) {
     const auto d = Open(f.file);
     EXPECT_EQ(d->Format(), TFormat::MDict);
     EXPECT_EQ(d->HeadwordCount(), 9u);
-    EXPECT_NE(d->Title().find(f.file.stem().string() == "Parts" ? "Parts" : "Test "), std::string::npos);
+    EXPECT_NE(d->Title().find(f.file.stem().string() == "Parts" ? "Parts" : "Test "),
+              std::string::npos);
     for (const auto& word : f.words) EXPECT_FALSE(d->Articles(word).empty()) << word;
-    const std::string colour = Styled(f.file)
-                                   ? "<span class=\"hw\">colour</span><span class=\"zh\">顏色</span>"
-                                   : "`1`colour`2`顏色";
+    const std::string colour =
+        Styled(f.file) ? "<span class=\"hw\">colour</span><span class=\"zh\">顏色</span>"
+                       : "`1`colour`2`顏色";
     const struct {
       std::string word;
       Strings want;
@@ -148,11 +150,16 @@ TEST(Mdict, LinksAreFollowedAFewStepsAndNeverInACircle) {
                              {"loop", "@@@LINK=loop2"},
                              {"loop2", "@@@LINK=loop"},
                              {"nowhere", "@@@LINK=missing"},
-                             {"far0", "@@@LINK=far1"}, {"far1", "@@@LINK=far2"},
-                             {"far2", "@@@LINK=far3"}, {"far3", "@@@LINK=far4"},
-                             {"far4", "@@@LINK=far5"}, {"far5", "@@@LINK=far6"},
-                             {"far6", "@@@LINK=far7"}, {"far7", "@@@LINK=far8"},
-                             {"far8", "@@@LINK=far9"}, {"far9", "too far"}}));
+                             {"far0", "@@@LINK=far1"},
+                             {"far1", "@@@LINK=far2"},
+                             {"far2", "@@@LINK=far3"},
+                             {"far3", "@@@LINK=far4"},
+                             {"far4", "@@@LINK=far5"},
+                             {"far5", "@@@LINK=far6"},
+                             {"far6", "@@@LINK=far7"},
+                             {"far7", "@@@LINK=far8"},
+                             {"far8", "@@@LINK=far9"},
+                             {"far9", "too far"}}));
   EXPECT_EQ(Htmls(*d, "a"), Strings{"a|the end"});
   EXPECT_EQ(Htmls(*d, "loop"), Strings{});
   EXPECT_EQ(Htmls(*d, "nowhere"), Strings{});
@@ -167,12 +174,8 @@ TEST(Mdict, StyleSheetMarkersAreReplaced) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"plain", "plain"},
-      {"`1`a`12`b", "<b>a</b>[b]"},
-      {"x `1`a", "x <b>a</b>"},
-      {"`3`a`1`b", "`3`a<b>b</b>"},
-      {"`1``1`", "<b></b><b></b>"},
-      {"a ` b `1", "a ` b `1"},
+      {"plain", "plain"},           {"`1`a`12`b", "<b>a</b>[b]"}, {"x `1`a", "x <b>a</b>"},
+      {"`3`a`1`b", "`3`a<b>b</b>"}, {"`1``1`", "<b></b><b></b>"}, {"a ` b `1", "a ` b `1"},
       {"`123456`", "`123456`"},
   };
   for (const auto& c : cases) EXPECT_EQ(mdict::ApplyStyles(c.in, sheet), c.out) << c.in;
@@ -261,11 +264,13 @@ TEST(Mdict, BlocksClaimingHugeSizesAreRefused) {
 TEST(Mdict, TheCacheIsUsedWhileTheFileIsUnchangedAndRebuiltWhenItChanges) {
   const fs::path cache = Scratch() / "cache";
   const fs::path mdx = Write("cached.mdx", {}, {{"word", "first"}});
-  WriteFile(Scratch() / "own" / "cached.mdd", WriteMdict([] {
-              TMdictSpec s;
-              s.mdd = true;
-              return s;
-            }(), {{"\\a.png", "A"}}));
+  WriteFile(Scratch() / "own" / "cached.mdd", WriteMdict(
+                                                  [] {
+                                                    TMdictSpec s;
+                                                    s.mdd = true;
+                                                    return s;
+                                                  }(),
+                                                  {{"\\a.png", "A"}}));
   EXPECT_EQ(Htmls(*Open(mdx, {cache}), "word"), Strings{"word|first"});
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(cache)) files.push_back(e.path());

@@ -64,9 +64,9 @@ void Scramble(std::string& block) {
   unsigned char previous = 0x36;
   for (std::size_t i = 8; i < block.size(); ++i) {
     const std::size_t j = i - 8;
-    const auto mixed = static_cast<unsigned char>(static_cast<unsigned char>(block[i]) ^
-                                                  static_cast<unsigned char>(j) ^
-                                                  key[j % sizeof key] ^ previous);
+    const auto mixed =
+        static_cast<unsigned char>(static_cast<unsigned char>(block[i]) ^
+                                   static_cast<unsigned char>(j) ^ key[j % sizeof key] ^ previous);
     block[i] = static_cast<char>(static_cast<unsigned char>(mixed >> 4 | mixed << 4));
     previous = static_cast<unsigned char>(block[i]);
   }
@@ -75,11 +75,16 @@ void Scramble(std::string& block) {
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -99,11 +104,11 @@ std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& e
   if (!spec.mdd) xml += " Encoding=\"" + spec.encoding + "\" Format=\"Html\"";
   xml += " CreationDate=\"2026-12-13\" Compact=\"" +
          std::string(spec.styleSheet.empty() ? "No" : "Yes") + "\" Compat=\"" +
-         std::string(spec.styleSheet.empty() ? "No" : "Yes") +
-         "\" KeyCaseSensitive=\"" + std::string(spec.caseSensitive ? "Yes" : "No") +
-         "\" Description=\"" + Escape(spec.description) +
-         "\" Title=\"" + Escape(spec.title) + "\" DataSourceFormat=\"106\" StyleSheet=\"" +
-         Escape(spec.styleSheet) + "\" " + spec.attributes + "/>\r\n";
+         std::string(spec.styleSheet.empty() ? "No" : "Yes") + "\" KeyCaseSensitive=\"" +
+         std::string(spec.caseSensitive ? "Yes" : "No") + "\" Description=\"" +
+         Escape(spec.description) + "\" Title=\"" + Escape(spec.title) +
+         "\" DataSourceFormat=\"106\" StyleSheet=\"" + Escape(spec.styleSheet) + "\" " +
+         spec.attributes + "/>\r\n";
   std::string header = Encode(xml, "UTF-16") + std::string(2, '\0');
 
   std::string out;
