@@ -80,9 +80,10 @@ std::string EnglishBuilder::Equivalents(const std::string& simp,
   std::vector<std::pair<std::size_t, Found>> list(found.begin(), found.end());
   const auto& heads = *heads_;
   // Words in common use before rare, dialect and variant spellings ("larn" after learn and
-  // study), each group most precise first.
+  // study), each group most precise first. Phrases carry no frequency ranks: not rare for that.
   auto rare = [&heads](std::size_t h) {
     const EcdictEntry* ec = heads[h].ec;
+    if (heads[h].title.find(' ') != std::string::npos) return false;
     if (ec == nullptr || !CommonWord(*ec)) return true;
     const auto lines = SourceLines(ec->translation);
     return !lines.empty() && SplitLabel(lines.front()).second.rfind("(=", 0) == 0;
