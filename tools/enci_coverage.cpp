@@ -12,6 +12,9 @@
 // whose entries have Chinese lines of several parts of speech, how many open with the
 // commonest of them, as the tagger lexicon and WordNet's sense tag counts in the unpacked
 // SOURCES rank them. The others are listed on standard error.
+//
+// enci-coverage --first-words DICT WORDS [N]: the first Chinese line of the entries of the
+// N (2000) most frequent words, one "word<TAB>line" a line, for comparing two builds.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -198,9 +201,63 @@ int FirstLine(int argc, char** argv) {
   return 0;
 }
 
+// The text of an entry's first Chinese line without its markup.
+std::string FirstTransLine(const std::string& entry) {
+  const auto at = entry.find("<div C=\"trans\">");
+  if (at == std::string::npos) return {};
+  std::string out;
+  int depth = 0;
+  bool tag = false;
+  for (std::size_t i = at; i < entry.size(); ++i) {
+    if (entry[i] == '<') {
+      tag = true;
+      if (entry.compare(i, 5, "</div") == 0 && --depth == 0) break;
+      if (entry.compare(i, 4, "<div") == 0) ++depth;
+    } else if (entry[i] == '>') {
+      tag = false;
+    } else if (!tag) {
+      out.push_back(entry[i]);
+    }
+  }
+  return out;
+}
+
+int FirstWords(int argc, char** argv) {
+  if (argc < 4) {
+    std::fputs("usage: enci-coverage --first-words DICT WORDS [N]\n", stderr);
+    return 2;
+  }
+  const std::string dir = argv[2];
+  const std::size_t most = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 2000;
+  TSQLiteDatabase index(dir + "/" + IndexStoreName, IndexStoreKey);
+  TSQLiteDatabase entries(dir + "/" + EntryStoreName, EntryStoreKey);
+  std::size_t taken = 0;
+  for (const auto& w : ReadWords(argv[3])) {
+    if (w.empty() || Fragment(w)) continue;
+    if (++taken > most) break;
+    if (w.find('\'') != std::string::npos) continue;
+    const auto t = index.GetTable("SELECT id FROM enci where title='" + w + "' order by id");
+    if (t->Count() == 0) continue;
+    std::int64_t id = 0;
+    for (; !t->Eof(); t->Next()) id = t->FieldAsInteger(0);
+    const auto e = entries.GetTable("SELECT a FROM enci where id='" + std::to_string(id) + "'");
+    if (e->Count() == 0) continue;
+    std::printf("%s\t%s\n", w.c_str(), FirstTransLine(e->FieldAsString(0)).c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--first-words") == 0) {
+    try {
+      return FirstWords(argc, argv);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "enci-coverage: %s\n", e.what());
+      return 1;
+    }
+  }
   if (argc > 1 && std::strcmp(argv[1], "--first-line") == 0) {
     try {
       return FirstLine(argc, argv);

@@ -79,7 +79,19 @@ std::string EnglishBuilder::Equivalents(const std::string& simp,
   }
   std::vector<std::pair<std::size_t, Found>> list(found.begin(), found.end());
   const auto& heads = *heads_;
-  std::sort(list.begin(), list.end(), [&heads](const auto& a, const auto& b) {
+  // Words in common use before rare, dialect and variant spellings ("larn" after learn and
+  // study), each group most precise first. Phrases carry no frequency ranks: not rare for that.
+  auto rare = [&heads](std::size_t h) {
+    const EcdictEntry* ec = heads[h].ec;
+    if (heads[h].title.find(' ') != std::string::npos) return false;
+    if (ec == nullptr || !CommonWord(*ec)) return true;
+    const auto lines = SourceLines(ec->translation);
+    return !lines.empty() && SplitLabel(lines.front()).second.rfind("(=", 0) == 0;
+  };
+  std::sort(list.begin(), list.end(), [&heads, &rare](const auto& a, const auto& b) {
+    const bool ra = rare(a.first);
+    const bool rb = rare(b.first);
+    if (ra != rb) return rb;
     if (a.second.score != b.second.score) return a.second.score < b.second.score;
     return AsciiLower(heads[a.first].title) < AsciiLower(heads[b.first].title);
   });

@@ -169,6 +169,30 @@ std::vector<WordClass> PosRanking::Order(const std::string& word) const {
   return out;
 }
 
+bool PosRanking::Commoner(const std::string& word, WordClass a, WordClass b) const {
+  const auto order = Order(word);
+  if (RankIn(order, a) >= RankIn(order, b)) return false;
+  // WordNet counts only nouns, verbs, adjectives and adverbs: "can" the auxiliary is no
+  // rarer than "can" the verb for it.
+  auto counted = [](WordClass c) {
+    return c == WordClass::Noun || c == WordClass::Verb || c == WordClass::Adj ||
+           c == WordClass::Adv;
+  };
+  return !counted(a) || !counted(b) || Count(word, b) <= Count(word, a);
+}
+
+long PosRanking::Count(const std::string& word, WordClass c) const {
+  char p = 0;
+  for (Pos q : {Pos::Noun, Pos::Verb, Pos::Adj, Pos::Adv}) {
+    if (ClassOfPos(q) == c) p = static_cast<char>(q);
+  }
+  if (p == 0) return 0;
+  std::string lemma = AsciiLower(word);
+  std::replace(lemma.begin(), lemma.end(), ' ', '_');
+  const auto it = counts_.find(lemma + '#' + p);
+  return it == counts_.end() ? 0 : it->second;
+}
+
 std::size_t RankIn(const std::vector<WordClass>& order, WordClass c) {
   return static_cast<std::size_t>(std::find(order.begin(), order.end(), c) - order.begin());
 }

@@ -39,8 +39,14 @@ class PosRanking {
   // uses; then the lexicon's other tags (it lists them in no order of frequency). Empty
   // when neither knows the word.
   std::vector<WordClass> Order(const std::string& word) const;
+  // Whether the sources show a commoner than b: Order puts a first and, where WordNet
+  // counts both, its counts do not say the opposite (the tagger lexicon names one likeliest
+  // tag, with no counts).
+  bool Commoner(const std::string& word, WordClass a, WordClass b) const;
 
  private:
+  long Count(const std::string& word, WordClass c) const;
+
   const TagLexicon& tags_;
   const SenseTagCounts& counts_;
 };

@@ -145,6 +145,7 @@ TranslationIndex::TranslationIndex(const std::vector<CedictEntry>& entries) {
   }
   for (std::size_t e = 0; e < entries.size(); ++e) {
     const CedictEntry& entry = entries[e];
+    readings_[entry.simplified].push_back(e);
     std::string all;
     // Proper names (capitalised pinyin) translate only capitalised glosses well.
     const bool proper = !entry.pinyin.empty() && entry.pinyin[0] >= 'A' && entry.pinyin[0] <= 'Z';
@@ -190,6 +191,12 @@ TranslationIndex::TranslationIndex(const std::vector<CedictEntry>& entries) {
     std::stable_sort(list.begin(), list.end(),
                      [](const Translation& a, const Translation& b) { return a.rank < b.rank; });
   }
+}
+
+const std::vector<std::size_t>& TranslationIndex::Readings(const std::string& simplified) const {
+  static const std::vector<std::size_t> kNone;
+  const auto it = readings_.find(simplified);
+  return it == readings_.end() ? kNone : it->second;
 }
 
 std::vector<Translation> TranslationIndex::Find(std::string_view english, bool verb) const {

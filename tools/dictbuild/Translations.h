@@ -41,10 +41,13 @@ class TranslationIndex {
   std::vector<Translation> Find(std::string_view english, bool verb) const;
   // Content words of all the entry's glosses.
   const std::vector<std::string>& Bag(std::size_t entry) const { return bags_[entry]; }
+  // The entries whose simplified headword is this text; empty when none.
+  const std::vector<std::size_t>& Readings(const std::string& simplified) const;
 
  private:
   std::unordered_map<std::string, std::vector<Translation>> index_;
   std::vector<std::vector<std::string>> bags_;
+  std::unordered_map<std::string, std::vector<std::size_t>> readings_;
 };
 
 }  // namespace enci
