@@ -449,6 +449,10 @@ TEST_F(EnciBuild, ExcerptKeepsWhatTheListedWordsNeed) {
   EXPECT_EQ(excerpt.pronunciations.count("go"), 0u);
   ASSERT_EQ(excerpt.cedict.front().simplified, "银行");
   EXPECT_EQ(excerpt.cedict.front().classifiers.size(), 1u);  // the lookup list travels along
+  // Word counts travel with the Chinese headwords kept; of a word listed twice, the larger.
+  EXPECT_EQ(excerpt.chineseCounts.at("银行"), 1000u);
+  EXPECT_EQ(excerpt.chineseCounts.count("好"), 0u);
+  EXPECT_EQ(data_.chineseCounts.at("好"), 9000u);
 }
 
 // The Chinese lines' parts of speech, in order.
