@@ -166,7 +166,7 @@ class TStarDict final : public TUserDictionary {
       const auto [offset, size] = Place(i);
       if (size > kMaxArticle) Fail(idxFile_, "词条的数据太长");
       if (offset > dictSize_ || size > dictSize_ - offset)
-        Fail(idxFile_, "词条的数据超出 " + dictFile_.filename().string() + " 的末尾");
+        Fail(dictFile_, "文件不完整：比索引 " + idxFile_.filename().string() + " 所说的短");
     }
     resFolder_ = ifo.parent_path() / "res";
   }
