@@ -68,6 +68,7 @@ std::string Gunzip(const std::filesystem::path& file, std::uint64_t limit) {
   }
   inflateEnd(&z);
   if (rc != Z_STREAM_END) Fail(file, "gzip 数据损坏或不完整");
+  out.shrink_to_fit();  // kept for as long as the dictionary is open
   return out;
 }
 
