@@ -290,9 +290,17 @@ std::string InnerText(std::string_view markup) {
   return std::string(Trim(out));
 }
 
+// A value inside double quotes: what AppendText escapes, and < too, which text between tags
+// never holds but a resource list's names may.
 std::string AttributeValue(std::string_view raw) {
   std::string out;
-  AppendText(out, raw);
+  std::size_t from = 0;
+  for (auto lt = raw.find('<'); lt != std::string_view::npos; lt = raw.find('<', from)) {
+    AppendText(out, raw.substr(from, lt - from));
+    out += "&lt;";
+    from = lt + 1;
+  }
+  AppendText(out, raw.substr(from));
   return out;
 }
 

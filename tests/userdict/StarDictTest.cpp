@@ -268,6 +268,10 @@ TEST(StarDictMarkup, XdxfAndPangoBecomeBalancedHtml) {
       {stardict::PangoToHtml, "<big>1\n2</big>", "<big>1<br>2</big>"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.convert(c.in), c.out) << c.in;
+  // A resource list's names go into attributes whole.
+  EXPECT_EQ(stardict::FieldsToHtml("img:a\"b.png\natt:x<y>.txt", "r", "f.dict"),
+            "<div class=\"sd-r\"><img src=\"a&quot;b.png\">"
+            "<a href=\"x&lt;y&gt;.txt\">x&lt;y&gt;.txt</a></div>");
 }
 
 TEST(StarDictReal, ReadsDebiansCzechDictionary) {
