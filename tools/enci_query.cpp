@@ -46,7 +46,7 @@ int Usage() {
 
 int UserDictionary(bool article, const char* file, std::string_view what) {
   try {
-    const auto dictionary = userdict::Open(std::filesystem::u8path(file));
+    const auto dictionary = userdict::Open(std::filesystem::path(file));
     if (article) {
       const auto articles = dictionary->Articles(what);
       if (articles.empty()) return 1;
@@ -72,8 +72,8 @@ int UserDictionary(bool article, const char* file, std::string_view what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--article") == 0 ||
-                    std::strcmp(argv[1], "--resource") == 0)) {
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "--article") == 0 || std::strcmp(argv[1], "--resource") == 0)) {
     if (argc != 4) return Usage();
     return UserDictionary(std::strcmp(argv[1], "--article") == 0, argv[2], argv[3]);
   }

@@ -84,7 +84,8 @@ TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
     for (bool end = false; !end;) {
       if (pos >= fileSize) Fail("dictzip 头不完整");
       char buffer[256];
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, fileSize - pos));
+      const auto n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, fileSize - pos));
       source_.ReadAt(pos, buffer, n);
       const void* zero = std::memchr(buffer, 0, n);
       pos += zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) + 1 : n;
@@ -103,7 +104,8 @@ TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
   if (count > 0 && fileSize >= chunkStarts_.back() + 8) {
     unsigned char trailer[4];
     source_.ReadAt(fileSize - 4, reinterpret_cast<char*>(trailer), 4);
-    const std::uint64_t isize = std::uint64_t{Le16(trailer)} | (std::uint64_t{Le16(trailer + 2)} << 16);
+    const std::uint64_t isize =
+        std::uint64_t{Le16(trailer)} | (std::uint64_t{Le16(trailer + 2)} << 16);
     if (isize > (count - 1) * chunkLength_ && isize <= size_) size_ = isize;
   }
 }

@@ -129,7 +129,8 @@ class TStarDict final : public TUserDictionary {
     // The index: read whole, it is what look-ups need.
     idxFile_ = WithSuffix(ifo, ".idx");
     std::string idx;
-    const std::uint64_t limit = info_.idxfilesize ? std::min(info_.idxfilesize, kMaxIndex) : kMaxIndex;
+    const std::uint64_t limit =
+        info_.idxfilesize ? std::min(info_.idxfilesize, kMaxIndex) : kMaxIndex;
     if (IsFile(idxFile_)) {
       idx = ReadWhole(idxFile_, limit);
     } else {
@@ -240,7 +241,8 @@ class TStarDict final : public TUserDictionary {
         continue;
       }
       std::optional<std::filesystem::path> match;
-      for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+      for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end;
+           it.increment(ec)) {
         const std::string n = it->path().filename().string();
         if (n.size() == part.size() && FoldCompare(n, part) == 0) {
           match = it->path();

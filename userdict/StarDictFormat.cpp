@@ -44,9 +44,7 @@ std::uint32_t Be32(const unsigned char* p) {
          p[3];
 }
 
-std::uint64_t Be64(const unsigned char* p) {
-  return (std::uint64_t{Be32(p)} << 32) | Be32(p + 4);
-}
+std::uint64_t Be64(const unsigned char* p) { return (std::uint64_t{Be32(p)} << 32) | Be32(p + 4); }
 
 TIfo ParseIfo(std::string_view text, const std::filesystem::path& file) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -65,23 +63,31 @@ TIfo ParseIfo(std::string_view text, const std::filesystem::path& file) {
     if (eq == std::string_view::npos) continue;
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view value = Trim(line.substr(eq + 1));
-    if (key == "version") ifo.version = value;
-    else if (key == "bookname") ifo.bookname = value;
+    if (key == "version")
+      ifo.version = value;
+    else if (key == "bookname")
+      ifo.bookname = value;
     else if (key == "wordcount") {
       ifo.wordcount = Number(value, key, file);
       haveWordcount = true;
-    } else if (key == "synwordcount") ifo.synwordcount = Number(value, key, file);
-    else if (key == "idxfilesize") ifo.idxfilesize = Number(value, key, file);
-    else if (key == "idxoffsetbits") offsetBits = value;
-    else if (key == "sametypesequence") ifo.sametypesequence = value;
+    } else if (key == "synwordcount")
+      ifo.synwordcount = Number(value, key, file);
+    else if (key == "idxfilesize")
+      ifo.idxfilesize = Number(value, key, file);
+    else if (key == "idxoffsetbits")
+      offsetBits = value;
+    else if (key == "sametypesequence")
+      ifo.sametypesequence = value;
   }
   if (ifo.version != "2.4.2" && ifo.version != "3.0.0")
     Fail(file, "不支持的 StarDict 版本“" + ifo.version + "”（只读 2.4.2 和 3.0.0）");
   if (!haveWordcount) Fail(file, ".ifo 缺少 wordcount");
   // 64-bit offsets came with 3.0.0; older files have none.
   if (ifo.version == "3.0.0" && !offsetBits.empty()) {
-    if (offsetBits == "64") ifo.offsetBits = 64;
-    else if (offsetBits != "32") Fail(file, ".ifo 的 idxoffsetbits 只能是 32 或 64");
+    if (offsetBits == "64")
+      ifo.offsetBits = 64;
+    else if (offsetBits != "32")
+      Fail(file, ".ifo 的 idxoffsetbits 只能是 32 或 64");
   }
   if (!std::all_of(ifo.sametypesequence.begin(), ifo.sametypesequence.end(), IsLetter))
     Fail(file, ".ifo 的 sametypesequence 无效");
@@ -109,10 +115,14 @@ bool IsUtf8(std::string_view text) {
     }
     int more = 0;
     std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07;
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      more = 1, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+      more = 2, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+      more = 3, cp = c & 0x07;
+    else
+      return false;
     if (end - p <= more) return false;
     for (int i = 1; i <= more; ++i) {
       if ((p[i] & 0xC0) != 0x80) return false;
@@ -133,8 +143,7 @@ TWordList::TWordList(std::string bytes, std::size_t tailBytes, const std::filesy
     const void* zero = std::memchr(bytes_.data() + pos, 0, bytes_.size() - pos);
     if (!zero) Fail(file, "文件不完整：词条没有结尾");
     const auto end = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data());
-    if (!IsUtf8(std::string_view(bytes_).substr(pos, end - pos)))
-      Fail(file, "词条不是 UTF-8 文本");
+    if (!IsUtf8(std::string_view(bytes_).substr(pos, end - pos))) Fail(file, "词条不是 UTF-8 文本");
     if (bytes_.size() - end - 1 < tailBytes) Fail(file, "文件不完整：最后一个词条缺少数据");
     starts_.push_back(static_cast<std::uint32_t>(pos));
     pos = end + 1 + tailBytes;
@@ -167,8 +176,10 @@ std::vector<std::uint32_t> TWordList::Find(std::string_view word) const {
   std::size_t lo = 0, hi = starts_.size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (FoldCompare(Word(at(mid)), word) < 0) lo = mid + 1;
-    else hi = mid;
+    if (FoldCompare(Word(at(mid)), word) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   std::vector<std::uint32_t> found;
   for (std::size_t k = lo; k < starts_.size() && FoldCompare(Word(at(k)), word) == 0; ++k)
@@ -183,13 +194,25 @@ std::string EscapeHtml(std::string_view text) {
   out.reserve(text.size() + text.size() / 8);
   for (const char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "<br>"; break;
-      case '\r': break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "<br>";
+        break;
+      case '\r':
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -214,7 +237,9 @@ bool ParseTag(std::string_view s, TTag& tag) {
   std::size_t i = 0;
   if (i < s.size() && s[i] == '/') tag.closing = true, ++i;
   const std::size_t nameStart = i;
-  while (i < s.size() && (IsLetter(s[i]) || (i > nameStart && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == ':'))))
+  while (i < s.size() &&
+         (IsLetter(s[i]) || (i > nameStart && (std::isdigit(static_cast<unsigned char>(s[i])) ||
+                                               s[i] == '-' || s[i] == '_' || s[i] == ':'))))
     tag.name += static_cast<char>(Fold(static_cast<unsigned char>(s[i++])));
   if (tag.name.empty()) return false;
   while (i < s.size()) {
@@ -226,7 +251,8 @@ bool ParseTag(std::string_view s, TTag& tag) {
       continue;
     }
     std::string key;
-    while (i < s.size() && s[i] != '=' && s[i] != ' ' && s[i] != '/' && s[i] != '\t' && s[i] != '\n')
+    while (i < s.size() && s[i] != '=' && s[i] != ' ' && s[i] != '/' && s[i] != '\t' &&
+           s[i] != '\n')
       key += static_cast<char>(Fold(static_cast<unsigned char>(s[i++])));
     std::string value;
     if (i < s.size() && s[i] == '=') {
@@ -240,8 +266,10 @@ bool ParseTag(std::string_view s, TTag& tag) {
         while (i < s.size() && s[i] != ' ' && s[i] != '\t') value += s[i++];
       }
     }
-    if (key.empty()) ++i;
-    else tag.attributes.emplace_back(std::move(key), std::move(value));
+    if (key.empty())
+      ++i;
+    else
+      tag.attributes.emplace_back(std::move(key), std::move(value));
   }
   return true;
 }
@@ -283,9 +311,12 @@ std::string InnerText(std::string_view markup) {
   std::string out;
   bool inTag = false;
   for (const char c : markup) {
-    if (c == '<') inTag = true;
-    else if (c == '>') inTag = false;
-    else if (!inTag) out += c;
+    if (c == '<')
+      inTag = true;
+    else if (c == '>')
+      inTag = false;
+    else if (!inTag)
+      out += c;
   }
   return std::string(Trim(out));
 }
@@ -306,8 +337,9 @@ std::string AttributeValue(std::string_view raw) {
 
 bool IsColour(std::string_view c) {
   if (c.starts_with('#')) c.remove_prefix(1);
-  return !c.empty() && c.size() <= 24 &&
-         std::all_of(c.begin(), c.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); });
+  return !c.empty() && c.size() <= 24 && std::all_of(c.begin(), c.end(), [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch));
+  });
 }
 
 // What a tag of the source becomes: the HTML opening it and closing it; both empty to keep
@@ -331,7 +363,8 @@ std::string ConvertMarkup(std::string_view in, const TTagMap& map) {
     const auto gt = in.find('>', lt + 1);
     TTag tag;
     if (gt == std::string_view::npos || !ParseTag(in.substr(lt + 1, gt - lt - 1), tag)) {
-      if (gt != std::string_view::npos && lt + 1 < in.size() && (in[lt + 1] == '!' || in[lt + 1] == '?')) {
+      if (gt != std::string_view::npos && lt + 1 < in.size() &&
+          (in[lt + 1] == '!' || in[lt + 1] == '?')) {
         i = gt + 1;  // comment or declaration
       } else {
         out += "&lt;";
@@ -354,8 +387,10 @@ std::string ConvertMarkup(std::string_view in, const TTagMap& map) {
     TConverted c = map(tag, in.substr(i));
     i += c.consumed;
     out += c.open;
-    if (tag.selfClosing || c.consumed > 0) out += c.close;
-    else open.emplace_back(tag.name, std::move(c.close));
+    if (tag.selfClosing || c.consumed > 0)
+      out += c.close;
+    else
+      open.emplace_back(tag.name, std::move(c.close));
   }
   while (!open.empty()) {
     out += open.back().second;
@@ -365,7 +400,8 @@ std::string ConvertMarkup(std::string_view in, const TTagMap& map) {
 }
 
 // The content up to </name> and how much to skip past it.
-std::pair<std::string_view, std::size_t> ContentUntil(std::string_view rest, std::string_view name) {
+std::pair<std::string_view, std::size_t> ContentUntil(std::string_view rest,
+                                                      std::string_view name) {
   const std::string close = "</" + std::string(name);
   std::size_t at = 0;
   for (;;) {
@@ -393,8 +429,8 @@ std::string ResourceLink(std::string_view name) {
   return "<img src=\"" + n + "\">";
 }
 
-const char* const kSameTags[] = {"b", "i", "u", "s", "sub", "sup", "tt", "big", "small",
-                                 "blockquote"};
+const char* const kSameTags[] = {"b",   "i",  "u",   "s",     "sub",
+                                 "sup", "tt", "big", "small", "blockquote"};
 
 bool SameTag(const std::string& name) {
   return std::find(std::begin(kSameTags), std::end(kSameTags), name) != std::end(kSameTags);
@@ -470,10 +506,18 @@ std::string FieldToHtml(char type, std::string_view data, const std::filesystem:
   const std::string cls = std::string("sd-") + type;
   std::string body;
   switch (type) {
-    case 'h': body = std::string(data); break;
-    case 'g': body = PangoToHtml(data); break;
-    case 'x': body = XdxfToHtml(data); break;
-    case 't': body = "[" + EscapeHtml(data) + "]"; break;
+    case 'h':
+      body = std::string(data);
+      break;
+    case 'g':
+      body = PangoToHtml(data);
+      break;
+    case 'x':
+      body = XdxfToHtml(data);
+      break;
+    case 't':
+      body = "[" + EscapeHtml(data) + "]";
+      break;
     case 'r':
       for (std::size_t pos = 0; pos < data.size();) {
         auto end = data.find('\n', pos);
@@ -484,12 +528,16 @@ std::string FieldToHtml(char type, std::string_view data, const std::filesystem:
         if (colon == std::string_view::npos) continue;
         const std::string_view kind = line.substr(0, colon);
         const std::string_view name = line.substr(colon + 1);
-        if (kind == "img") body += "<img src=\"" + AttributeValue(name) + "\">";
-        else if (kind == "snd") body += "<a href=\"sound://" + AttributeValue(name) + "\">" + EscapeHtml(name) + "</a>";
-        else body += "<a href=\"" + AttributeValue(name) + "\">" + EscapeHtml(name) + "</a>";
+        if (kind == "img")
+          body += "<img src=\"" + AttributeValue(name) + "\">";
+        else if (kind == "snd")
+          body += "<a href=\"sound://" + AttributeValue(name) + "\">" + EscapeHtml(name) + "</a>";
+        else
+          body += "<a href=\"" + AttributeValue(name) + "\">" + EscapeHtml(name) + "</a>";
       }
       break;
-    default: body = EscapeHtml(data);  // m, l, y and the other texts
+    default:
+      body = EscapeHtml(data);  // m, l, y and the other texts
   }
   return "<div class=\"" + cls + "\">" + body + "</div>";
 }

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     userdict::TMemorySource source(bytes);
     userdict::TDictzip dz(source, "fuzz.dict.dz");
     const std::uint64_t at = dz.Size() ? (data[1] * 131u) % dz.Size() : 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(dz.Size() - at, data[2] * 97u));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(dz.Size() - at, data[2] * 97u));
     if (dz.Read(at, n).size() != n) Fail("a read returned a different length");
   } catch (const userdict::EUserDictionary&) {
   }

@@ -27,9 +27,9 @@ using namespace userdict::stardict;
 void CheckHtml(const std::string& html, bool passedThrough) {
   if (!html.empty() && !IsUtf8(html)) Fail("HTML is not UTF-8", html);
   if (passedThrough) return;
-  static const std::string_view allowed[] = {"b", "i", "u", "s", "sub", "sup", "tt", "big",
-                                             "small", "blockquote", "br", "span", "a", "img",
-                                             "div"};
+  static const std::string_view allowed[] = {"b",   "i",    "u",   "s",     "sub",
+                                             "sup", "tt",   "big", "small", "blockquote",
+                                             "br",  "span", "a",   "img",   "div"};
   for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
     std::size_t i = at + 1 + (at + 1 < html.size() && html[at + 1] == '/');
     std::size_t j = i;
@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
     switch (data[0] % 6) {
-      case 0: ParseIfo(in, "fuzz.ifo"); break;
+      case 0:
+        ParseIfo(in, "fuzz.ifo");
+        break;
       case 1:
       case 2:
       case 3: {

@@ -41,14 +41,20 @@ TEST(EnciQueryUserDict, PrintsArticlesAndResourcesWithTheirExits) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--article", plain, "zebra"}, 0, "==> zebra <==\n<div class=\"sd-m\">a striped animal</div>\n", ""},
+      {{"--article", plain, "zebra"},
+       0,
+       "==> zebra <==\n<div class=\"sd-m\">a striped animal</div>\n",
+       ""},
       {{"--article", plain, "bank"},
        0,
        "==> bank <==\n<div class=\"sd-m\">the land beside a river</div>\n"
        "==> bank <==\n<div class=\"sd-m\">a place that keeps money &amp; lends it "
        "&lt;safely&gt;</div>\n",
        ""},
-      {{"--article", plain, "银号"}, 0, "==> 银行 <==\n<div class=\"sd-m\">bank（金融机构）</div>\n", ""},
+      {{"--article", plain, "银号"},
+       0,
+       "==> 银行 <==\n<div class=\"sd-m\">bank（金融机构）</div>\n",
+       ""},
       {{"--article", plain, "pear"}, 1, "", ""},
       {{"--resource", typed, "/img/dot.png"}, 0, TinyPng(0x10), ""},
       {{"--resource", typed, "none.png"}, 1, "", ""},
@@ -56,7 +62,10 @@ TEST(EnciQueryUserDict, PrintsArticlesAndResourcesWithTheirExits) {
        2,
        "",
        "无法读取词典文件 “broken/broken.ifo”：不支持的 StarDict 版本“9”（只读 2.4.2 和 3.0.0）\n"},
-      {{"--resource", "missing.ifo", "a.png"}, 2, "", "无法读取词典文件 “missing.ifo”：无法打开文件\n"},
+      {{"--resource", "missing.ifo", "a.png"},
+       2,
+       "",
+       "无法读取词典文件 “missing.ifo”：无法打开文件\n"},
       {{"--article", "words.txt", "a"},
        2,
        "",

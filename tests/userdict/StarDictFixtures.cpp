@@ -1,7 +1,7 @@
+#include <algorithm>
+
 #include "tests/userdict/Fixtures.h"
 #include "tests/userdict/StarDictWriter.h"
-
-#include <algorithm>
 
 namespace userdict::test {
 
@@ -36,7 +36,9 @@ std::vector<TFixture> WriteStarDictFixtures(const std::filesystem::path& folder)
         {{"apple", {{'m', "a round fruit\nred or green"}}, {"apples", "pomme"}},
          {"Apple", {{'m', "a maker of computers"}}, {}},
          {"bank", {{'m', "the land beside a river"}}, {"shore"}},
-         {"bank", {{'m', "a place that keeps money & lends it <safely>"}}, {"financial institution"}},
+         {"bank",
+          {{'m', "a place that keeps money & lends it <safely>"}},
+          {"financial institution"}},
          {"银行", {{'m', "bank（金融机构）"}}, {"银号"}},
          {"café", {{'m', "a small restaurant"}}, {}},
          {"zebra", {{'m', "a striped animal"}}, {}}},
@@ -88,8 +90,9 @@ std::vector<TFixture> WriteStarDictFixtures(const std::filesystem::path& folder)
     o.extraIfo = "idxoffsetbits=32\n";
     add("xdxf",
         {{"run",
-          {{'x', "<k>run</k>\n<tr>rʌn</tr>\n<abr>v.</abr> <dtrn>to move fast</dtrn>\n"
-                 "<ex>run &amp; jump</ex> <c c=\"red\">note</c>, see <kref>walk</kref>"}},
+          {{'x',
+            "<k>run</k>\n<tr>rʌn</tr>\n<abr>v.</abr> <dtrn>to move fast</dtrn>\n"
+            "<ex>run &amp; jump</ex> <c c=\"red\">note</c>, see <kref>walk</kref>"}},
           {"ran"}},
          {"walk", {{'x', "<k>walk</k>\n<dtrn>to go on foot</dtrn> <co>(slowly)</co>"}}, {}}},
         o);

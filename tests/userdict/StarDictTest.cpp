@@ -23,8 +23,7 @@ namespace fs = std::filesystem;
 class StarDictTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto& f : WriteStarDictFixtures(dir_.path()))
-      fixtures_[f.file.stem().string()] = f.file;
+    for (auto& f : WriteStarDictFixtures(dir_.path())) fixtures_[f.file.stem().string()] = f.file;
   }
   fs::path Ifo(const std::string& name) { return fixtures_.at(name); }
 
@@ -52,7 +51,10 @@ TEST_F(StarDictTest, FindsWordsCaseFoldedAndThroughSynonymsInEveryForm) {
     std::vector<std::string> headwords;
     std::vector<std::string> html;  // in the first article
   } cases[] = {
-      {"plain", "apple", {"apple", "Apple"}, {"<div class=\"sd-m\">a round fruit<br>red or green</div>"}},
+      {"plain",
+       "apple",
+       {"apple", "Apple"},
+       {"<div class=\"sd-m\">a round fruit<br>red or green</div>"}},
       {"plain", "APPLE", {"Apple", "apple"}, {"a maker of computers"}},
       {"plain", "bank", {"bank", "bank"}, {"the land beside a river"}},
       {"plain", "financial institution", {"bank"}, {"keeps money &amp; lends it &lt;safely&gt;"}},
@@ -61,19 +63,31 @@ TEST_F(StarDictTest, FindsWordsCaseFoldedAndThroughSynonymsInEveryForm) {
       {"plain", "Café", {"café"}, {"a small restaurant"}},
       {"plain", "CAFÉ", {}, {}},  // only ASCII letters fold
       {"plain", "pear", {}, {}},
-      {"compressed", "hello", {"hello"}, {"<div class=\"sd-t\">[həˈləʊ]</div><div class=\"sd-m\">a greeting<br>你好</div>"}},
+      {"compressed",
+       "hello",
+       {"hello"},
+       {"<div class=\"sd-t\">[həˈləʊ]</div><div class=\"sd-m\">a greeting<br>你好</div>"}},
       {"compressed", "long", {"long"}, {"line 0 of", "line 11 of a long article<br></div>"}},
       {"compressed", "earth", {"world"}, {"the earth"}},
       {"compressed", "zulu", {"Zulu"}, {"spelling alphabet"}},
-      {"typed64", "mix", {"mix"},
+      {"typed64",
+       "mix",
+       {"mix"},
        {"<div class=\"sd-t\">[mɪks]</div><div class=\"sd-y\">ミックス</div>",
         "<div class=\"sd-m\">plain &lt;text&gt;</div>",
         "<div class=\"sd-g\"><b>bold</b> and <span style=\"color:#c00;\">red</span></div>",
-        "<div class=\"sd-h\"><p>an <i>HTML</i> part, see <a href=\"bword://picture\">picture</a></p></div>",
-        "<div class=\"sd-x\"><b class=\"xdxf-k\">mix</b><br><i class=\"xdxf-abr\">v.</i> mischen</div>"}},
+        "<div class=\"sd-h\"><p>an <i>HTML</i> part, see <a "
+        "href=\"bword://picture\">picture</a></p></div>",
+        "<div class=\"sd-x\"><b class=\"xdxf-k\">mix</b><br><i class=\"xdxf-abr\">v.</i> "
+        "mischen</div>"}},
       {"typed64", "noise", {"sound"}, {"<div class=\"sd-m\">has a sound</div>"}},
-      {"typed64", "picture", {"picture"}, {"<img src=\"pic.png\">", "<div class=\"sd-r\"><img src=\"img/dot.png\"></div>"}},
-      {"xdxf", "ran", {"run"},
+      {"typed64",
+       "picture",
+       {"picture"},
+       {"<img src=\"pic.png\">", "<div class=\"sd-r\"><img src=\"img/dot.png\"></div>"}},
+      {"xdxf",
+       "ran",
+       {"run"},
        {"[<span class=\"xdxf-tr\">rʌn</span>]", "<span class=\"xdxf-ex\">run &amp; jump</span>",
         "<span style=\"color:red\">note</span>", "see <a href=\"bword://walk\">walk</a>"}},
   };
@@ -104,13 +118,20 @@ TEST_F(StarDictTest, ResourcesComeFromResFolderAndNeverFromOutsideIt) {
     const char* name;
     std::optional<std::string> bytes;
   } cases[] = {
-      {"pic.png", TinyPng(0xff)},       {"/pic.png", TinyPng(0xff)},
-      {"\\pic.png", TinyPng(0xff)},     {"PIC.PNG", TinyPng(0xff)},
-      {"img/dot.png", TinyPng(0x10)},   {"img%2Fdot.png", TinyPng(0x10)},
-      {"img\\dot.png", TinyPng(0x10)},  {"./img//dot.png", TinyPng(0x10)},
-      {"img", std::nullopt},            {"missing.png", std::nullopt},
-      {"../typed64.ifo", std::nullopt}, {"img/../pic.png", std::nullopt},
-      {"%2e%2e/typed64.ifo", std::nullopt}, {"", std::nullopt},
+      {"pic.png", TinyPng(0xff)},
+      {"/pic.png", TinyPng(0xff)},
+      {"\\pic.png", TinyPng(0xff)},
+      {"PIC.PNG", TinyPng(0xff)},
+      {"img/dot.png", TinyPng(0x10)},
+      {"img%2Fdot.png", TinyPng(0x10)},
+      {"img\\dot.png", TinyPng(0x10)},
+      {"./img//dot.png", TinyPng(0x10)},
+      {"img", std::nullopt},
+      {"missing.png", std::nullopt},
+      {"../typed64.ifo", std::nullopt},
+      {"img/../pic.png", std::nullopt},
+      {"%2e%2e/typed64.ifo", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(d->Resource(c.name), c.bytes) << c.name;
   // A link inside res/ that leads out of it.
@@ -122,12 +143,14 @@ TEST_F(StarDictTest, ResourcesComeFromResFolderAndNeverFromOutsideIt) {
 TEST_F(StarDictTest, IndexOutOfOrderStillFindsItsWords) {
   const fs::path folder = dir_.path() / "unordered";
   const std::string dict = std::string("the last") + "the first";
-  const std::string idx = std::string("zeta") + '\0' + Be32Bytes(0) + Be32Bytes(8) + "Alpha" + '\0' +
-                          Be32Bytes(8) + Be32Bytes(9);
+  const std::string idx = std::string("zeta") + '\0' + Be32Bytes(0) + Be32Bytes(8) + "Alpha" +
+                          '\0' + Be32Bytes(8) + Be32Bytes(9);
   WriteFile(folder / "u.dict", dict);
   WriteFile(folder / "u.idx", idx);
-  WriteFile(folder / "u.ifo", "StarDict's dict ifo file\nversion=2.4.2\nbookname=U\nwordcount=2\n"
-                              "idxfilesize=" + std::to_string(idx.size()) + "\nsametypesequence=m\n");
+  WriteFile(folder / "u.ifo",
+            "StarDict's dict ifo file\nversion=2.4.2\nbookname=U\nwordcount=2\n"
+            "idxfilesize=" +
+                std::to_string(idx.size()) + "\nsametypesequence=m\n");
   const auto d = Open(folder / "u.ifo");
   ASSERT_EQ(d->Articles("alpha").size(), 1u);
   EXPECT_EQ(d->Articles("alpha")[0].html, "<div class=\"sd-m\">the first</div>");
@@ -138,7 +161,8 @@ TEST(Dictzip, ReadsRangesOfWhatDebiansDictzipWrote) {
   if (std::string(DICTZIP_PROGRAM).empty()) GTEST_SKIP() << "dictzip is not installed";
   testsupport::TempWorkDir dir;
   std::string text;
-  for (int i = 0; text.size() < 300000; ++i) text += "entry " + std::to_string(i * 7919 % 100003) + " 词条\n";
+  for (int i = 0; text.size() < 300000; ++i)
+    text += "entry " + std::to_string(i * 7919 % 100003) + " 词条\n";
   WriteFile("data.dict", text);
   ASSERT_EQ(std::system((std::string(DICTZIP_PROGRAM) + " data.dict").c_str()), 0);
   TFileSource source("data.dict.dz");
@@ -152,7 +176,8 @@ TEST(Dictzip, ReadsRangesOfWhatDebiansDictzipWrote) {
 }
 
 TEST(Dictzip, OurWriterMakesGzipThatInflatesWhole) {
-  const std::string text = "dictzip chunks of a few bytes, flushed one by one: " + std::string(500, 'x');
+  const std::string text =
+      "dictzip chunks of a few bytes, flushed one by one: " + std::string(500, 'x');
   const std::string dz = Dictzip(text, 37);
   std::string out(text.size() + 10, '\0');
   z_stream z{};
@@ -195,35 +220,51 @@ TEST_F(StarDictTest, DamagedFilesAreRefusedNamingTheFile) {
     std::function<void(const fs::path& base)> damage;
   } cases[] = {
       {"plain", ".ifo", [](const fs::path& b) { Replace(b.string() + ".ifo", "2.4.2", "2.4.1"); }},
-      {"plain", ".ifo", [](const fs::path& b) { Replace(b.string() + ".ifo", "StarDict's", "Star"); }},
-      {"plain", ".ifo", [](const fs::path& b) { Replace(b.string() + ".ifo", "wordcount=7", "wordcount=x"); }},
-      {"plain", ".idx", [](const fs::path& b) { Replace(b.string() + ".ifo", "wordcount=7", "wordcount=8"); }},
+      {"plain", ".ifo",
+       [](const fs::path& b) { Replace(b.string() + ".ifo", "StarDict's", "Star"); }},
+      {"plain", ".ifo",
+       [](const fs::path& b) { Replace(b.string() + ".ifo", "wordcount=7", "wordcount=x"); }},
+      {"plain", ".idx",
+       [](const fs::path& b) { Replace(b.string() + ".ifo", "wordcount=7", "wordcount=8"); }},
       {"plain", ".idx", [](const fs::path& b) { Cut(b.string() + ".idx", 3); }},
-      {"plain", ".idx", [](const fs::path& b) {  // cut, and the .ifo says so
+      {"plain", ".idx",
+       [](const fs::path& b) {  // cut, and the .ifo says so
          const auto size = fs::file_size(b.string() + ".idx");
          Cut(b.string() + ".idx", 3);
          Replace(b.string() + ".ifo", "idxfilesize=" + std::to_string(size),
                  "idxfilesize=" + std::to_string(size - 3));
        }},
-      {"plain", ".idx", [](const fs::path& b) { Patch(b.string() + ".idx", -4, "\x7f\xff\xff\xff"); }},
+      {"plain", ".idx",
+       [](const fs::path& b) { Patch(b.string() + ".idx", -4, "\x7f\xff\xff\xff"); }},
       {"plain", ".idx", [](const fs::path& b) { Patch(b.string() + ".idx", 0, "\xff"); }},
-      {"plain", ".syn", [](const fs::path& b) { Patch(b.string() + ".syn", -4, std::string_view("\0\0\0\x09", 4)); }},
-      {"plain", ".syn", [](const fs::path& b) { Replace(b.string() + ".ifo", "synwordcount=5", "synwordcount=6"); }},
+      {"plain", ".syn",
+       [](const fs::path& b) {
+         Patch(b.string() + ".syn", -4, std::string_view("\0\0\0\x09", 4));
+       }},
+      {"plain", ".syn",
+       [](const fs::path& b) { Replace(b.string() + ".ifo", "synwordcount=5", "synwordcount=6"); }},
       {"plain", ".dict", [](const fs::path& b) { Patch(b.string() + ".dict", 0, "\xc3("); }},
       {"plain", ".ifo", [](const fs::path& b) { fs::remove(b.string() + ".dict"); }},
       {"compressed", ".idx.gz", [](const fs::path& b) { Cut(b.string() + ".idx.gz", 12); }},
-      {"compressed", ".idx.gz", [](const fs::path& b) {
+      {"compressed", ".idx.gz",
+       [](const fs::path& b) {
          Replace(b.string() + ".ifo", "idxfilesize=", "idxfilesize=1");  // ten times as long
          WriteFile(b.string() + ".idx.gz", Gzip(std::string(100000, 'a')));
        }},
       // The chunk table: its version, the chunk length, the count, the first chunk's size.
-      {"compressed", ".dict.dz", [](const fs::path& b) { Patch(b.string() + ".dict.dz", 16, "\x02"); }},
-      {"compressed", ".dict.dz", [](const fs::path& b) { Patch(b.string() + ".dict.dz", 18, "\x10"); }},
-      {"compressed", ".dict.dz", [](const fs::path& b) { Patch(b.string() + ".dict.dz", 20, "\xff\xff"); }},
-      {"compressed", ".dict.dz", [](const fs::path& b) { Patch(b.string() + ".dict.dz", 22, "\x03"); }},
+      {"compressed", ".dict.dz",
+       [](const fs::path& b) { Patch(b.string() + ".dict.dz", 16, "\x02"); }},
+      {"compressed", ".dict.dz",
+       [](const fs::path& b) { Patch(b.string() + ".dict.dz", 18, "\x10"); }},
+      {"compressed", ".dict.dz",
+       [](const fs::path& b) { Patch(b.string() + ".dict.dz", 20, "\xff\xff"); }},
+      {"compressed", ".dict.dz",
+       [](const fs::path& b) { Patch(b.string() + ".dict.dz", 22, "\x03"); }},
       {"compressed", ".dict.dz", [](const fs::path& b) { Cut(b.string() + ".dict.dz", 60); }},
-      {"compressed", ".dict.dz", [](const fs::path& b) { Patch(b.string() + ".dict.dz", 3, "\x08"); }},  // no extra field
-      {"compressed", ".dict.dz", [](const fs::path& b) { Patch(b.string() + ".dict.dz", -40, std::string(8, '\xee')); }},
+      {"compressed", ".dict.dz",
+       [](const fs::path& b) { Patch(b.string() + ".dict.dz", 3, "\x08"); }},  // no extra field
+      {"compressed", ".dict.dz",
+       [](const fs::path& b) { Patch(b.string() + ".dict.dz", -40, std::string(8, '\xee')); }},
   };
   for (const auto& c : cases) {
     const fs::path ifo = Ifo(c.fixture);
@@ -233,11 +274,13 @@ TEST_F(StarDictTest, DamagedFilesAreRefusedNamingTheFile) {
     const auto damaged = Snapshot(ifo.parent_path());
     try {
       const auto d = Open(ifo);
-      for (const char* w : {"apple", "bank", "zebra", "银行", "hello", "long", "world", "zulu", "globe"})
+      for (const char* w :
+           {"apple", "bank", "zebra", "银行", "hello", "long", "world", "zulu", "globe"})
         d->Articles(w);
       ADD_FAILURE() << c.file << " damaged, and still read";
     } catch (const EUserDictionary& e) {
-      EXPECT_NE(std::string(e.what()).find(base.filename().string() + c.file + "”"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find(base.filename().string() + c.file + "”"),
+                std::string::npos)
           << e.what();
     }
     EXPECT_EQ(Snapshot(ifo.parent_path()), damaged) << "the reader wrote a file";
@@ -259,7 +302,8 @@ TEST(StarDictMarkup, XdxfAndPangoBecomeBalancedHtml) {
       {stardict::XdxfToHtml, "<rref>s.wav</rref><rref>p.jpg</rref>",
        "<a href=\"sound://s.wav\">s.wav</a><img src=\"p.jpg\">"},
       {stardict::XdxfToHtml, "<iref href=\"javascript:x\">x</iref>", "x"},
-      {stardict::XdxfToHtml, "<c c=\"red;background:url(x)\">c</c>", "<span class=\"xdxf-c\">c</span>"},
+      {stardict::XdxfToHtml, "<c c=\"red;background:url(x)\">c</c>",
+       "<span class=\"xdxf-c\">c</span>"},
       {stardict::XdxfToHtml, "<script>alert(1)</script>", "alert(1)"},
       {stardict::XdxfToHtml, "<!-- note -->&#x4e2d;&nbsp;", "&#x4e2d;&nbsp;"},
       {stardict::PangoToHtml, "<span weight=\"bold\" style=\"italic\">w</span>",

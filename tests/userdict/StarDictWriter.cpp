@@ -42,7 +42,8 @@ std::string Deflate(std::string_view data, int windowBits) {
 
 std::string PngChunk(std::string_view type, std::string_view data) {
   std::string body = std::string(type) + std::string(data);
-  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  const auto crc =
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
   return Be32Bytes(static_cast<std::uint32_t>(data.size())) + body +
          Be32Bytes(static_cast<std::uint32_t>(crc));
 }
@@ -82,7 +83,8 @@ std::string Dictzip(std::string_view data, std::uint16_t chunkLength) {
     if (i < count) sizes.push_back(static_cast<unsigned>(out.size()));
   }
   deflateEnd(&z);
-  std::string ra = Le16Bytes(1) + Le16Bytes(chunkLength) + Le16Bytes(static_cast<unsigned>(sizes.size()));
+  std::string ra =
+      Le16Bytes(1) + Le16Bytes(chunkLength) + Le16Bytes(static_cast<unsigned>(sizes.size()));
   for (const auto s : sizes) ra += Le16Bytes(s);
   const std::string extra = "RA" + Le16Bytes(static_cast<unsigned>(ra.size())) + ra;
   std::string out = "\x1f\x8b\x08\x0c";  // deflate; an extra field and a name
@@ -98,8 +100,8 @@ std::string Dictzip(std::string_view data, std::uint16_t chunkLength) {
 std::string TinyPng(unsigned char red) {
   const std::string ihdr = Be32Bytes(1) + Be32Bytes(1) + std::string("\x08\x02\x00\x00\x00", 5);
   const std::string pixels = std::string(1, '\0') + static_cast<char>(red) + "\x40\x80";
-  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) + PngChunk("IDAT", Deflate(pixels, MAX_WBITS)) +
-         PngChunk("IEND", "");
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", ihdr) +
+         PngChunk("IDAT", Deflate(pixels, MAX_WBITS)) + PngChunk("IEND", "");
 }
 
 std::string ReadFile(const std::filesystem::path& file) {
@@ -140,8 +142,10 @@ std::filesystem::path WriteStarDict(const std::filesystem::path& folder, const s
       }
     }
     idx += entry.headword + '\0';
-    if (options.offsets64) idx += Be32Bytes(0) + Be32Bytes(static_cast<std::uint32_t>(offset));
-    else idx += Be32Bytes(static_cast<std::uint32_t>(offset));
+    if (options.offsets64)
+      idx += Be32Bytes(0) + Be32Bytes(static_cast<std::uint32_t>(offset));
+    else
+      idx += Be32Bytes(static_cast<std::uint32_t>(offset));
     idx += Be32Bytes(static_cast<std::uint32_t>(dict.size() - offset));
     for (const auto& s : entry.synonyms) synonyms.emplace_back(s, static_cast<std::uint32_t>(e));
   }
@@ -158,16 +162,21 @@ std::filesystem::path WriteStarDict(const std::filesystem::path& folder, const s
   if (!sts.empty()) ifo += "sametypesequence=" + sts + "\n";
   ifo += options.extraIfo;
   WriteFile(base.string() + ".ifo", ifo);
-  if (options.idxGz) WriteFile(base.string() + ".idx.gz", Gzip(idx));
-  else WriteFile(base.string() + ".idx", idx);
-  if (options.dictDz) WriteFile(base.string() + ".dict.dz", Dictzip(dict, options.chunkLength));
-  else WriteFile(base.string() + ".dict", dict);
+  if (options.idxGz)
+    WriteFile(base.string() + ".idx.gz", Gzip(idx));
+  else
+    WriteFile(base.string() + ".idx", idx);
+  if (options.dictDz)
+    WriteFile(base.string() + ".dict.dz", Dictzip(dict, options.chunkLength));
+  else
+    WriteFile(base.string() + ".dict", dict);
   if (!synonyms.empty()) {
     std::string syn;
     for (const auto& [word, index] : synonyms) syn += word + '\0' + Be32Bytes(index);
     WriteFile(base.string() + ".syn", syn);
   }
-  for (const auto& [resource, bytes] : options.resources) WriteFile(folder / "res" / resource, bytes);
+  for (const auto& [resource, bytes] : options.resources)
+    WriteFile(folder / "res" / resource, bytes);
   return base.string() + ".ifo";
 }
 
