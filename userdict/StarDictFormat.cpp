@@ -458,8 +458,10 @@ std::string XdxfToHtml(std::string_view xdxf) {
       const auto [content, skip] = ContentUntil(rest, "kref");
       std::string target = tag.Attribute("k");
       if (target.empty()) target = InnerText(content);
-      return {"<a href=\"bword://" + AttributeValue(target) + "\">" + XdxfToHtml(content), "</a>",
-              skip};
+      // The link's text as plain text: converting it would recurse once per nested link.
+      return {"<a href=\"bword://" + AttributeValue(target) + "\">" +
+                  AttributeValue(InnerText(content)),
+              "</a>", skip};
     }
     if (n == "rref") {
       if (tag.selfClosing) return {};

@@ -299,6 +299,7 @@ TEST(StarDictMarkup, XdxfAndPangoBecomeBalancedHtml) {
       {stardict::XdxfToHtml, "</i>stray<br/>", "stray<br>"},
       {stardict::XdxfToHtml, "<i><b>x</i>y", "<i><b>x</b></i>y"},
       {stardict::XdxfToHtml, "<kref k=\"a&amp;b\">A</kref>", "<a href=\"bword://a&amp;b\">A</a>"},
+      {stardict::XdxfToHtml, "<kref><kref><b>x</b>", "<a href=\"bword://x\">x</a>"},
       {stardict::XdxfToHtml, "<rref>s.wav</rref><rref>p.jpg</rref>",
        "<a href=\"sound://s.wav\">s.wav</a><img src=\"p.jpg\">"},
       {stardict::XdxfToHtml, "<iref href=\"javascript:x\">x</iref>", "x"},
