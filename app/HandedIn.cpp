@@ -1,3 +1,5 @@
+#include "app/ReaderText.h"
+#include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "ui/Controls.h"
 #include "ui/X11Time.h"
@@ -11,8 +13,21 @@ void Tflexora::BringToFront() {
   activateWindow();
 }
 
-void Tflexora::LookUpHandedIn(const QString& text) {
+void Tflexora::LookUpHandedIn(const QString& handedIn) {
   BringToFront();
+  // Picked out of running text, as a reader means it; what holds nothing but marks is looked
+  // up as it came.
+  QString text = app::ReaderText(handedIn);
+  if (text.isEmpty()) text = handedIn;
+  if (app::SentenceStartLowered(text)) {
+    // A store that fails is said once, here, and nothing more is looked up.
+    bool failed = true;
+    errors_.Run([&] {
+      text = app::ChooseReaderText(text, app::HasRowsFor);
+      failed = false;
+    });
+    if (failed) return;
+  }
   const int page = LookupState.PageCounter;
   // The same text again sets nothing, so it is looked up as a retyped text would be.
   if (Edit1->text() == text) {

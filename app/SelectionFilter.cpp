@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include "app/ReaderText.h"
+
 namespace app {
 
 namespace {
@@ -13,9 +15,9 @@ constexpr std::int64_t kRepeatMs = 1000;
 }  // namespace
 
 std::optional<QString> SelectionTextToLookUp(const QString& selection) {
-  // A selection longer than this cannot trim down to 64 characters of text worth a look.
+  // A selection longer than this cannot come down to 64 characters of text worth a look.
   if (selection.size() > 4096) return std::nullopt;
-  const QString text = selection.trimmed();
+  const QString text = ReaderText(selection);
   const QList<uint> characters = text.toUcs4();
   if (characters.isEmpty() || characters.size() > kMaxCharacters) return std::nullopt;
   bool letter = false;

@@ -10,8 +10,8 @@
 
 namespace app {
 
-// The trimmed selection when it has 1 to 64 characters, at most 5 words, no control
-// characters, and holds a Latin letter or a Chinese character; else nothing.
+// The selection as a reader means it (ReaderText) when that has 1 to 64 characters, at most 5
+// words, no control characters, and holds a Latin letter or a Chinese character; else nothing.
 std::optional<QString> SelectionTextToLookUp(const QString& selection);
 
 class TSelectionFilter {

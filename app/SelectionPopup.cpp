@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/Images.h"
+#include "app/ReaderText.h"
 #include "app/lexora.h"
 #include "entry/PageBuilder.h"
 #include "entry/Voice.h"
@@ -43,6 +45,8 @@ const QSize kPopupSize(380, 280);
 const QPoint kOffset(14, 18);
 // A hand holds a click down longer than this; a program's instant click can slip between looks.
 constexpr int kClickPollMs = 30;
+// Room for the text looked up beside the buttons, in pixels.
+constexpr int kLabelWidth = 190;
 
 std::int64_t NowMs() {
   static QElapsedTimer clock;
@@ -92,6 +96,13 @@ TPopupEntry LookUpForPopup(const std::string& text) {
   return result;
 }
 
+bool HasRowsFor(const QString& text) {
+  const std::string term = search::SearchText(ui::ToGbk(text));
+  if (term.empty()) return false;
+  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+  return !search::FindRows(index, search::IncrementalStatement(term)).empty();
+}
+
 TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler& errors,
                                  std::function<void(const QString&)> showInMain)
     : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -115,11 +126,13 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
   SpeakButton->setIconSize(QSize(16, 16));
   SpeakButton->setAutoRaise(true);
   SpeakButton->setToolTip(QStringLiteral("朗读单词"));
+  TextLabel = new QLabel(this);
+  TextLabel->setTextFormat(Qt::PlainText);
   MainButton = new QPushButton(QStringLiteral("在主窗口中查看"), this);
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(4, 0, 4, 4);
   buttons->addWidget(SpeakButton);
-  buttons->addStretch();
+  buttons->addWidget(TextLabel, 1);
   buttons->addWidget(MainButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
@@ -158,11 +171,19 @@ void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
 }
 
 void TSelectionPopup::Show(const QString& text) {
-  text_ = text;
+  ShowLookedUp(text);
   title_.clear();
-  const std::string term = search::SearchText(ui::ToGbk(text));
   try {
-    const TPopupEntry entry = LookUpForPopup(term);
+    TPopupEntry entry = LookUpForPopup(search::SearchText(ui::ToGbk(text)));
+    // "Went" at the start of a sentence is the word went.
+    if (const std::optional<QString> lowered = SentenceStartLowered(text);
+        !entry.found && lowered) {
+      TPopupEntry other = LookUpForPopup(search::SearchText(ui::ToGbk(*lowered)));
+      if (other.found) {
+        entry = std::move(other);
+        ShowLookedUp(*lowered);
+      }
+    }
     if (!entry.found) {
       Say(QStringLiteral("没有找到：") + text);
       return;
@@ -177,6 +198,12 @@ void TSelectionPopup::Show(const QString& text) {
   } catch (...) {
     Say(QStringLiteral("Unknown error"));
   }
+}
+
+void TSelectionPopup::ShowLookedUp(const QString& text) {
+  text_ = text;
+  TextLabel->setText(TextLabel->fontMetrics().elidedText(text, Qt::ElideRight, kLabelWidth));
+  TextLabel->setToolTip(text);
 }
 
 void TSelectionPopup::Say(const QString& line) {

@@ -17,6 +17,7 @@
 #include "app/ErrorHandler.h"
 #include "app/SelectionFilter.h"
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 struct TServices;
@@ -38,6 +39,8 @@ struct TPopupEntry {
   std::string page;   // the page's bytes, markup expanded
 };
 TPopupEntry LookUpForPopup(const std::string& text);
+// Whether the search box's statement finds any row for text. Store errors are raised.
+bool HasRowsFor(const QString& text);
 
 class TSelectionPopup : public QFrame {
   Q_OBJECT
@@ -54,11 +57,13 @@ class TSelectionPopup : public QFrame {
   // Looks text up and shows the popup near point (global coordinates).
   void ShowFor(const QString& text, const QPoint& near);
 
-  // The text on show.
+  // The text looked up for what is on show (a sentence start lowered when only that was
+  // found); TextLabel shows it.
   const QString& Text() const { return text_; }
 
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;
+  QLabel* TextLabel = nullptr;
   QPushButton* MainButton = nullptr;  // "在主窗口中查看"
 
  protected:
@@ -72,6 +77,7 @@ class TSelectionPopup : public QFrame {
 
  private:
   void Show(const QString& text);
+  void ShowLookedUp(const QString& text);
   void Place(const QPoint& near);
   void Say(const QString& line);
   void Speak();

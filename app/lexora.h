@@ -154,8 +154,9 @@ class Tflexora : public QWidget {
   void SelectionChanged(const QString& selection);
   app::TSelectionPopup* Popup() const { return popup_.get(); }
   // Every way in from outside (a second start, the session bus, the selection popup) looks up
-  // through here: brings the window up and sets Edit1 as if the text were typed (HandedIn.cpp).
-  void LookUpHandedIn(const QString& text);
+  // through here: brings the window up and sets Edit1 as if the text were typed, read as a
+  // reader means it (app/ReaderText.h; HandedIn.cpp).
+  void LookUpHandedIn(const QString& handedIn);
   // Brings the window to the front: un-minimised, raised, activated.
   void BringToFront();
 

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   OleInitialize(nullptr);
 #endif
   ui::KeepFreedMemory();
+  ui::KeepFromStartingABus();
   // Qt sees no argument: every word is the user's text, even one Qt would take for its own.
   int qtArgc = 1;
   QApplication application(qtArgc, argv);

@@ -19,10 +19,15 @@ constexpr char kInterface[] = "org.freedesktop.Application";
 constexpr char kUriScheme[] = "qinghe-dict";
 constexpr int kClaimTimeoutMs = 3000;
 
-// libdbus would start a bus of its own for an X session that has none (autolaunch), which can
-// wait on dbus-launch; the program only uses a bus the session already has.
+constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+// An address with no transport: libdbus fails on it at once, and never autolaunches a bus for
+// a process that has an address of any kind other than "autolaunch:".
+constexpr char kNoBusAddress[] = "disabled:";
+
 bool SessionBusKnown() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (!qEnvironmentVariableIsEmpty(kAddressVariable)) {
+    return qgetenv(kAddressVariable) != kNoBusAddress;
+  }
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
@@ -90,6 +95,13 @@ void TApplicationObject::ActivateAction(const QString& name, const QVariantList&
     sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown action or parameter: ") + name +
                                                 QStringLiteral(" (lookup takes one string)"));
   }
+}
+
+void KeepFromStartingABus() {
+  // Without a bus, libdbus would start one of its own for the X display (dbus-launch
+  // --autolaunch) on the first use of the session bus, Qt's and the portal's included, and the
+  // window would wait seconds for it.
+  if (!SessionBusKnown()) qputenv(kAddressVariable, kNoBusAddress);
 }
 
 TBusClaim ClaimSessionName(TApplicationObject& object) {

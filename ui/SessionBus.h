@@ -57,6 +57,11 @@ enum class TBusClaim {
   NoBus,  // no session bus to be had
 };
 
+// With no session bus to be found (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus), sets
+// DBUS_SESSION_BUS_ADDRESS to an address that keeps libdbus from starting a bus, for everything
+// in the process that may ask for the session bus. Call before the application object exists.
+void KeepFromStartingABus();
+
 // Registers object under kBusPath and asks for kBusName. Never queues for the name and never
 // starts a bus: without DBUS_SESSION_BUS_ADDRESS (or the user's bus socket) it answers NoBus.
 TBusClaim ClaimSessionName(TApplicationObject& object);

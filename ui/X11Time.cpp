@@ -2,8 +2,11 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,30 @@ namespace {
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Long enough for a slow, loaded machine; the notice is the server's answer and always comes
+// unless the connection is gone.
+constexpr int kNoticeWaitMs = 2000;
+
+// Sees the property notice of one window and atom go by on its way to Qt.
+class TNoticeWatch : public QAbstractNativeEventFilter {
+ public:
+  TNoticeWatch(xcb_window_t window, xcb_atom_t atom) : window_(window), atom_(atom) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+    if (notice->window == window_ && notice->atom == atom_) seen_ = true;
+    return false;  // Qt takes its time from it
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  xcb_window_t window_;
+  xcb_atom_t atom_;
+  bool seen_ = false;
+};
 
 }  // namespace
 
@@ -29,13 +56,25 @@ void CatchUpWithServerTime(QWidget& window) {
                             nullptr),
       &std::free);
   if (!atom) return;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  TNoticeWatch watch(id, atom->atom);
+  qGuiApp->installNativeEventFilter(&watch);
   // Appending nothing changes nothing but still brings a property notice with the time.
-  xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()),
-                      atom->atom, XCB_ATOM_STRING, 8, 0, nullptr);
-  // The answer to a request sent after it comes after the notice, which is then queued.
-  const Reply<xcb_get_input_focus_reply_t> sync(
-      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atom->atom, XCB_ATOM_STRING, 8, 0,
+                      nullptr);
+  xcb_flush(connection);
+  // Qt reads events on a thread of its own and hands them on later: the notice has reached Qt,
+  // and Qt its time, only once Qt has dispatched it. Until then a focus request would carry a
+  // time from before the last focus change, which the server ignores.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(kNoticeWaitMs);
+  const QDeadlineTimer deadline(kNoticeWaitMs);
+  while (!watch.Seen() && !deadline.hasExpired() && !xcb_connection_has_error(connection)) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+  qGuiApp->removeNativeEventFilter(&watch);
 }
 
 }  // namespace ui

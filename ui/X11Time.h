@@ -10,7 +10,8 @@ class QWidget;
 namespace ui {
 
 // Brings Qt's idea of the X server's time up to now, through a property change on window that
-// the server answers with its time. Does nothing on platforms other than X11.
+// the server answers with its time; returns once Qt has taken that time (or after two seconds
+// without an answer). Does nothing on platforms other than X11.
 void CatchUpWithServerTime(QWidget& window);
 
 }  // namespace ui

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "app/CommandLine.h"
 #include "tests/app/AppFixture.h"
@@ -106,6 +109,56 @@ TEST(ApplicationObjectTest, CallsBeforeTheWindowExistsWaitForIt) {
   EXPECT_TRUE(later.looked.isEmpty());
 }
 
+// The environment variables a test changes, put back as they were.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name)
+      : name_(name), set_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
+  ~SavedVariable() {
+    if (set_) {
+      qputenv(name_, value_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool set_;
+  QByteArray value_;
+};
+
+TEST(SessionBusTest, WithoutABusToBeFoundNoneIsStarted) {
+  const SavedVariable address("DBUS_SESSION_BUS_ADDRESS");
+  const SavedVariable runtime("XDG_RUNTIME_DIR");
+  QTemporaryDir run;
+  ASSERT_TRUE(run.isValid());
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
+
+  // No address, no bus socket: an address that keeps libdbus from autolaunching one, and the
+  // program runs on its own without asking a bus anything.
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ui::KeepFromStartingABus();
+  EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("disabled:"));
+  ui::TApplicationObject object;
+  EXPECT_EQ(ui::ClaimSessionName(object), ui::TBusClaim::NoBus);
+  EXPECT_FALSE(ui::HandToRunning(QStringLiteral("bank"), 1000));
+  ui::KeepFromStartingABus();
+  EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("disabled:"));
+
+  // The user's bus socket, or an address of the session's own, is left to libdbus.
+  QFile socket(QDir(run.path()).filePath(QStringLiteral("bus")));
+  ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+  socket.close();
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ui::KeepFromStartingABus();
+  EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
+  socket.remove();
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nowhere/bus");
+  ui::KeepFromStartingABus();
+  EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("unix:path=/nowhere/bus"));
+}
+
 class HandedInTest : public apptest::AppTest {
  protected:
   void SetUp() override {
@@ -143,6 +196,31 @@ TEST_F(HandedInTest, LooksUpAsIfTypedIntoTheSearchBox) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_FALSE(dialogs.errors[0].second.empty());
   EXPECT_EQ(LookupState.CurrentWord, "cat");
+}
+
+TEST_F(HandedInTest, TextFromAnotherProgramIsReadAsAReaderMeansIt) {
+  Tflexora w(services);
+  const struct {
+    QString handedIn;
+    QString box;  // the text set into the search box
+    std::string shown;
+  } cases[] = {
+      {"(dog's)", "dog", "dog"},  {"“Bear,”\n", "Bear", "bear"}, {"ca-\nt.", "cat", "cat"},
+      {"able\n", "able", "able"}, {"...", "...", "able"},  // marks alone are looked up as they
+                                                           // came: nothing found
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handedIn.toStdString());
+    w.LookUpHandedIn(c.handedIn);
+    EXPECT_EQ(w.Edit1->text(), c.box);
+    EXPECT_EQ(LookupState.CurrentWord, c.shown);
+  }
+  EXPECT_TRUE(dialogs.errors.empty());
+
+  // A store that fails while a sentence start is tried is said once.
+  std::filesystem::remove("enci.edt");
+  w.LookUpHandedIn(QStringLiteral("Dog"));
+  EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
 }  // namespace

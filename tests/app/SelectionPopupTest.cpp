@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 
+#include "app/ReaderText.h"
 #include "app/SelectionFilter.h"
 #include "app/SelectionPopup.h"
 #include "tests/app/AppFixture.h"
@@ -18,13 +21,104 @@ namespace {
 
 using apptest::ReadFile;
 
+TEST(ReaderTextTest, WhatStandsAroundAWordGoesWhatBelongsToItStays) {
+  const struct {
+    QString text;
+    QString read;
+  } cases[] = {
+      {"children,", "children"},
+      {"mice.", "mice"},
+      {"“Went”", "Went"},
+      {"(apple)", "apple"},
+      {"[book];", "book"},
+      {"'went'", "went"},
+      {"\"bank\"", "bank"},
+      {"dog's", "dog"},
+      {"John’s,", "John"},
+      {"(dog's)", "dog"},
+      {"dogs’", "dogs"},
+      {"inter-\nnational", "international"},
+      {"inter-  \r\n  national", "international"},
+      {"Jean-\nPaul", "Jean-Paul"},
+      {"make up\nfor", "make up for"},
+      {"  make\t up \n\n for  ", "make up for"},
+      {"—well—", "well"},
+      {"--well--", "well"},
+      {"well...", "well"},
+      {"...", ""},
+      {"…", ""},
+      {"“中国”。", "中国"},
+      {"（苹果）；", "苹果"},
+      {"《英语》", "英语"},
+      {"“apple 苹果”，", "apple 苹果"},
+      {"“Children,” she said.", "Children,” she said"},
+      {"Hello", "Hello"},
+      {"soft\u00ADhyphen", "softhyphen"},
+      // What belongs to the word.
+      {"e.g.", "e.g."},
+      {"(e.g.,", "e.g."},
+      {"U.S.)", "U.S."},
+      {"-ing", "-ing"},
+      {"(-ing)", "-ing"},
+      {"pre-", "pre-"},
+      {"C++", "C++"},
+      {"C#", "C#"},
+      {"don't", "don't"},
+      {"“don't.”", "don't"},
+      {"rock 'n' roll", "rock 'n' roll"},
+      {"state-of-the-art", "state-of-the-art"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(app::ReaderText(c.text), c.read);
+    EXPECT_EQ(app::ReaderText(c.read), c.read);  // read again, nothing changes
+  }
+}
+
+TEST(ReaderTextTest, ASentenceStartIsLoweredOnlyWhenOnlyThatIsFound) {
+  const struct {
+    QString text;
+    QString lowered;  // empty: none
+  } starts[] = {{"Hello", "hello"},
+                {"Make up for", "make up for"},
+                {"I", "i"},
+                {"Éclair", "éclair"},
+                {"NASA", ""},
+                {"U.S.", ""},
+                {"hello", ""},
+                {"中国", ""},
+                {"", ""}};
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(app::SentenceStartLowered(c.text).value_or(QString()), c.lowered);
+  }
+
+  QStringList asked;
+  const auto only = [&asked](const QString& word) {
+    return [&asked, word](const QString& text) {
+      asked << text;
+      return text == word;
+    };
+  };
+  EXPECT_EQ(app::ChooseReaderText("Went", only("Went")), "Went");
+  EXPECT_EQ(asked, QStringList({"Went"}));
+  asked.clear();
+  EXPECT_EQ(app::ChooseReaderText("Went", only("went")), "went");
+  EXPECT_EQ(asked, QStringList({"Went", "went"}));
+  asked.clear();
+  EXPECT_EQ(app::ChooseReaderText("Went", only("gone")), "Went");
+  EXPECT_EQ(app::ChooseReaderText("NASA", only("nASA")), "NASA");
+}
+
 TEST(SelectionFilterTest, WhatReadsLikeSomethingToLookUp) {
   const struct {
     QString selection;
     QString looked;  // empty: not looked up
   } cases[] = {
       {"apple", "apple"},
-      {"  studies,\n", "studies,"},
+      {"  studies,\n", "studies"},
+      {"“Went”", "Went"},
       {"a", "a"},
       {"银行", "银行"},
       {"ice cream", "ice cream"},
@@ -42,7 +136,11 @@ TEST(SelectionFilterTest, WhatReadsLikeSomethingToLookUp) {
       {"ab\x01"
        "cd",
        ""},
-      {"line one\nline two", ""},
+      {"line one\nline two", "line one line two"},
+      {"one two three\nfour five six", ""},
+      {"“" + QString(64, QLatin1Char('x')) + "”", QString(64, QLatin1Char('x'))},
+      {"(1234)", ""},
+      {"...", ""},
       {QString::fromUtf8("ab\xef\xbf\xbd"), ""},  // bytes that were no text
       {"3 apples", "3 apples"},
   };
@@ -60,9 +158,9 @@ TEST(SelectionFilterTest, TheSameTextAgainWithinASecondIsDropped) {
     std::int64_t ms;
     bool looked;
   } steps[] = {
-      {"bank", 0, true},     {"bank ", 400, false}, {"bank", 999, false},
-      {"river", 1000, true}, {"bank", 1001, true},  {"bank", 2000, false},
-      {"bank", 2001, true},  {"12", 2002, false},   {"bank", 2500, false},
+      {"bank", 0, true},     {"bank ", 400, false},  {"bank", 999, false},   {"river", 1000, true},
+      {"bank", 1001, true},  {"bank", 2000, false},  {"bank", 2001, true},   {"12", 2002, false},
+      {"bank", 2500, false}, {"bank.", 2900, false}, {"“bank”", 3001, true},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.ms);
@@ -78,7 +176,8 @@ class SelectionPopupTest : public apptest::AppTest {
                                      {2, "bear", "b1"},
                                      {3, "studies", "<a C=\"fw\" href=\"#study\">study</a> 的复数"},
                                      {4, "study", "s1"},
-                                     {5, "zebra", std::nullopt}});
+                                     {5, "zebra", std::nullopt},
+                                     {6, "éclair", "e1"}});
     services.settingsFile = QString::fromStdString((dir_.path() / "settings.ini").string());
   }
   // The window with the popup switched on, as a user does it.
@@ -139,6 +238,19 @@ TEST_F(SelectionPopupTest, ShowsTheEntryTheSearchBoxWouldShowAndLeavesTheWindowA
   EXPECT_EQ(LookupState.PageCounter, before.PageCounter);
   EXPECT_EQ(LookupState.SearchTerm, before.SearchTerm);
   EXPECT_EQ(w->ClientDataSet1->RecordCount(), rows);
+
+  // As a reader means it, and the popup says which text it looked up.
+  w->SelectionChanged(QStringLiteral("“Studies,”"));
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("studies"));
+  EXPECT_EQ(popup->TextLabel->text(), QStringLiteral("Studies"));
+  EXPECT_EQ(popup->Text(), QStringLiteral("Studies"));
+  // A capital at a sentence start is lowered when only that finds a row.
+  w->SelectionChanged(QStringLiteral("Éclair."));
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("éclair"));
+  EXPECT_EQ(popup->TextLabel->text(), QStringLiteral("éclair"));
+  w->SelectionChanged(QStringLiteral("Xylophone"));
+  EXPECT_EQ(popup->View->toPlainText(), QStringLiteral("没有找到：Xylophone"));
+  EXPECT_EQ(popup->TextLabel->text(), QStringLiteral("Xylophone"));
 
   // A word start like the search box: "stu" shows the first row; a new selection replaces it.
   w->SelectionChanged(QStringLiteral("stu"));

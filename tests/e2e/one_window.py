@@ -2,10 +2,12 @@
 """One window per session, on a private session bus: a second start with a word hands it to
 the running window and ends; a second start without one brings the window to the front;
 --selection hands in the primary selection; the command line's own answers. Without a
-session bus two starts give two working windows and neither waits for the other."""
+session bus two starts give two working windows, neither waits for the other and no bus is
+started for them."""
 
 import os
 import select
+import shutil
 import subprocess
 import time
 
@@ -66,6 +68,24 @@ def stacking(s):
     out = s.tool("xwininfo", "-root", "-children")
     return [int(line.split()[0], 16) for line in out.splitlines()
             if line.strip().startswith("0x")]
+
+
+def bus_programs(s):
+    """(pid, name) of the dbus-launch and dbus-daemon processes on this display."""
+    found = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                name = os.path.basename(f.read().split(b"\0")[0]).decode(errors="replace")
+            if name not in ("dbus-launch", "dbus-daemon"):
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if ("DISPLAY=" + s.display).encode() in env:
+            found.add((int(pid), name))
+    return found
 
 
 def command_line(s, folder):
@@ -145,17 +165,25 @@ def run(s):
     log("a look-up that failed in the running window: one error box there, the second start ended")
     p.end()
 
-    # Without a session bus: two starts, two working windows, no waiting.
+    # Without a session bus: two starts, two working windows, no waiting, and no bus started
+    # for them (libdbus would autolaunch one through dbus-launch where that is installed).
+    if not shutil.which("dbus-launch"):
+        log("note: dbus-launch is not installed; the start without a bus cannot autolaunch one")
     two = [s.program_folder("alone-1"), s.program_folder("alone-2")]
     for f in two:
         with open(os.path.join(f, "ado.dll"), "wb") as marker:
             marker.write(b"ok")
+    before = bus_programs(s)
     started = time.monotonic()
     runs = [s.launch(two[0], args=["bank"]), s.launch(two[1], args=["went"])]
     for program, word in zip(runs, ["bank", "went"]):
         program.window(desktop.MAIN_CAPTION, TIMEOUT)
+        log("a window without a session bus after %.1f s" % (time.monotonic() - started))
         wait_shown(s, program, word, "a start without a session bus")
     log("two windows without a session bus in %.1f s" % (time.monotonic() - started))
+    started_buses = bus_programs(s) - before
+    if started_buses:
+        raise Failure("a start without a session bus started one: %r" % sorted(started_buses))
     for program in runs:
         program.end()
 

@@ -2,8 +2,8 @@
 """The selection popup (划词翻译) in a real X session: another X client (xclip) selects a word
 while another window has the focus; the popup shows its entry without taking the focus, its
 button shows the entry in the main window, Esc closes it once the pointer has been over it, the
-toggle is remembered and switched off shows nothing; then a burst of 200 selections of every
-kind. A picture of the popup goes to the output folder."""
+toggle is remembered and switched off shows nothing; words selected with their punctuation or
+over a line break are found; then a burst of 200 selections of every kind. A picture of the popup goes to the output folder."""
 
 import os
 import random
@@ -118,6 +118,15 @@ def run(s):
     wait_no_popup(s, p, "在主窗口中查看")
     s.wait("the main window to show studies", lambda: shown(folder) == "studies", TIMEOUT)
     log("在主窗口中查看 -> studies")
+
+    # Words as readers select them in running text: with the comma, over a line break,
+    # hyphenated at a line end.
+    for data, title in ((b"Children,", "children"), (b"come\nacross", "come across"),
+                        ("“frie-\nnds.”".encode(), "friends")):
+        select(s, data)
+        wait_popup(s, p, title, "selecting %r" % data)
+        log("selected %r -> %s" % (data, title))
+    no_error_box(p, "words from running text")
 
     # A click in the other program closes it, though the pointer never entered it.
     s.xdo("mousemove", 620, 300)
