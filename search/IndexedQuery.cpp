@@ -532,15 +532,68 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
   return rows;
 }
 
+// The key in enci_starts of a word start's literal characters: the first kMaxStartChars of
+// them, folded.
+std::string StartKeyOf(const TWritten& w) {
+  std::string literal;
+  std::size_t chars = 0;
+  for (const auto& ch : PatternChars(w.text + "%")) {
+    if (ch.wildcard || chars == store::kMaxStartChars) break;
+    literal += ch.bytes;
+    ++chars;
+  }
+  auto keys = store::StartKeys(literal, store::kMaxStartChars);
+  return keys.empty() ? std::string() : std::move(keys.back());
+}
+
+// A word start's rows on a store with enci_starts. A start kept there gives its rows in id
+// order, filtered by the written like, until the limit; when they run out first (a wildcard
+// or a longer text filtered them), the candidates after the last id read come from enci_title.
+// Any other start has few candidates: all of them from enci_title, put in id order here.
+// Nothing when the text begins with a wildcard (the written scan stops at its limit sooner).
+std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const TWritten& w) {
+  const TStartPrefix prefix = StartPrefix(w);
+  if (prefix.chars == 0) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const std::string pattern = w.text + "%";
+  std::vector<TFoundRow> rows;
+  if (limit == 0) return rows;
+  std::optional<std::int64_t> after;
+  db.ForEachRow(
+      "SELECT id, title FROM enci_starts WHERE start = " + BlobLiteral(StartKeyOf(w)) +
+          " ORDER BY id",
+      [&](const TSQLiteRow& row) {
+        after = row.Integer(0);
+        const std::optional<std::string_view> title = row.Text(1);
+        if (title && store::GbkLike(pattern, *title)) {
+          rows.push_back({std::to_string(*after), std::string(title->data())});
+        }
+        return rows.size() < limit;
+      });
+  if (rows.size() >= limit) return rows;
+  // One range per branch, as for a word end: ORed ranges cost a pass that drops repeated ids.
+  std::string branches;
+  for (const auto& v : prefix.variants) {
+    if (!branches.empty()) branches += " UNION ALL ";
+    branches.append("SELECT id, title FROM enci INDEXED BY enci_title WHERE ")
+        .append(PrefixRanges("title", {v}));
+    if (after) branches.append(" AND id > ").append(std::to_string(*after));
+  }
+  TMatches found;
+  ReadMatches(db, branches, pattern, std::numeric_limits<std::size_t>::max(), found);
+  AppendInIdOrder(found, limit, rows);
+  return rows;
+}
+
 }  // namespace
 
 TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   const auto table = db.GetTable(
       "SELECT name, sql FROM sqlite_master WHERE name IN "
       "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans',"
-      " 'enci_suggest')");
+      " 'enci_suggest', 'enci_starts')");
   bool enci = false, title = false, first = false, reversed = false, reversedWithTitles = false,
-       trigrams = false, spans = false, suggestions = false;
+       trigrams = false, spans = false, suggestions = false, starts = false;
   if (table->Count() > 0) {
     const int nameField = table->FieldIndex("name");
     const int sqlField = table->FieldIndex("sql");
@@ -553,6 +606,7 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       if (name == "enci_trigrams") trigrams = sql == store::kTrigramTableSql;
       if (name == "enci_spans") spans = sql == store::kPrefixSpanTableSql;
       if (name == "enci_suggest") suggestions = sql == store::kSuggestTableSql;
+      if (name == "enci_starts") starts = sql == store::kStartsTableSql;
       if (name == "enci_reversed") {
         reversedWithTitles = sql == store::kReversedTableSql;
         reversed = reversedWithTitles || sql == store::kReversedIdsTableSql;
@@ -561,7 +615,7 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   }
   TIndexForm form{
       enci && title,    enci && first,          enci && reversed, enci && reversedWithTitles,
-      enci && trigrams, enci && title && spans, suggestions};
+      enci && trigrams, enci && title && spans, suggestions, false};
   // A BLOB title sorts after every text, outside the ranges that stand for a prefix, yet the
   // like reads its bytes as text. The writer never writes one; a store that holds one gets
   // the written statement.
@@ -569,6 +623,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       db.GetTable("SELECT 1 FROM enci WHERE title >= x'' LIMIT 1")->Count() > 0) {
     form.titleIndex = false;
   }
+  // Starts that run out read on in enci_title.
+  form.starts = starts && form.titleIndex;
   return form;
 }
 
@@ -634,7 +690,9 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
   std::string chosen(statement);
   if (start || end) {
     const TIndexForm form = ReadIndexForm(db);
-    if (end && form.reversedWithTitles) {
+    if (start && form.starts) {
+      if (auto rows = WordStartRows(db, *start)) return std::move(*rows);
+    } else if (end && form.reversedWithTitles) {
       if (auto rows = WordEndFromTitles(db, *end)) return std::move(*rows);
       // It gave up with no literal to narrow by, or having seen more candidates than Chosen's
       // count allows: the written scan, without counting them again.

@@ -31,6 +31,18 @@ std::vector<std::string> Trigrams(std::string_view text) {
   return grams;
 }
 
+std::vector<std::string> StartKeys(std::string_view text, std::size_t most) {
+  std::vector<std::string> keys;
+  std::string key;
+  for (std::size_t i = 0; i < text.size() && keys.size() < most;) {
+    const std::size_t n = gbk::CharLen(text, i);
+    key += FoldedChar(text.substr(i, n));
+    keys.push_back(key);
+    i += n;
+  }
+  return keys;
+}
+
 std::string EncodeIds(const std::vector<std::int64_t>& ascending) {
   std::string bytes;
   std::uint64_t previous = 0;
