@@ -25,6 +25,7 @@ struct TIndexForm {
   bool prefixSpans = false;         // enci_spans
   bool suggestions = false;         // enci_suggest, the words offered for a misspelling
   bool starts = false;              // enci_starts
+  bool bigrams = false;             // enci_bigrams
 };
 
 // Reads the store's schema (one small query).
@@ -50,7 +51,9 @@ std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
 // reversed titles hold the titles, the matches read there alone and put in id order here
 // (SQLite's sorter takes several times as long for the same order); for a fuzzy search with a
 // run of three literal characters on a store with trigrams, the rows of the ids that hold
-// every trigram of the text, looked up in id order until the limit is reached.
+// every trigram of the text, looked up in id order until the limit is reached; for one whose
+// runs are of two characters at most, on a store with bigrams, the same through the first ids
+// of each pair's holders, and the scan on from the last of them when they run out.
 std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement);
 
 }  // namespace search

@@ -35,6 +35,12 @@ inline constexpr const char* kReversedIdsTableSql =
 // of characters instead of every headword.
 inline constexpr const char* kTrigramTableSql =
     "CREATE TABLE enci_trigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
+// The same for every run of two characters, but only the first kBigramIds ids: a fuzzy search
+// whose text has no run of three reads its candidates up to the last of them here, and scans
+// on from there only when they hold fewer matches than its limit.
+inline constexpr const char* kBigramTableSql =
+    "CREATE TABLE enci_bigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
+inline constexpr std::size_t kBigramIds = 10000;
 
 // For every start of kMinSpanPrefix to kMaxSpanPrefix one-byte characters that headwords
 // begin with (its letters upper-cased, SpanKey): the least and greatest id of those headwords and

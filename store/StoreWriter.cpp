@@ -233,6 +233,23 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Prepare("INSERT INTO enci_trigrams(gram, ids) VALUES (?, ?)");
   for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
   w.Exec("COMMIT");
+  postings.clear();
+
+  for (const IndexRow* r : byId) {
+    for (auto& gram : store::Bigrams(r->title)) {
+      auto& ids = holders[std::move(gram)];
+      if (ids.size() < store::kBigramIds) ids.push_back(r->id);
+    }
+  }
+  postings.assign(std::make_move_iterator(holders.begin()), std::make_move_iterator(holders.end()));
+  holders.clear();
+  std::sort(postings.begin(), postings.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  w.Exec(store::kBigramTableSql);
+  w.Exec("BEGIN");
+  w.Prepare("INSERT INTO enci_bigrams(gram, ids) VALUES (?, ?)");
+  for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
+  w.Exec("COMMIT");
 
   if (!suggestions.empty()) {
     // In key order: letter, length, then the commonest first.

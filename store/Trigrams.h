@@ -17,6 +17,8 @@ std::string FoldedChar(std::string_view bytes);
 
 // Every trigram of text's characters, each once, sorted.
 std::vector<std::string> Trigrams(std::string_view text);
+// The same for runs of two characters.
+std::vector<std::string> Bigrams(std::string_view text);
 
 // The keys of text's starts in enci_starts: its first character folded, its first two, and so
 // on up to most characters or the whole text.

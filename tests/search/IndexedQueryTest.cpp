@@ -469,6 +469,41 @@ TEST_F(IndexedQueryTest, ReadsAFuzzySearchsCandidatesFromTheTrigrams) {
   EXPECT_EQ(WrittenLines(db, shortRuns).size(), 5u);
 }
 
+TEST_F(IndexedQueryTest, ReadsAPairsFirstHoldersThenScansOnAfterTheLast) {
+  // A cut list of "ER" that leaves out a holder (8) before its last id (10001) tells that the
+  // list was read; holders after it (10002) that the scan read on from there.
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 1; id <= 10001; ++id) {
+    if (id != 8) ids.push_back(id);
+  }
+  ASSERT_EQ(ids.size(), store::kBigramIds);
+  std::string script = std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                       store::kBigramTableSql + ";" +
+                       "INSERT INTO enci VALUES (5, 'her'), (8, 'over'), (10001, 'nEver'),"
+                       " (10002, 'ever'), (10003, 'x'), (10004, 'exe');" +
+                       "INSERT INTO enci_bigrams VALUES (x'4552', " +
+                       Hex(store::EncodeIds(ids)) + ");";
+  WriteDatabase("pairs.edt", IndexStoreKey, script);
+  TSQLiteDatabase db("pairs.edt", IndexStoreKey);
+  const auto found = [&](const char* text, const char* limit) {
+    return Lines(search::FindRows(
+        db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(WrittenLines(db, search::QuickStatement(TQuickMode::Fuzzy, "er")),
+            (V{"5|her", "8|over", "10001|nEver", "10002|ever"}));
+  EXPECT_EQ(found("er", "10000"), (V{"5|her", "10001|nEver", "10002|ever"}));
+  EXPECT_EQ(found("eR", "2"), (V{"5|her", "10001|nEver"}));
+  // The like filters the candidates and the rows scanned.
+  EXPECT_EQ(found("n%er", "10000"), V{"10001|nEver"});
+  EXPECT_EQ(found("er_", "10000"), V{});
+  EXPECT_EQ(found("_er", "10000"), (V{"5|her", "10001|nEver", "10002|ever"}));
+  // A pair without a list is one no headword holds.
+  EXPECT_TRUE(found("ex", "10000").empty());
+  // No run of two characters: the written scan.
+  EXPECT_EQ(found("e_e", "10000"), (V{"10001|nEver", "10002|ever", "10004|exe"}));
+}
+
 TEST_F(IndexedQueryTest, LeavesOtherStatementsAsWritten) {
   TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
   const TIndexForm full = search::ReadIndexForm(db);
@@ -530,7 +565,7 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
   const struct {
     const char* file;
     TIndexForm form;
-  } cases[] = {{IndexStoreName, {true, false, true, true, true, false, false, true}},
+  } cases[] = {{IndexStoreName, {true, false, true, true, true, false, false, true, true}},
                {"ids.edt", {true, true, true, false, false, false}},
                {"old.edt", {true, false, false, false, false, false}},
                {"blob.edt", {false, true, false, false, false, false}},
@@ -547,6 +582,7 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
     EXPECT_EQ(form.trigrams, c.form.trigrams) << c.file;
     EXPECT_EQ(form.prefixSpans, c.form.prefixSpans) << c.file;
     EXPECT_EQ(form.starts, c.form.starts) << c.file;
+    EXPECT_EQ(form.bigrams, c.form.bigrams) << c.file;
     for (const char* text : {"a", "A", "ap", "Ape"}) {
       const std::string written = search::QuickStatement(TQuickMode::WordStart, text);
       EXPECT_EQ(Rows(db, search::IndexedStatement(written, form)), Rows(db, written))
