@@ -487,9 +487,8 @@ std::optional<std::vector<std::vector<std::int64_t>>> GramLists(
     if (!keys.empty()) keys += ", ";
     keys += BlobLiteral(g);
   }
-  const auto lists =
-      db.GetTable(std::string("SELECT ids FROM ").append(table).append(" WHERE gram IN (") + keys +
-                  ")");
+  const auto lists = db.GetTable(
+      std::string("SELECT ids FROM ").append(table).append(" WHERE gram IN (") + keys + ")");
   if (static_cast<std::size_t>(lists->Count()) < grams.size()) return std::nullopt;
   std::vector<std::vector<std::int64_t>> holders;
   for (; !lists->Eof(); lists->Next()) {
@@ -572,20 +571,21 @@ std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, cons
   if (!lists) return std::vector<TFoundRow>{};
   std::optional<std::int64_t> horizon;
   for (const auto& ids : *lists) {
-    if (ids.size() >= store::kBigramIds) horizon = std::min(ids.back(), horizon.value_or(ids.back()));
+    if (ids.size() >= store::kBigramIds)
+      horizon = std::min(ids.back(), horizon.value_or(ids.back()));
   }
   std::vector<TFoundRow> rows;
   LookUpInIdOrder(db, Intersection(std::move(*lists)), pattern, limit, rows);
   if (horizon && rows.size() < limit) {
-    db.ForEachRow("SELECT id, title FROM enci WHERE id > " + std::to_string(*horizon) +
-                      " ORDER BY id",
-                  [&](const TSQLiteRow& row) {
-                    const std::optional<std::string_view> title = row.Text(1);
-                    if (title && store::GbkLike(pattern, *title)) {
-                      rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
-                    }
-                    return rows.size() < limit;
-                  });
+    db.ForEachRow(
+        "SELECT id, title FROM enci WHERE id > " + std::to_string(*horizon) + " ORDER BY id",
+        [&](const TSQLiteRow& row) {
+          const std::optional<std::string_view> title = row.Text(1);
+          if (title && store::GbkLike(pattern, *title)) {
+            rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
+          }
+          return rows.size() < limit;
+        });
   }
   return rows;
 }
@@ -617,17 +617,16 @@ std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const T
   std::vector<TFoundRow> rows;
   if (limit == 0) return rows;
   std::optional<std::int64_t> after;
-  db.ForEachRow(
-      "SELECT id, title FROM enci_starts WHERE start = " + BlobLiteral(StartKeyOf(w)) +
-          " ORDER BY id",
-      [&](const TSQLiteRow& row) {
-        after = row.Integer(0);
-        const std::optional<std::string_view> title = row.Text(1);
-        if (title && store::GbkLike(pattern, *title)) {
-          rows.push_back({std::to_string(*after), std::string(title->data())});
-        }
-        return rows.size() < limit;
-      });
+  db.ForEachRow("SELECT id, title FROM enci_starts WHERE start = " + BlobLiteral(StartKeyOf(w)) +
+                    " ORDER BY id",
+                [&](const TSQLiteRow& row) {
+                  after = row.Integer(0);
+                  const std::optional<std::string_view> title = row.Text(1);
+                  if (title && store::GbkLike(pattern, *title)) {
+                    rows.push_back({std::to_string(*after), std::string(title->data())});
+                  }
+                  return rows.size() < limit;
+                });
   if (rows.size() >= limit) return rows;
   // One range per branch, as for a word end: ORed ranges cost a pass that drops repeated ids.
   std::string branches;
@@ -651,8 +650,7 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans',"
       " 'enci_suggest', 'enci_starts', 'enci_bigrams')");
   bool enci = false, title = false, first = false, reversed = false, reversedWithTitles = false,
-       trigrams = false, spans = false, suggestions = false, starts = false,
-       bigrams = false;
+       trigrams = false, spans = false, suggestions = false, starts = false, bigrams = false;
   if (table->Count() > 0) {
     const int nameField = table->FieldIndex("name");
     const int sqlField = table->FieldIndex("sql");
@@ -675,7 +673,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   }
   TIndexForm form{
       enci && title,    enci && first,          enci && reversed, enci && reversedWithTitles,
-      enci && trigrams, enci && title && spans, suggestions, false, enci && bigrams};
+      enci && trigrams, enci && title && spans, suggestions,      false,
+      enci && bigrams};
   // A BLOB title sorts after every text, outside the ranges that stand for a prefix, yet the
   // like reads its bytes as text. The writer never writes one; a store that holds one gets
   // the written statement.

@@ -189,8 +189,8 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
       return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
     });
     for (auto from = starts.begin(); from != starts.end();) {
-      const auto to = std::find_if(from, starts.end(),
-                                   [&](const auto& s) { return s.first != from->first; });
+      const auto to =
+          std::find_if(from, starts.end(), [&](const auto& s) { return s.first != from->first; });
       if (static_cast<std::size_t>(to - from) > store::StartKeptOver(from->first.size())) {
         const auto kept = std::min<std::ptrdiff_t>(to - from, store::kStartRows);
         for (auto it = from; it != from + kept; ++it) w.InsertStart(it->first, *it->second);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,12 +95,14 @@ std::vector<IndexRow> AwkwardIndex() {
 std::vector<IndexRow> CommonFirst(std::vector<IndexRow> rows) {
   Lcg next;
   std::vector<std::pair<std::size_t, std::size_t>> keyed;
-  for (std::size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(rows[i].title.size() + next(4), i);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    keyed.emplace_back(rows[i].title.size() + next(4), i);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<IndexRow> numbered;
   for (std::size_t i = 0; i < keyed.size(); ++i) {
-    numbered.push_back({static_cast<std::int64_t>(2 * i + 1 + next(2)), rows[keyed[i].second].title});
+    numbered.push_back(
+        {static_cast<std::int64_t>(2 * i + 1 + next(2)), rows[keyed[i].second].title});
   }
   return numbered;
 }
@@ -133,15 +135,15 @@ std::string StartsScript(std::vector<IndexRow> rows, std::size_t over, std::size
             [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
   std::map<std::string, std::vector<const IndexRow*>> starts;
   for (const auto& r : rows) {
-    for (const auto& key : store::StartKeys(r.title, store::kMaxStartChars)) starts[key].push_back(&r);
+    for (const auto& key : store::StartKeys(r.title, store::kMaxStartChars))
+      starts[key].push_back(&r);
   }
   std::string script = std::string(store::kStartsTableSql) + ";";
   for (const auto& [key, holders] : starts) {
     if (holders.size() <= over) continue;
     for (std::size_t i = 0; i < holders.size() && i < keep; ++i) {
       script += "INSERT INTO enci_starts VALUES (" + Hex(key) + ", " +
-                std::to_string(holders[i]->id) + ", CAST(" + Hex(holders[i]->title) +
-                " AS TEXT));";
+                std::to_string(holders[i]->id) + ", CAST(" + Hex(holders[i]->title) + " AS TEXT));";
     }
   }
   return script;
@@ -266,8 +268,9 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
   ExpectTheWrittenRows("common.edt", 2000);
   {
     TSQLiteDatabase db("common.edt", IndexStoreKey);
-    EXPECT_GT(db.GetTable("SELECT count(*) FROM enci_starts WHERE start = x'41'")->FieldAsInteger(0),
-              800);
+    EXPECT_GT(
+        db.GetTable("SELECT count(*) FROM enci_starts WHERE start = x'41'")->FieldAsInteger(0),
+        800);
   }
   // Kept starts of a few rows each, which most texts read to their end before their limit
   // and then read on in the title index; and the first-character index of older stores.
@@ -275,8 +278,7 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
   WriteDatabase("cut.edt", IndexStoreKey,
                 IndexScript(AwkwardIndex(), older + StartsScript(AwkwardIndex(), 3, 5)));
   ExpectTheWrittenRows("cut.edt", 1000);
-  WriteDatabase("cutcommon.edt", IndexStoreKey,
-                IndexScript(rows, StartsScript(rows, 2, 40)));
+  WriteDatabase("cutcommon.edt", IndexStoreKey, IndexScript(rows, StartsScript(rows, 2, 40)));
   ExpectTheWrittenRows("cutcommon.edt", 1000);
 }
 
@@ -310,10 +312,12 @@ TEST_F(IndexedQueryTest, ReadsAShortRunOfIdsInOrderWhenTheyFollowTheTitles) {
       ++span.n;
     }
   }
-  std::string older = std::string(store::kFirstCharIndexSql) + ";" + store::kPrefixSpanTableSql + ";";
+  std::string older =
+      std::string(store::kFirstCharIndexSql) + ";" + store::kPrefixSpanTableSql + ";";
   for (const auto& [key, span] : spans) {
-    older += "INSERT INTO enci_spans VALUES (CAST(" + Hex(key) + " AS TEXT), " + std::to_string(span.lo) +
-             ", " + std::to_string(span.hi) + ", " + std::to_string(span.n) + ");";
+    older += "INSERT INTO enci_spans VALUES (CAST(" + Hex(key) + " AS TEXT), " +
+             std::to_string(span.lo) + ", " + std::to_string(span.hi) + ", " +
+             std::to_string(span.n) + ");";
   }
   WriteDatabase("ordered.edt", IndexStoreKey, IndexScript(rows, older));
   TSQLiteDatabase db("ordered.edt", IndexStoreKey);
@@ -481,13 +485,13 @@ TEST_F(IndexedQueryTest, ReadsAPairsFirstHoldersThenScansOnAfterTheLast) {
                        store::kBigramTableSql + ";" +
                        "INSERT INTO enci VALUES (5, 'her'), (8, 'over'), (10001, 'nEver'),"
                        " (10002, 'ever'), (10003, 'x'), (10004, 'exe');" +
-                       "INSERT INTO enci_bigrams VALUES (x'4552', " +
-                       Hex(store::EncodeIds(ids)) + ");";
+                       "INSERT INTO enci_bigrams VALUES (x'4552', " + Hex(store::EncodeIds(ids)) +
+                       ");";
   WriteDatabase("pairs.edt", IndexStoreKey, script);
   TSQLiteDatabase db("pairs.edt", IndexStoreKey);
   const auto found = [&](const char* text, const char* limit) {
-    return Lines(search::FindRows(
-        db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
+    return Lines(
+        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(WrittenLines(db, search::QuickStatement(TQuickMode::Fuzzy, "er")),
