@@ -2,7 +2,7 @@
 
 // A synthetic dictionary of any size (267k headwords by default, the size of the first real
 // one): headwords and entry texts in the shape and length spread of the real entries, numbered
-// in reading order like the real ones. Fixed seed, so every run gets the same bytes.
+// the commonest first like the real ones. Fixed seed, so every run gets the same bytes.
 
 #include <algorithm>
 #include <cstdint>
@@ -29,32 +29,31 @@ class Lcg {
   std::uint64_t seed_;
 };
 
-// Sorts headwords into the order a reader expects and numbers them in it, as the dictionary
-// builder does: case-insensitive, a word before its completions, the lowercase form first.
-inline void NumberInReadingOrder(std::vector<IndexRow>& rows) {
-  auto folded = [](const std::string& s) {
-    std::string f = s;
-    for (char& c : f) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return f;
-  };
-  std::vector<std::pair<std::string, std::string>> keyed;
+// Numbers headwords as the dictionary builder does, the commonest first. A generated word has
+// no frequency: the words the benchmarks type stand for the common ones and come first, then
+// the others by length with a random spread (common words are short, but not every short word
+// is common), English and Chinese mixed.
+inline void NumberInLearnersOrder(std::vector<IndexRow>& rows, std::size_t common) {
+  Lcg next(0x243F6A8885A308D3u);
+  std::vector<std::pair<std::uint32_t, std::size_t>> keyed;
   keyed.reserve(rows.size());
-  for (auto& r : rows) keyed.emplace_back(folded(r.title), std::move(r.title));
-  // For equal letters the lowercase form first: lowercase bytes sort above uppercase ones.
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return a.second > b.second;
-  });
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i] = {static_cast<std::int64_t>(i) + 1, std::move(keyed[i].second)};
+    const auto length = static_cast<std::uint32_t>(rows[i].title.size());
+    keyed.emplace_back(i < common ? 0 : 1 + 4 * length + next(24), i);
   }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<IndexRow> numbered;
+  numbered.reserve(rows.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    numbered.push_back({static_cast<std::int64_t>(i) + 1, std::move(rows[keyed[i].second].title)});
+  }
+  rows = std::move(numbered);
 }
 
 // English-like words (first letters spread as in an English dictionary, one in twenty
 // capitalised, one in eight a phrase), one in ten headwords Chinese (GB2312 range), and the
-// words the benchmarks type. count headwords in all, numbered in reading order.
+// words the benchmarks type. count headwords in all, numbered in a learner's order.
 inline std::vector<IndexRow> SyntheticHeadwords(int count = kHeadwords) {
   // Share of headwords per first letter a..z, in thousandths.
   static constexpr std::uint32_t kFirst[26] = {60, 58, 95, 60, 40, 40,  34, 38, 38, 9,  12, 33, 55,
@@ -122,7 +121,7 @@ inline std::vector<IndexRow> SyntheticHeadwords(int count = kHeadwords) {
     }
     rows.push_back({0, std::move(title)});
   }
-  NumberInReadingOrder(rows);
+  NumberInLearnersOrder(rows, sizeof kTyped / sizeof kTyped[0]);
   return rows;
 }
 

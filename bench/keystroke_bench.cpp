@@ -260,7 +260,15 @@ KEYSTROKE_BENCH(ClickRow, Handler, false);
 KEYSTROKE_BENCH(ClickRow, Painted, true);
 KEYSTROKE_BENCH(StageStoreQuery, ap, search::IncrementalStatement("ap"));
 KEYSTROKE_BENCH(StageStoreQuery, ba, search::IncrementalStatement("ba"));
+KEYSTROKE_BENCH(StageStoreQuery, a, search::IncrementalStatement("a"));
+KEYSTROKE_BENCH(StageStoreQuery, th, search::IncrementalStatement("th"));
+KEYSTROKE_BENCH(StageStoreQuery, zhong, search::IncrementalStatement("\xD6\xD0"));
+KEYSTROKE_BENCH(StageStoreQuery, xue, search::IncrementalStatement("\xD1\xA7"));
 KEYSTROKE_BENCH(StageStoreQuery, tion, search::QuickStatement(search::TQuickMode::WordEnd, "tion"));
+KEYSTROKE_BENCH(StageStoreQuery, guo,
+                search::QuickStatement(search::TQuickMode::WordEnd, "\xB9\xFA"));
+KEYSTROKE_BENCH(StageStoreQuery, ppl, search::QuickStatement(search::TQuickMode::Fuzzy, "ppl"));
+KEYSTROKE_BENCH(StageStoreQuery, er, search::QuickStatement(search::TQuickMode::Fuzzy, "er"));
 BENCHMARK(StageListFill)->Apply(Configure);
 KEYSTROKE_BENCH(StageGridRebuild, Handler, false);
 KEYSTROKE_BENCH(StageGridRebuild, Painted, true);

@@ -453,14 +453,17 @@ std::string BlobLiteral(std::string_view bytes) {
   return literal + "'";
 }
 
-// The trigrams every match of pattern holds: those of each run of three or more literal
+// The n-grams every match of pattern holds: those of each run of n or more literal
 // characters, as the like reads the pattern's characters.
-std::vector<std::string> PatternTrigrams(const std::string& pattern) {
+std::vector<std::string> PatternGrams(const std::string& pattern, std::size_t n) {
   std::vector<std::string> grams;
   std::vector<std::string> run;
   const auto endRun = [&] {
-    for (std::size_t i = 0; i + 2 < run.size(); ++i)
-      grams.push_back(run[i] + run[i + 1] + run[i + 2]);
+    for (std::size_t i = 0; i + n <= run.size(); ++i) {
+      std::string gram;
+      for (std::size_t k = 0; k < n; ++k) gram += run[i + k];
+      grams.push_back(std::move(gram));
+    }
     run.clear();
   };
   for (const auto& ch : PatternChars(pattern)) {
@@ -476,28 +479,27 @@ std::vector<std::string> PatternTrigrams(const std::string& pattern) {
   return grams;
 }
 
-// A fuzzy search's rows through the trigrams: the ids that hold every trigram of the text are
-// the candidates, and every match is one of them; their rows are looked up in id order, in
-// batches, with the written like as the filter, until the limit is reached. Nothing when the
-// text has no run of three characters, or when the written scan would be done sooner.
-std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, const TWritten& w) {
-  const std::string pattern = std::string("%").append(w.text).append("%");
-  const std::vector<std::string> grams = PatternTrigrams(pattern);
-  if (grams.empty()) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+// The id lists of grams in table, or nothing when one of them has none.
+std::optional<std::vector<std::vector<std::int64_t>>> GramLists(
+    TSQLiteDatabase& db, const char* table, const std::vector<std::string>& grams) {
   std::string keys;
   for (const auto& g : grams) {
     if (!keys.empty()) keys += ", ";
     keys += BlobLiteral(g);
   }
-  const auto lists = db.GetTable("SELECT ids FROM enci_trigrams WHERE gram IN (" + keys + ")");
-  // A trigram that no headword holds: nothing matches.
-  if (static_cast<std::size_t>(lists->Count()) < grams.size()) return std::vector<TFoundRow>{};
+  const auto lists = db.GetTable(
+      std::string("SELECT ids FROM ").append(table).append(" WHERE gram IN (") + keys + ")");
+  if (static_cast<std::size_t>(lists->Count()) < grams.size()) return std::nullopt;
   std::vector<std::vector<std::int64_t>> holders;
   for (; !lists->Eof(); lists->Next()) {
     const std::string* bytes = lists->FieldAsBlob(0);
     holders.push_back(store::DecodeIds(bytes != nullptr ? *bytes : std::string()));
   }
+  return holders;
+}
+
+// The ids in every list, ascending.
+std::vector<std::int64_t> Intersection(std::vector<std::vector<std::int64_t>> holders) {
   std::sort(holders.begin(), holders.end(),
             [](const auto& a, const auto& b) { return a.size() < b.size(); });
   std::vector<std::int64_t> candidates = std::move(holders.front());
@@ -507,13 +509,13 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
                           holders[i].end(), std::back_inserter(both));
     candidates = std::move(both);
   }
-  if (candidates.size() > limit) {
-    const std::int64_t maxId = db.GetTable("SELECT max(id) FROM enci")->FieldAsInteger(0);
-    if (static_cast<std::int64_t>(candidates.size()) > maxId / kRowsPerCandidate) {
-      return std::nullopt;
-    }
-  }
-  std::vector<TFoundRow> rows;
+  return candidates;
+}
+
+// The rows of candidates (ascending ids) like pattern appended to rows in id order, looked up
+// in batches until rows holds limit of them.
+void LookUpInIdOrder(TSQLiteDatabase& db, const std::vector<std::int64_t>& candidates,
+                     const std::string& pattern, std::size_t limit, std::vector<TFoundRow>& rows) {
   for (std::size_t next = 0; rows.size() < limit && next < candidates.size();) {
     // Enough candidates for the rows still wanted, and not too few to be worth a statement.
     const std::size_t batch =
@@ -529,6 +531,114 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
                 std::numeric_limits<std::size_t>::max(), found);
     AppendInIdOrder(found, limit, rows);
   }
+}
+
+// A fuzzy search's rows through the trigrams: the ids that hold every trigram of the text are
+// the candidates, and every match is one of them; their rows are looked up in id order, in
+// batches, with the written like as the filter, until the limit is reached. Nothing when the
+// text has no run of three characters, or when the written scan would be done sooner.
+std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, const TWritten& w) {
+  const std::string pattern = std::string("%").append(w.text).append("%");
+  const std::vector<std::string> grams = PatternGrams(pattern, 3);
+  if (grams.empty()) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  auto lists = GramLists(db, "enci_trigrams", grams);
+  // A trigram that no headword holds: nothing matches.
+  if (!lists) return std::vector<TFoundRow>{};
+  const std::vector<std::int64_t> candidates = Intersection(std::move(*lists));
+  if (candidates.size() > limit) {
+    const std::int64_t maxId = db.GetTable("SELECT max(id) FROM enci")->FieldAsInteger(0);
+    if (static_cast<std::int64_t>(candidates.size()) > maxId / kRowsPerCandidate) {
+      return std::nullopt;
+    }
+  }
+  std::vector<TFoundRow> rows;
+  LookUpInIdOrder(db, candidates, pattern, limit, rows);
+  return rows;
+}
+
+// A fuzzy search with runs of two characters but none of three, through the first ids of each
+// pair's holders: up to the least of the last ids of the lists that may be cut, the ids in
+// every list are the candidates, looked up as above; after it, if the limit is not reached,
+// the written scan reads on. Nothing when the text has no run of two characters.
+std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, const TWritten& w) {
+  const std::string pattern = std::string("%").append(w.text).append("%");
+  const std::vector<std::string> grams = PatternGrams(pattern, 2);
+  if (grams.empty() || !PatternGrams(pattern, 3).empty()) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  auto lists = GramLists(db, "enci_bigrams", grams);
+  // A pair that no headword holds: nothing matches.
+  if (!lists) return std::vector<TFoundRow>{};
+  std::optional<std::int64_t> horizon;
+  for (const auto& ids : *lists) {
+    if (ids.size() >= store::kBigramIds)
+      horizon = std::min(ids.back(), horizon.value_or(ids.back()));
+  }
+  std::vector<TFoundRow> rows;
+  LookUpInIdOrder(db, Intersection(std::move(*lists)), pattern, limit, rows);
+  if (horizon && rows.size() < limit) {
+    db.ForEachRow(
+        "SELECT id, title FROM enci WHERE id > " + std::to_string(*horizon) + " ORDER BY id",
+        [&](const TSQLiteRow& row) {
+          const std::optional<std::string_view> title = row.Text(1);
+          if (title && store::GbkLike(pattern, *title)) {
+            rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
+          }
+          return rows.size() < limit;
+        });
+  }
+  return rows;
+}
+
+// The key in enci_starts of a word start's literal characters: the first kMaxStartChars of
+// them, folded.
+std::string StartKeyOf(const TWritten& w) {
+  std::string literal;
+  std::size_t chars = 0;
+  for (const auto& ch : PatternChars(w.text + "%")) {
+    if (ch.wildcard || chars == store::kMaxStartChars) break;
+    literal += ch.bytes;
+    ++chars;
+  }
+  auto keys = store::StartKeys(literal, store::kMaxStartChars);
+  return keys.empty() ? std::string() : std::move(keys.back());
+}
+
+// A word start's rows on a store with enci_starts. A start kept there gives its rows in id
+// order, filtered by the written like, until the limit; when they run out first (a wildcard
+// or a longer text filtered them), the candidates after the last id read come from enci_title.
+// Any other start has few candidates: all of them from enci_title, put in id order here.
+// Nothing when the text begins with a wildcard (the written scan stops at its limit sooner).
+std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const TWritten& w) {
+  const TStartPrefix prefix = StartPrefix(w);
+  if (prefix.chars == 0) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const std::string pattern = w.text + "%";
+  std::vector<TFoundRow> rows;
+  if (limit == 0) return rows;
+  std::optional<std::int64_t> after;
+  db.ForEachRow("SELECT id, title FROM enci_starts WHERE start = " + BlobLiteral(StartKeyOf(w)) +
+                    " ORDER BY id",
+                [&](const TSQLiteRow& row) {
+                  after = row.Integer(0);
+                  const std::optional<std::string_view> title = row.Text(1);
+                  if (title && store::GbkLike(pattern, *title)) {
+                    rows.push_back({std::to_string(*after), std::string(title->data())});
+                  }
+                  return rows.size() < limit;
+                });
+  if (rows.size() >= limit) return rows;
+  // One range per branch, as for a word end: ORed ranges cost a pass that drops repeated ids.
+  std::string branches;
+  for (const auto& v : prefix.variants) {
+    if (!branches.empty()) branches += " UNION ALL ";
+    branches.append("SELECT id, title FROM enci INDEXED BY enci_title WHERE ")
+        .append(PrefixRanges("title", {v}));
+    if (after) branches.append(" AND id > ").append(std::to_string(*after));
+  }
+  TMatches found;
+  ReadMatches(db, branches, pattern, std::numeric_limits<std::size_t>::max(), found);
+  AppendInIdOrder(found, limit, rows);
   return rows;
 }
 
@@ -538,9 +648,9 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   const auto table = db.GetTable(
       "SELECT name, sql FROM sqlite_master WHERE name IN "
       "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans',"
-      " 'enci_suggest')");
+      " 'enci_suggest', 'enci_starts', 'enci_bigrams')");
   bool enci = false, title = false, first = false, reversed = false, reversedWithTitles = false,
-       trigrams = false, spans = false, suggestions = false;
+       trigrams = false, spans = false, suggestions = false, starts = false, bigrams = false;
   if (table->Count() > 0) {
     const int nameField = table->FieldIndex("name");
     const int sqlField = table->FieldIndex("sql");
@@ -553,6 +663,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       if (name == "enci_trigrams") trigrams = sql == store::kTrigramTableSql;
       if (name == "enci_spans") spans = sql == store::kPrefixSpanTableSql;
       if (name == "enci_suggest") suggestions = sql == store::kSuggestTableSql;
+      if (name == "enci_starts") starts = sql == store::kStartsTableSql;
+      if (name == "enci_bigrams") bigrams = sql == store::kBigramTableSql;
       if (name == "enci_reversed") {
         reversedWithTitles = sql == store::kReversedTableSql;
         reversed = reversedWithTitles || sql == store::kReversedIdsTableSql;
@@ -561,7 +673,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   }
   TIndexForm form{
       enci && title,    enci && first,          enci && reversed, enci && reversedWithTitles,
-      enci && trigrams, enci && title && spans, suggestions};
+      enci && trigrams, enci && title && spans, suggestions,      false,
+      enci && bigrams};
   // A BLOB title sorts after every text, outside the ranges that stand for a prefix, yet the
   // like reads its bytes as text. The writer never writes one; a store that holds one gets
   // the written statement.
@@ -569,6 +682,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       db.GetTable("SELECT 1 FROM enci WHERE title >= x'' LIMIT 1")->Count() > 0) {
     form.titleIndex = false;
   }
+  // Starts that run out read on in enci_title.
+  form.starts = starts && form.titleIndex;
   return form;
 }
 
@@ -625,8 +740,12 @@ std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
 
 std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement) {
   if (const auto fuzzy = Split(statement, kFuzzyHead, kFuzzyTail)) {
-    if (ReadIndexForm(db).trigrams) {
+    const TIndexForm form = ReadIndexForm(db);
+    if (form.trigrams) {
       if (auto rows = FuzzyFromTrigrams(db, *fuzzy)) return std::move(*rows);
+    }
+    if (form.bigrams) {
+      if (auto rows = FuzzyFromBigrams(db, *fuzzy)) return std::move(*rows);
     }
   }
   const auto start = Split(statement, kStartHead, kStartTail);
@@ -634,7 +753,9 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
   std::string chosen(statement);
   if (start || end) {
     const TIndexForm form = ReadIndexForm(db);
-    if (end && form.reversedWithTitles) {
+    if (start && form.starts) {
+      if (auto rows = WordStartRows(db, *start)) return std::move(*rows);
+    } else if (end && form.reversedWithTitles) {
       if (auto rows = WordEndFromTitles(db, *end)) return std::move(*rows);
       // It gave up with no literal to narrow by, or having seen more candidates than Chosen's
       // count allows: the written scan, without counting them again.

@@ -24,6 +24,8 @@ struct TIndexForm {
   bool trigrams = false;            // enci_trigrams
   bool prefixSpans = false;         // enci_spans
   bool suggestions = false;         // enci_suggest, the words offered for a misspelling
+  bool starts = false;              // enci_starts
+  bool bigrams = false;             // enci_bigrams
 };
 
 // Reads the store's schema (one small query).
@@ -43,11 +45,15 @@ std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
                              const TIndexForm& form);
 
 // The rows of a list statement of Query.h on db, as ReadFoundRows reads them from the
-// statement's own table: the indexed statement's rows; for a word end on a store whose
+// statement's own table: the indexed statement's rows; for a word start on a store with
+// enci_starts, the rows of its start read there in id order, or its candidates read from
+// enci_title and put in id order here; for a word end on a store whose
 // reversed titles hold the titles, the matches read there alone and put in id order here
 // (SQLite's sorter takes several times as long for the same order); for a fuzzy search with a
 // run of three literal characters on a store with trigrams, the rows of the ids that hold
-// every trigram of the text, looked up in id order until the limit is reached.
+// every trigram of the text, looked up in id order until the limit is reached; for one whose
+// runs are of two characters at most, on a store with bigrams, the same through the first ids
+// of each pair's holders, and the scan on from the last of them when they run out.
 std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement);
 
 }  // namespace search

@@ -35,6 +35,12 @@ inline constexpr const char* kReversedIdsTableSql =
 // of characters instead of every headword.
 inline constexpr const char* kTrigramTableSql =
     "CREATE TABLE enci_trigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
+// The same for every run of two characters, but only the first kBigramIds ids: a fuzzy search
+// whose text has no run of three reads its candidates up to the last of them here, and scans
+// on from there only when they hold fewer matches than its limit.
+inline constexpr const char* kBigramTableSql =
+    "CREATE TABLE enci_bigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
+inline constexpr std::size_t kBigramIds = 10000;
 
 // For every start of kMinSpanPrefix to kMaxSpanPrefix one-byte characters that headwords
 // begin with (its letters upper-cased, SpanKey): the least and greatest id of those headwords and
@@ -43,6 +49,19 @@ inline constexpr const char* kTrigramTableSql =
 inline constexpr const char* kPrefixSpanTableSql =
     "CREATE TABLE enci_spans(prefix TEXT PRIMARY KEY, lo INTEGER, hi INTEGER, n INTEGER) "
     "WITHOUT ROWID";
+// Word starts of one to kMaxStartChars characters (store/Trigrams.h's characters, one-byte
+// ones upper-cased: StartKeys) that more headwords begin with than a search for the start
+// itself lists (StartKeptOver): the first kStartRows of those headwords by id, with their
+// titles. Such a start reads its rows here in list order and stops at its limit; any other
+// start has few enough candidates to read them all from enci_title and sort them by id.
+inline constexpr const char* kStartsTableSql =
+    "CREATE TABLE enci_starts(start BLOB, id INTEGER, title TEXT, PRIMARY KEY(start, id)) "
+    "WITHOUT ROWID";
+inline constexpr std::size_t kMaxStartChars = 4;
+inline constexpr std::size_t kStartRows = 10000;
+// The limit of a search for a start of this many bytes: 800 under two bytes, else 10000.
+inline constexpr std::size_t StartKeptOver(std::size_t bytes) { return bytes < 2 ? 800 : 10000; }
+
 // English headwords a misspelled word may be meant for, each under its first letter and
 // (when another) its second, lower-cased, then its length in bytes and how common it is (1
 // the commonest). A word within two edits of a text is at most two bytes longer or shorter,

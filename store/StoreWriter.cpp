@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -87,13 +86,14 @@ class Writer {
       Fail("insert");
     }
   }
-  void InsertSpan(const std::string& key, std::int64_t lo, std::int64_t hi, std::int64_t n) {
+  void InsertStart(const std::string& key, const IndexRow& row) {
     sqlite3_reset(stmt_);
-    if (sqlite3_bind_text(stmt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) !=
+    if (sqlite3_bind_blob(stmt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) !=
             SQLITE_OK ||
-        sqlite3_bind_int64(stmt_, 2, lo) != SQLITE_OK ||
-        sqlite3_bind_int64(stmt_, 3, hi) != SQLITE_OK ||
-        sqlite3_bind_int64(stmt_, 4, n) != SQLITE_OK || sqlite3_step(stmt_) != SQLITE_DONE) {
+        sqlite3_bind_int64(stmt_, 2, row.id) != SQLITE_OK ||
+        sqlite3_bind_text(stmt_, 3, row.title.data(), static_cast<int>(row.title.size()),
+                          SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_step(stmt_) != SQLITE_DONE) {
       Fail("insert of start " + key);
     }
   }
@@ -171,26 +171,33 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec("COMMIT");
   // Built after the rows go in: one sort instead of a b-tree grown row by row.
   w.Exec(store::kTitleIndexSql);
-  w.Exec(store::kFirstCharIndexSql);
 
-  struct TSpan {
-    std::int64_t lo, hi, n;
-  };
-  std::map<std::string, TSpan> spans;
-  for (const auto& r : rows) {
-    for (std::size_t n = store::kMinSpanPrefix; n <= store::kMaxSpanPrefix; ++n) {
-      const auto key = store::SpanKey(r.title, n);
-      if (!key) break;
-      TSpan& span = spans.try_emplace(*key, TSpan{r.id, r.id, 0}).first->second;
-      span.lo = std::min(span.lo, r.id);
-      span.hi = std::max(span.hi, r.id);
-      ++span.n;
+  // The starts of one length at a time, each with its headword; sorted, the headwords of a
+  // start lie together in id order, and only the first of those with more than a search for
+  // the start lists are kept.
+  w.Exec(store::kStartsTableSql);
+  w.Exec("BEGIN");
+  w.Prepare("INSERT INTO enci_starts(start, id, title) VALUES (?, ?, ?)");
+  for (std::size_t chars = 1; chars <= store::kMaxStartChars; ++chars) {
+    std::vector<std::pair<std::string, const IndexRow*>> starts;
+    starts.reserve(rows.size());
+    for (const auto& r : rows) {
+      auto keys = store::StartKeys(r.title, chars);
+      if (keys.size() == chars) starts.emplace_back(std::move(keys.back()), &r);
+    }
+    std::sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
+    });
+    for (auto from = starts.begin(); from != starts.end();) {
+      const auto to =
+          std::find_if(from, starts.end(), [&](const auto& s) { return s.first != from->first; });
+      if (static_cast<std::size_t>(to - from) > store::StartKeptOver(from->first.size())) {
+        const auto kept = std::min<std::ptrdiff_t>(to - from, store::kStartRows);
+        for (auto it = from; it != from + kept; ++it) w.InsertStart(it->first, *it->second);
+      }
+      from = to;
     }
   }
-  w.Exec(store::kPrefixSpanTableSql);
-  w.Exec("BEGIN");
-  w.Prepare("INSERT INTO enci_spans(prefix, lo, hi, n) VALUES (?, ?, ?, ?)");
-  for (const auto& [key, span] : spans) w.InsertSpan(key, span.lo, span.hi, span.n);
   w.Exec("COMMIT");
 
   // Inserted in key order, so the b-tree is written front to back.
@@ -224,6 +231,23 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec(store::kTrigramTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_trigrams(gram, ids) VALUES (?, ?)");
+  for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
+  w.Exec("COMMIT");
+  postings.clear();
+
+  for (const IndexRow* r : byId) {
+    for (auto& gram : store::Bigrams(r->title)) {
+      auto& ids = holders[std::move(gram)];
+      if (ids.size() < store::kBigramIds) ids.push_back(r->id);
+    }
+  }
+  postings.assign(std::make_move_iterator(holders.begin()), std::make_move_iterator(holders.end()));
+  holders.clear();
+  std::sort(postings.begin(), postings.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  w.Exec(store::kBigramTableSql);
+  w.Exec("BEGIN");
+  w.Prepare("INSERT INTO enci_bigrams(gram, ids) VALUES (?, ?)");
   for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
   w.Exec("COMMIT");
 

@@ -15,20 +15,41 @@ std::string FoldedChar(std::string_view bytes) {
   return folded;
 }
 
-std::vector<std::string> Trigrams(std::string_view text) {
+namespace {
+
+std::vector<std::string> Grams(std::string_view text, std::size_t n) {
   std::vector<std::string> chars;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = gbk::CharLen(text, i);
-    chars.push_back(FoldedChar(text.substr(i, n)));
-    i += n;
+    const std::size_t len = gbk::CharLen(text, i);
+    chars.push_back(FoldedChar(text.substr(i, len)));
+    i += len;
   }
   std::vector<std::string> grams;
-  for (std::size_t i = 0; i + 2 < chars.size(); ++i) {
-    grams.push_back(chars[i] + chars[i + 1] + chars[i + 2]);
+  for (std::size_t i = 0; i + n <= chars.size(); ++i) {
+    std::string gram;
+    for (std::size_t k = 0; k < n; ++k) gram += chars[i + k];
+    grams.push_back(std::move(gram));
   }
   std::sort(grams.begin(), grams.end());
   grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
   return grams;
+}
+
+}  // namespace
+
+std::vector<std::string> Trigrams(std::string_view text) { return Grams(text, 3); }
+std::vector<std::string> Bigrams(std::string_view text) { return Grams(text, 2); }
+
+std::vector<std::string> StartKeys(std::string_view text, std::size_t most) {
+  std::vector<std::string> keys;
+  std::string key;
+  for (std::size_t i = 0; i < text.size() && keys.size() < most;) {
+    const std::size_t n = gbk::CharLen(text, i);
+    key += FoldedChar(text.substr(i, n));
+    keys.push_back(key);
+    i += n;
+  }
+  return keys;
 }
 
 std::string EncodeIds(const std::vector<std::int64_t>& ascending) {

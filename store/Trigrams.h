@@ -17,6 +17,12 @@ std::string FoldedChar(std::string_view bytes);
 
 // Every trigram of text's characters, each once, sorted.
 std::vector<std::string> Trigrams(std::string_view text);
+// The same for runs of two characters.
+std::vector<std::string> Bigrams(std::string_view text);
+
+// The keys of text's starts in enci_starts: its first character folded, its first two, and so
+// on up to most characters or the whole text.
+std::vector<std::string> StartKeys(std::string_view text, std::size_t most);
 
 // Ids in ascending order as the index stores them: each one's difference from the one before
 // (the first's from 0), modulo 2^64, as a LEB128 number.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,6 +90,65 @@ std::vector<IndexRow> AwkwardIndex() {
   return rows;
 }
 
+// The same headwords numbered as a learner's dictionary numbers them: the commonest first,
+// which for these means short before long with a random spread, and ids with gaps.
+std::vector<IndexRow> CommonFirst(std::vector<IndexRow> rows) {
+  Lcg next;
+  std::vector<std::pair<std::size_t, std::size_t>> keyed;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    keyed.emplace_back(rows[i].title.size() + next(4), i);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<IndexRow> numbered;
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    numbered.push_back(
+        {static_cast<std::int64_t>(2 * i + 1 + next(2)), rows[keyed[i].second].title});
+  }
+  return numbered;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex = "x'";
+  for (const char c : bytes) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return hex + "'";
+}
+
+// A word index of rows in the writer's form of enci with the title index, and whatever
+// statements of tables and indexes follow; the rows' titles as text.
+std::string IndexScript(const std::vector<IndexRow>& rows, const std::string& more) {
+  std::string script = std::string(store::kIndexTableSql) + ";";
+  for (const auto& r : rows) {
+    script += "INSERT INTO enci VALUES (" + std::to_string(r.id) + ", CAST(" + Hex(r.title) +
+              " AS TEXT));";
+  }
+  return script + store::kTitleIndexSql + ";" + more;
+}
+
+// enci_starts as the writer fills it, but keeping the first `keep` headwords of every start
+// that more than `over` begin with: small numbers, so that a small store has cut lists.
+std::string StartsScript(std::vector<IndexRow> rows, std::size_t over, std::size_t keep) {
+  std::sort(rows.begin(), rows.end(),
+            [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  std::map<std::string, std::vector<const IndexRow*>> starts;
+  for (const auto& r : rows) {
+    for (const auto& key : store::StartKeys(r.title, store::kMaxStartChars))
+      starts[key].push_back(&r);
+  }
+  std::string script = std::string(store::kStartsTableSql) + ";";
+  for (const auto& [key, holders] : starts) {
+    if (holders.size() <= over) continue;
+    for (std::size_t i = 0; i < holders.size() && i < keep; ++i) {
+      script += "INSERT INTO enci_starts VALUES (" + Hex(key) + ", " +
+                std::to_string(holders[i]->id) + ", CAST(" + Hex(holders[i]->title) + " AS TEXT));";
+    }
+  }
+  return script;
+}
+
 // Rows of a statement as "id|title" lines, with the column names first.
 std::vector<std::string> Rows(TSQLiteDatabase& db, const std::string& statement) {
   const std::unique_ptr<TSQLiteTable> t = db.GetTable(statement);
@@ -125,16 +185,20 @@ class IndexedQueryTest : public ::testing::Test {
   testsupport::TempWorkDir dir_;
 };
 
-TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
-  TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
+// Every look-up on the word index in file against its written statement: the rewritten
+// statements for the store's form and for the title index alone, the choice made on the store,
+// and the rows as the result list reads them, for word starts, word ends and fuzzy searches.
+void ExpectTheWrittenRows(const std::string& file, std::size_t count = 3000) {
+  SCOPED_TRACE(file);
+  TSQLiteDatabase db(file, IndexStoreKey);
   const TIndexForm full = search::ReadIndexForm(db);
-  ASSERT_TRUE(full.titleIndex && full.firstCharIndex && full.reversedTitles);
+  ASSERT_TRUE(full.titleIndex && (full.firstCharIndex || full.starts));
   const TIndexForm titleOnly{true, false, false};
 
   Lcg next;
   std::vector<std::string> texts;
   for (const char* p : kPieces) texts.push_back(p);
-  while (texts.size() < 3000) {
+  while (texts.size() < count) {
     std::string text = search::TrimBlank(Compose(next, 4));
     if (!text.empty()) texts.push_back(std::move(text));
   }
@@ -155,17 +219,20 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
       const std::string chosen = search::IndexedStatement(db, written);
       ASSERT_EQ(Rows(db, chosen), expected) << written << "\nran as\n" << chosen;
       // The rows as the result list reads them. With a limit of 10000 every word end with a
-      // literal to narrow by is read from the reversed titles: this store has 3223 rows.
+      // literal to narrow by is read from the reversed titles: these stores have a few
+      // thousand rows.
       ASSERT_EQ(Lines(search::FindRows(db, written)), WrittenLines(db, written)) << written;
     }
   }
   // Most texts must really have gone through an index, or the comparison proves little.
-  EXPECT_GT(indexed, compared / 2) << compared;
+  if (full.reversedTitles) {
+    EXPECT_GT(indexed, compared / 2) << compared;
+  }
 
   // Fuzzy searches, as the result list reads them. Texts of longer runs than above, so that
   // most have three characters in a row for the trigrams to narrow by.
   int withRun = 0;
-  for (std::size_t i = 0; i < 3000; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string text = i < texts.size() && i % 2 == 0 ? texts[i] : Compose(next, 6);
     if (search::TrimBlank(text).empty()) continue;
     std::string written = search::QuickStatement(TQuickMode::Fuzzy, text);
@@ -178,7 +245,41 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
     }
     withRun += run;
   }
-  EXPECT_GT(withRun, 1000);
+  EXPECT_GT(withRun, static_cast<int>(count / 3));
+}
+
+TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
+  // Ids shuffled against the titles.
+  ExpectTheWrittenRows(IndexStoreName);
+  {
+    TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
+    const TIndexForm form = search::ReadIndexForm(db);
+    EXPECT_TRUE(form.starts && form.reversedWithTitles && form.trigrams);
+  }
+  // Numbered the commonest first, as the dictionary builder numbers headwords, with a
+  // thousand more that begin with "a", so that the writer keeps the rows of that start.
+  std::vector<IndexRow> rows = AwkwardIndex();
+  Lcg next;
+  for (int i = 0; i < 1000; ++i) {
+    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
+  }
+  rows = CommonFirst(std::move(rows));
+  WriteIndexStore("common.edt", rows);
+  ExpectTheWrittenRows("common.edt", 2000);
+  {
+    TSQLiteDatabase db("common.edt", IndexStoreKey);
+    EXPECT_GT(
+        db.GetTable("SELECT count(*) FROM enci_starts WHERE start = x'41'")->FieldAsInteger(0),
+        800);
+  }
+  // Kept starts of a few rows each, which most texts read to their end before their limit
+  // and then read on in the title index; and the first-character index of older stores.
+  const std::string older = std::string(store::kFirstCharIndexSql) + ";";
+  WriteDatabase("cut.edt", IndexStoreKey,
+                IndexScript(AwkwardIndex(), older + StartsScript(AwkwardIndex(), 3, 5)));
+  ExpectTheWrittenRows("cut.edt", 1000);
+  WriteDatabase("cutcommon.edt", IndexStoreKey, IndexScript(rows, StartsScript(rows, 2, 40)));
+  ExpectTheWrittenRows("cutcommon.edt", 1000);
 }
 
 TEST_F(IndexedQueryTest, ReadsAShortRunOfIdsInOrderWhenTheyFollowTheTitles) {
@@ -196,7 +297,29 @@ TEST_F(IndexedQueryTest, ReadsAShortRunOfIdsInOrderWhenTheyFollowTheTitles) {
   Lcg next;
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = 3 * static_cast<std::int64_t>(i) + 1;
   for (int i = 0; i < 40; ++i) std::swap(rows[next(rows.size())].id, rows[next(rows.size())].id);
-  WriteIndexStore("ordered.edt", rows);
+  // The form of the stores written when ids followed the titles, with the spans of starts.
+  struct TSpan {
+    std::int64_t lo, hi, n;
+  };
+  std::map<std::string, TSpan> spans;
+  for (const auto& r : rows) {
+    for (std::size_t n = store::kMinSpanPrefix; n <= store::kMaxSpanPrefix; ++n) {
+      const auto key = store::SpanKey(r.title, n);
+      if (!key) break;
+      TSpan& span = spans.try_emplace(*key, TSpan{r.id, r.id, 0}).first->second;
+      span.lo = std::min(span.lo, r.id);
+      span.hi = std::max(span.hi, r.id);
+      ++span.n;
+    }
+  }
+  std::string older =
+      std::string(store::kFirstCharIndexSql) + ";" + store::kPrefixSpanTableSql + ";";
+  for (const auto& [key, span] : spans) {
+    older += "INSERT INTO enci_spans VALUES (CAST(" + Hex(key) + " AS TEXT), " +
+             std::to_string(span.lo) + ", " + std::to_string(span.hi) + ", " +
+             std::to_string(span.n) + ");";
+  }
+  WriteDatabase("ordered.edt", IndexStoreKey, IndexScript(rows, older));
   TSQLiteDatabase db("ordered.edt", IndexStoreKey);
   const TIndexForm full = search::ReadIndexForm(db);
   ASSERT_TRUE(full.prefixSpans);
@@ -242,6 +365,35 @@ TEST_F(IndexedQueryTest, ReadsTheRunOfAShortStartFromItsSpan) {
   EXPECT_EQ(Lines(search::FindRows(db, written)), (std::vector<std::string>{"2|Bag", "3|bAn"}));
   // A start with no row there has no candidates.
   EXPECT_TRUE(search::FindRows(db, search::QuickStatement(TQuickMode::WordStart, "bo")).empty());
+}
+
+TEST_F(IndexedQueryTest, ReadsAKeptStartInIdOrderThenReadsOnAfterIt) {
+  // Kept rows that enci lacks (3, 5) or holds otherwise tell that they were read; a headword
+  // after the last kept id (6) that they were read on in the title index, one before it (1, 4)
+  // that the kept rows stood for every candidate up to there.
+  WriteDatabase("starts.edt", IndexStoreKey,
+                std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                    store::kStartsTableSql + ";" +
+                    "INSERT INTO enci VALUES (1, 'bad'), (2, 'Bag'), (3, 'bAn'), (4, 'bat'),"
+                    " (6, 'ban'), (7, 'cab');"
+                    "INSERT INTO enci_starts VALUES (x'4241', 2, 'Bag'), (x'4241', 3, 'bAx'),"
+                    " (x'4241', 5, 'baz');");
+  TSQLiteDatabase db("starts.edt", IndexStoreKey);
+  const auto found = [&](const char* text, const char* limit) {
+    return Lines(search::FindRows(
+        db, WithLimit(search::QuickStatement(TQuickMode::WordStart, text), limit)));
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(found("ba", "10000"), (V{"2|Bag", "3|bAx", "5|baz", "6|ban"}));
+  EXPECT_EQ(found("BA", "2"), (V{"2|Bag", "3|bAx"}));
+  // Wildcards after a kept start: its rows filtered by the like.
+  EXPECT_EQ(found("ba_", "10000"), (V{"2|Bag", "3|bAx", "5|baz", "6|ban"}));
+  EXPECT_EQ(found("ba%n", "1"), (V{"6|ban"}));
+  // Starts that are not kept: every candidate from the title index.
+  EXPECT_EQ(found("ban", "10000"), (V{"3|bAn", "6|ban"}));
+  EXPECT_EQ(found("b", "800"), (V{"1|bad", "2|Bag", "3|bAn", "4|bat", "6|ban"}));
+  EXPECT_EQ(found("Ca", "800"), (V{"7|cab"}));
+  EXPECT_TRUE(found("c_x", "800").empty());
 }
 
 TEST_F(IndexedQueryTest, LeavesAWordEndWithManyCandidatesToTheScan) {
@@ -321,6 +473,41 @@ TEST_F(IndexedQueryTest, ReadsAFuzzySearchsCandidatesFromTheTrigrams) {
   EXPECT_EQ(WrittenLines(db, shortRuns).size(), 5u);
 }
 
+TEST_F(IndexedQueryTest, ReadsAPairsFirstHoldersThenScansOnAfterTheLast) {
+  // A cut list of "ER" that leaves out a holder (8) before its last id (10001) tells that the
+  // list was read; holders after it (10002) that the scan read on from there.
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 1; id <= 10001; ++id) {
+    if (id != 8) ids.push_back(id);
+  }
+  ASSERT_EQ(ids.size(), store::kBigramIds);
+  std::string script = std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                       store::kBigramTableSql + ";" +
+                       "INSERT INTO enci VALUES (5, 'her'), (8, 'over'), (10001, 'nEver'),"
+                       " (10002, 'ever'), (10003, 'x'), (10004, 'exe');" +
+                       "INSERT INTO enci_bigrams VALUES (x'4552', " + Hex(store::EncodeIds(ids)) +
+                       ");";
+  WriteDatabase("pairs.edt", IndexStoreKey, script);
+  TSQLiteDatabase db("pairs.edt", IndexStoreKey);
+  const auto found = [&](const char* text, const char* limit) {
+    return Lines(
+        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(WrittenLines(db, search::QuickStatement(TQuickMode::Fuzzy, "er")),
+            (V{"5|her", "8|over", "10001|nEver", "10002|ever"}));
+  EXPECT_EQ(found("er", "10000"), (V{"5|her", "10001|nEver", "10002|ever"}));
+  EXPECT_EQ(found("eR", "2"), (V{"5|her", "10001|nEver"}));
+  // The like filters the candidates and the rows scanned.
+  EXPECT_EQ(found("n%er", "10000"), V{"10001|nEver"});
+  EXPECT_EQ(found("er_", "10000"), V{});
+  EXPECT_EQ(found("_er", "10000"), (V{"5|her", "10001|nEver", "10002|ever"}));
+  // A pair without a list is one no headword holds.
+  EXPECT_TRUE(found("ex", "10000").empty());
+  // No run of two characters: the written scan.
+  EXPECT_EQ(found("e_e", "10000"), (V{"10001|nEver", "10002|ever", "10004|exe"}));
+}
+
 TEST_F(IndexedQueryTest, LeavesOtherStatementsAsWritten) {
   TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
   const TIndexForm full = search::ReadIndexForm(db);
@@ -367,13 +554,27 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
                     store::kFirstCharIndexSql + ";" + store::kReversedIdsTableSql + ";" +
                     "INSERT INTO enci VALUES (1, 'apple'), (2, 'Ape'), (3, 'maple');"
                     "INSERT INTO enci_reversed VALUES ('elppa', 1), ('epA', 2), ('elpam', 3);");
+  // Kept starts over a BLOB title: without the title index they could not be read on.
+  WriteDatabase("blobstarts.edt", IndexStoreKey,
+                std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                    store::kStartsTableSql + ";" +
+                    "INSERT INTO enci VALUES (1, 'apple'), (2, x'41706578'), (3, x'61');"
+                    "INSERT INTO enci_starts VALUES (x'41', 1, 'apple');");
+  // Kept starts in another form.
+  WriteDatabase("otherstarts.edt", IndexStoreKey,
+                std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                    "CREATE TABLE enci_starts(start BLOB, id INTEGER, title TEXT);"
+                    "INSERT INTO enci VALUES (1, 'apple'), (2, 'Ape'), (3, 'maple');"
+                    "INSERT INTO enci_starts VALUES (x'41', 1, 'apple');");
   const struct {
     const char* file;
     TIndexForm form;
-  } cases[] = {{IndexStoreName, {true, true, true, true, true, true}},
+  } cases[] = {{IndexStoreName, {true, false, true, true, true, false, false, true, true}},
                {"ids.edt", {true, true, true, false, false, false}},
                {"old.edt", {true, false, false, false, false, false}},
                {"blob.edt", {false, true, false, false, false, false}},
+               {"blobstarts.edt", {false, false, false, false, false, false}},
+               {"otherstarts.edt", {true, false, false, false, false, false}},
                {"other.edt", {false, false, false, false, false, false}}};
   for (const auto& c : cases) {
     TSQLiteDatabase db(c.file, IndexStoreKey);
@@ -384,6 +585,8 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
     EXPECT_EQ(form.reversedWithTitles, c.form.reversedWithTitles) << c.file;
     EXPECT_EQ(form.trigrams, c.form.trigrams) << c.file;
     EXPECT_EQ(form.prefixSpans, c.form.prefixSpans) << c.file;
+    EXPECT_EQ(form.starts, c.form.starts) << c.file;
+    EXPECT_EQ(form.bigrams, c.form.bigrams) << c.file;
     for (const char* text : {"a", "A", "ap", "Ape"}) {
       const std::string written = search::QuickStatement(TQuickMode::WordStart, text);
       EXPECT_EQ(Rows(db, search::IndexedStatement(written, form)), Rows(db, written))
@@ -401,18 +604,23 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
 }
 
 TEST_F(IndexedQueryTest, AsksTheIndexesNotEveryRow) {
-  TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
-  const TIndexForm full = search::ReadIndexForm(db);
+  // The first-character index as older stores hold it.
+  WriteDatabase("first.edt", IndexStoreKey,
+                IndexScript(AwkwardIndex(), std::string(store::kFirstCharIndexSql) + ";"));
   const struct {
+    const char* file;
     TQuickMode mode;
     const char* text;
     const char* index;
-  } cases[] = {{TQuickMode::WordStart, "a", "enci_first"},
-               {TQuickMode::WordStart, "ap", "enci_title"},
-               {TQuickMode::WordStart, "\xD6\xD0", "enci_title"},
-               {TQuickMode::WordEnd, "pe", "enci_reversed"},
-               {TQuickMode::WordEnd, "\xB9\xFA", "enci_reversed"}};
+  } cases[] = {{"first.edt", TQuickMode::WordStart, "a", "enci_first"},
+               {IndexStoreName, TQuickMode::WordStart, "a", "enci_title"},
+               {IndexStoreName, TQuickMode::WordStart, "ap", "enci_title"},
+               {IndexStoreName, TQuickMode::WordStart, "\xD6\xD0", "enci_title"},
+               {IndexStoreName, TQuickMode::WordEnd, "pe", "enci_reversed"},
+               {IndexStoreName, TQuickMode::WordEnd, "\xB9\xFA", "enci_reversed"}};
   for (const auto& c : cases) {
+    TSQLiteDatabase db(c.file, IndexStoreKey);
+    const TIndexForm full = search::ReadIndexForm(db);
     const std::string statement =
         search::IndexedStatement(search::QuickStatement(c.mode, c.text), full);
     const auto t = db.GetTable("EXPLAIN QUERY PLAN " + statement);

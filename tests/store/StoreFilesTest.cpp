@@ -82,7 +82,7 @@ TEST(StoreFilesTest, StoresAnswerTheProgramsStatements) {
   // characters reversed.
   EXPECT_EQ(Rows(IndexStoreName, IndexStoreKey,
                  "SELECT name FROM sqlite_master where type='index' and tbl_name='enci'"),
-            (V{"enci_title", "enci_first"}));
+            (V{"enci_title"}));
   EXPECT_EQ(Rows(IndexStoreName, IndexStoreKey, "SELECT rtitle, id FROM enci_reversed"),
             (V{"elppa|123", Gbk("国中") + "|7", Gbk("果苹") + "|60000"}));
 }
