@@ -12,7 +12,10 @@ headword's article.
 
 Where pyglossary cannot follow, it reads a copy: with 64-bit offsets (idxoffsetbits=64) it
 reads wrong offsets, so the copy's index is rewritten to 32 bits; a folder inside res/ stops
-it, so the copy has none, and those resources are compared with the fixture's own bytes.
+it, so the copy has none, and those resources are compared with the fixture's own bytes; it
+finds an .mdd only in the .mdx's own case, so an MDict copy names its parts so. It leaves
+MDict's style markers (`1`) in the text and lists a link as another spelling of its target:
+the markers are dropped before comparing, and such a spelling must reach the target's text.
 Its XDXF transform drops the text of <ex> (an example written without <ex_orig>): where
 that alone makes a difference, it is printed as KNOWN and does not fail the check.
 """
@@ -31,6 +34,7 @@ import unicodedata
 
 
 def normalise(text):
+    text = re.sub(r"`\d+`", " ", text)  # MDict's style markers: pyglossary leaves them in
     text = re.sub(r"<[^>]*>", " ", html.unescape(text))
     text = text.replace("[", " ").replace("]", " ")
     return " ".join(unicodedata.normalize("NFC", text).split())
@@ -98,6 +102,21 @@ def readable_copy(ifo, work):
     return base + ".ifo", left_out
 
 
+def readable_mdict_copy(mdx, work):
+    """A copy of an MDict dictionary whose .mdd parts are named in the .mdx's own case,
+    the only spelling pyglossary looks for."""
+    folder = os.path.join(work, "copy-" + os.path.basename(mdx)[:-4])
+    os.makedirs(folder)
+    stem = os.path.basename(mdx)[:-4]
+    shutil.copy(mdx, os.path.join(folder, os.path.basename(mdx)))
+    for name in os.listdir(os.path.dirname(mdx)):
+        lower = name.lower()
+        if lower.startswith(stem.lower() + ".") and lower.endswith(".mdd"):
+            shutil.copy(os.path.join(os.path.dirname(mdx), name),
+                        os.path.join(folder, stem + lower[len(stem):]))
+    return os.path.join(folder, os.path.basename(mdx))
+
+
 def independent_read(Glossary, file):
     """(headword, synonyms, text, is_html) per article and {name: bytes} per resource."""
     g = Glossary()
@@ -147,6 +166,8 @@ def main():
             readable, left_out = file, []
             if file.endswith(".ifo"):
                 readable, left_out = readable_copy(file, work)
+            elif file.lower().endswith(".mdx"):
+                readable = readable_mdict_copy(file, work)
             try:
                 articles, resources = independent_read(Glossary, readable)
             except Exception as e:  # pyglossary's own failure is a finding, not a crash here
@@ -154,13 +175,16 @@ def main():
                 continue
             compared["fixtures"] += 1
             words = {a[0] for a in articles}
+            synonyms = {syn for a in articles for syn in a[1]}
             for name in left_out:
                 resources[name] = open(os.path.join(os.path.dirname(file), "res", name), "rb").read()
             for w in listed:
                 if w.startswith("res:"):
-                    if w[4:] not in resources and w[4:].replace("/", "\\") not in resources:
+                    name = w[4:]
+                    spellings = {name, name.replace("/", "\\"), name.replace("\\", "/").lstrip("/")}
+                    if not spellings & resources.keys():
                         fail("pyglossary has no resource %r" % w[4:])
-                elif w not in words:
+                elif w not in words and w not in synonyms:
                     fail("pyglossary has no headword %r" % w)
 
             if file in args.real:
@@ -184,9 +208,11 @@ def main():
                 compared["articles"] += len(texts)
             for word, syns, defi, is_html in articles:
                 for syn in syns:
+                    # A synonym (StarDict's .syn, an MDict link) may name the article by the
+                    # synonym or by its headword: the text is what must arrive.
                     rc, err, ours = our_articles(args.query, file, syn)
-                    reached = [normalise(h) for hw, h in ours if hw == word]
-                    reached += [normalise(without_ex(h)) for hw, h in ours if hw == word]
+                    reached = [normalise(h) for hw, h in ours]
+                    reached += [normalise(without_ex(h)) for hw, h in ours]
                     if normalise(defi) not in reached:
                         fail("synonym %r does not reach the article of %r (exit %d)" % (syn, word, rc))
                     compared["synonyms"] += 1
