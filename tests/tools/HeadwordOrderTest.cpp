@@ -132,6 +132,8 @@ TEST(HeadwordOrderRules, VariantSpellingsAreNotMisspellings) {
   EXPECT_TRUE(enci::VariantSpellings("travelled", "traveled"));
   EXPECT_FALSE(enci::VariantSpellings("foward", "forward"));
   EXPECT_FALSE(enci::VariantSpellings("suprise", "surprise"));
+  EXPECT_FALSE(enci::VariantSpellings("untill", "until"));
+  EXPECT_FALSE(enci::VariantSpellings("finaly", "finally"));
   EXPECT_EQ(enci::WordDistance("foward", "forward", 2), 1);
   EXPECT_EQ(enci::WordDistance("recieve", "receive", 2), 1);  // a swap is one edit
   EXPECT_EQ(enci::WordDistance("threshhold", "threshold", 2), 1);

@@ -197,9 +197,11 @@ int WordDistance(std::string_view a, std::string_view b, int limit) {
 
 bool VariantSpellings(const std::string& a, const std::string& b) {
   static const std::pair<std::string_view, std::string_view> kPairs[] = {
-      {"our", "or"}, {"re", "er"},  {"ise", "ize"}, {"isa", "iza"}, {"yse", "yze"},
-      {"ae", "e"},   {"oe", "e"},   {"ll", "l"},    {"ence", "ense"}, {"ogue", "og"},
-      {"mme", "m"},  {"eable", "able"}};
+      {"our", "or"},     {"re", "er"},       {"ise", "ize"},    {"isa", "iza"},
+      {"yse", "yze"},    {"ae", "e"},        {"oe", "e"},       {"ence", "ense"},
+      {"ogue", "og"},    {"mme", "m"},       {"eable", "able"}, {"lled", "led"},
+      {"lling", "ling"}, {"ller", "ler"},    {"llor", "lor"},   {"llery", "lery"},
+      {"lful", "llful"}, {"lment", "llment"}};
   for (const auto& [x, y] : kPairs) {
     for (const auto& [from, to] : {std::pair{x, y}, std::pair{y, x}}) {
       for (auto at = a.find(from); at != std::string::npos; at = a.find(from, at + 1)) {
@@ -270,7 +272,8 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     const int reach = Reach(h.title.size());
     const auto rank = MinRank(e);
     const bool formOfAnother = e.exchange.find("0:") != std::string::npos;
-    const bool unknown = (rank == 0 || rank > kRareRank) && e.phonetic.empty() && !formOfAnother;
+    const bool rare = (rank == 0 || rank > kRareRank) && !formOfAnother;
+    const bool unknown = rare && e.phonetic.empty();
     // Nothing of its own: names, brands, web lines, one line of a field.
     std::size_t lines = 0, domains = 0;
     bool own = false;
@@ -293,7 +296,7 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       ++counts_.fragments;
       continue;
     }
-    if (reach > 0 && unknown && !cut) {
+    if (reach > 0 && rare && !cut) {
       std::unordered_set<std::string> dels;
       Deletions(h.title, reach, dels);
       std::tuple<int, std::int64_t, std::size_t> best{reach + 1, 0, 0};
@@ -313,8 +316,9 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       }
       if (std::get<0>(best) <= reach) {
         const Head& word = heads[std::get<2>(best)];
-        // Or lines that say what the word's own lines say.
-        if (nothingOwn || SharesMeaning(e, *word.ec)) {
+        // Or lines that say what the word's own lines say (the source often copies the
+        // word's sound and definitions too: begining, occured).
+        if ((unknown && nothingOwn) || SharesMeaning(e, *word.ec)) {
           if (VariantSpellings(h.title, word.title)) {
             ++counts_.variantsKept;
           } else {
@@ -344,11 +348,13 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     byTitle.emplace(cased, i);
     h.title = std::move(cased);
   }
-  // The source's own rows for the forms it made up for those (thers, fowarded): left out.
+  // The source's own rows for the forms it made up for those, saying only what the word
+  // says ("thers: (ther 的复数) abbr. ..."): left out.
   for (auto& h : heads) {
     if (!plain(h) || h.kind != Kind::Word) continue;
     for (const auto& [k, v] : ParseExchange(h.ec->exchange)) {
-      if (k == '0' && v != h.title && marked.count(v)) {
+      if (k == '0' && v != h.title && marked.count(v) &&
+          h.ec->translation.rfind("(" + v + " 的", 0) == 0) {
         h.kind = Kind::Fragment;
         ++counts_.madeUpForms;
         break;
