@@ -109,14 +109,17 @@ std::int64_t MarkedRank(const EcdictEntry& e) {
   return r;
 }
 
+bool Cjk(const std::string& ch) {
+  return ch.size() == 3 && static_cast<unsigned char>(ch[0]) >= 0xE4 &&
+         static_cast<unsigned char>(ch[0]) <= 0xE9;
+}
+
 // Pairs of CJK characters of a text: what two translations must share to say one thing.
 std::unordered_set<std::string> Bigrams(const std::string& text) {
   std::unordered_set<std::string> out;
   std::string prev;
   for (const auto& ch : Utf8Chars(text)) {
-    const bool cjk = ch.size() == 3 && static_cast<unsigned char>(ch[0]) >= 0xE4 &&
-                     static_cast<unsigned char>(ch[0]) <= 0xE9;
-    if (!cjk) {
+    if (!Cjk(ch)) {
       prev.clear();
       continue;
     }
@@ -126,10 +129,18 @@ std::unordered_set<std::string> Bigrams(const std::string& text) {
   return out;
 }
 
+// Whether a misspelling's lines say what the word's do: a pair of characters in common, or
+// for a one-line gloss (truely: 真正地) one telling character.
 bool SharesMeaning(const EcdictEntry& misspelt, const EcdictEntry& word) {
   const auto theirs = Bigrams(word.translation);
   for (const auto& b : Bigrams(misspelt.translation)) {
     if (theirs.count(b)) return true;
+  }
+  if (SourceLines(misspelt.translation).size() != 1) return false;
+  const auto chars = Utf8Chars(word.translation);
+  const std::unordered_set<std::string> wordChars(chars.begin(), chars.end());
+  for (const auto& ch : Utf8Chars(misspelt.translation)) {
+    if (Cjk(ch) && !StopChar(ch) && wordChars.count(ch)) return true;
   }
   return false;
 }
@@ -276,15 +287,20 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     const bool unknown = rare && e.phonetic.empty();
     // Nothing of its own: names, brands, web lines, one line of a field.
     std::size_t lines = 0, domains = 0;
-    bool own = false;
+    bool own = false, person = false;
     for (const auto& l : SourceLines(e.translation)) {
       if (Trim(l).empty()) continue;
       ++lines;
       const LineKind k = KindOfLine(l);
       if (k == LineKind::Domain) ++domains;
       if (k == LineKind::Other || k == LineKind::Abbreviation) own = true;
+      person = person || (k == LineKind::Name && l.find("牌") == std::string::npos &&
+                          l.find("品牌") == std::string::npos && l.find("公司") == std::string::npos);
     }
-    const bool nothingOwn = !own && (domains == 0 || lines == 1);
+    // A short name of a person or a place is near some common word by chance (Madan, Lindo);
+    // a brand's name, or a long one, rarely is.
+    const bool nothingOwn =
+        !own && (domains == 0 || lines == 1) && !(person && h.title.size() < 7);
     // A common word cut short (stea, proce, inte), unknown to every list, without a sound or a
     // definition: typed on the way to the words it begins, it would stand over them as the
     // exact match. Left out, the list shows them. Names and abbreviations change case instead.
@@ -310,6 +326,15 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
           if (w.title[0] != h.title[0]) continue;  // the first letter is rarely the slip
           const int dist = WordDistance(h.title, w.title, reach);
           if (dist == 0 || dist > reach) continue;
+          // Differing only in the ending is a derivation more often than a slip
+          // (stupider, intersectional, ankled).
+          const auto shorter = std::min(h.title.size(), w.title.size());
+          const auto same = static_cast<std::size_t>(
+              std::mismatch(h.title.begin(), h.title.begin() + static_cast<std::ptrdiff_t>(shorter),
+                            w.title.begin())
+                  .first -
+              h.title.begin());
+          if (same + 1 >= shorter) continue;
           const std::tuple<int, std::int64_t, std::size_t> here{dist, MinRank(*w.ec), common[c]};
           if (here < best) best = here;
         }
