@@ -130,13 +130,13 @@ std::unordered_set<std::string> Bigrams(const std::string& text) {
 }
 
 // Whether a misspelling's lines say what the word's do: a pair of characters in common, or
-// for a one-line gloss (truely: 真正地) one telling character.
-bool SharesMeaning(const EcdictEntry& misspelt, const EcdictEntry& word) {
+// for a one-line gloss one edit away (truely: 真正地) one telling character.
+bool SharesMeaning(const EcdictEntry& misspelt, const EcdictEntry& word, int distance) {
   const auto theirs = Bigrams(word.translation);
   for (const auto& b : Bigrams(misspelt.translation)) {
     if (theirs.count(b)) return true;
   }
-  if (SourceLines(misspelt.translation).size() != 1) return false;
+  if (distance > 1 || SourceLines(misspelt.translation).size() != 1) return false;
   const auto chars = Utf8Chars(word.translation);
   const std::unordered_set<std::string> wordChars(chars.begin(), chars.end());
   for (const auto& ch : Utf8Chars(misspelt.translation)) {
@@ -283,8 +283,7 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     const int reach = Reach(h.title.size());
     const auto rank = MinRank(e);
     const bool formOfAnother = e.exchange.find("0:") != std::string::npos;
-    const bool rare = (rank == 0 || rank > kRareRank) && !formOfAnother;
-    const bool unknown = rare && e.phonetic.empty();
+    const bool unknown = (rank == 0 || rank > kRareRank) && e.phonetic.empty() && !formOfAnother;
     // Nothing of its own: names, brands, web lines, one line of a field.
     std::size_t lines = 0, domains = 0;
     bool own = false, person = false;
@@ -312,7 +311,7 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       ++counts_.fragments;
       continue;
     }
-    if (reach > 0 && rare && !cut) {
+    if (reach > 0 && unknown && !cut) {
       std::unordered_set<std::string> dels;
       Deletions(h.title, reach, dels);
       std::tuple<int, std::int64_t, std::size_t> best{reach + 1, 0, 0};
@@ -341,9 +340,8 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       }
       if (std::get<0>(best) <= reach) {
         const Head& word = heads[std::get<2>(best)];
-        // Or lines that say what the word's own lines say (the source often copies the
-        // word's sound and definitions too: begining, occured).
-        if ((unknown && nothingOwn) || SharesMeaning(e, *word.ec)) {
+        // Or lines that say what the word's own lines say.
+        if (nothingOwn || SharesMeaning(e, *word.ec, std::get<0>(best))) {
           if (VariantSpellings(h.title, word.title)) {
             ++counts_.variantsKept;
           } else {
