@@ -340,8 +340,10 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       }
       if (std::get<0>(best) <= reach) {
         const Head& word = heads[std::get<2>(best)];
-        // Or lines that say what the word's own lines say.
-        if (nothingOwn || SharesMeaning(e, *word.ec, std::get<0>(best))) {
+        // One edit from the word (two make too many rare terms and names look like slips);
+        // or lines that say what the word's own lines say.
+        const int dist = std::get<0>(best);
+        if ((nothingOwn && dist == 1) || SharesMeaning(e, *word.ec, dist)) {
           if (VariantSpellings(h.title, word.title)) {
             ++counts_.variantsKept;
           } else {
