@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
         "common words cut short with nothing of their own, left out: %zu\n"
         "the source's forms of abbreviations, names and misspellings, left out: %zu\n",
         w.rows, c.english, c.chinese, seconds, c.merged, c.ecdictOnly, c.formHeadwords, c.formLinks,
-        c.traditional, c.traditionalLinks, c.skippedHeadwords, c.droppedTexts,
-        c.duplicateHeadwords, c.abbreviations, c.names, c.caseTaken, c.webOnly, c.misspellings,
-        c.variantsKept, c.fragments, c.madeUpForms);
+        c.traditional, c.traditionalLinks, c.skippedHeadwords, c.droppedTexts, c.duplicateHeadwords,
+        c.abbreviations, c.names, c.caseTaken, c.webOnly, c.misspellings, c.variantsKept,
+        c.fragments, c.madeUpForms);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "enci-build: %s\n", e.what());

@@ -47,12 +47,12 @@ std::vector<enci::Row>* HeadwordOrder::rows_ = nullptr;
 
 TEST_F(HeadwordOrder, CommonWordsBeforeRareOnesOfTheSameStart) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"this", "THI"},       {"know", "KNO"},    {"going", "GOIN"},
-      {"there", "THER"},     {"take", "Tak"},    {"recipe", "recialmable animal"},
-      {"the", "this"},       {"go", "going"},    {"going", "goings"},
-      {"bank", "banks"},     {"bank", "bank account"},
-      {"中国", "中亚"},      {"中亚", "中亞"},   {"学生", "学人"},
-      {"forward", "foward"}, {"学生", "學生"}};
+      {"this", "THI"},   {"know", "KNO"},          {"going", "GOIN"},
+      {"there", "THER"}, {"take", "Tak"},          {"recipe", "recialmable animal"},
+      {"the", "this"},   {"go", "going"},          {"going", "goings"},
+      {"bank", "banks"}, {"bank", "bank account"}, {"中国", "中亚"},
+      {"中亚", "中亞"},  {"学生", "学人"},         {"forward", "foward"},
+      {"学生", "學生"}};
   for (const auto& [common, rare] : pairs) {
     SCOPED_TRACE(common + " / " + rare);
     ASSERT_GE(Place(common), 0);

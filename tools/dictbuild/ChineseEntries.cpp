@@ -198,11 +198,13 @@ std::vector<Row> ChineseRows(const SourceData& data, const EnglishBuilder& engli
     // A simplified headword that is also another word's traditional form leads there too.
     const auto trad = traditional.find(simp);
     if (trad != traditional.end()) entry += chinese.TraditionalLinks(trad->second);
-    zh.push_back({ChineseOrder(simp, {}, data.chineseCounts), ToGbk(simp), {simp, std::move(entry)}});
+    zh.push_back(
+        {ChineseOrder(simp, {}, data.chineseCounts), ToGbk(simp), {simp, std::move(entry)}});
   }
   for (const auto& [trad, simps] : traditional) {
     if (usable.count(trad)) continue;
-    zh.push_back({ChineseOrder(trad, simps, data.chineseCounts), ToGbk(trad),
+    zh.push_back({ChineseOrder(trad, simps, data.chineseCounts),
+                  ToGbk(trad),
                   {trad, chinese.TraditionalEntry(trad, simps)}});
     ++counts.traditional;
   }

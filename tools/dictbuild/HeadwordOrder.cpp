@@ -39,9 +39,9 @@ bool EndsWith(std::string_view s, std::string_view end) {
 
 // A bracketed note that says what kind of name the line gives: "（泰国城市）", "(德国品牌)".
 bool NameNote(std::string_view line) {
-  static const std::string_view kinds[] = {"城市", "品牌", "公司", "商标", "首都", "港口", "州",
-                                           "省",   "县",   "岛",   "名",   "名称", "姓",   "朝代",
-                                           "球队", "乐队", "集团"};
+  static const std::string_view kinds[] = {"城市", "品牌", "公司", "商标", "首都", "港口",
+                                           "州",   "省",   "县",   "岛",   "名",   "名称",
+                                           "姓",   "朝代", "球队", "乐队", "集团"};
   for (std::size_t open = 0; open < line.size(); ++open) {
     std::size_t inner = 0;
     std::string_view close;
@@ -94,8 +94,8 @@ std::int64_t MarkedRank(const EcdictEntry& e) {
   static const std::int64_t byStars[] = {0, 30000, 20000, 12000, 6000, 3000};
   if (e.collins > 0) take(byStars[std::min(e.collins, 5)]);
   static const std::pair<std::string_view, std::int64_t> byTag[] = {
-      {"zk", 3000},     {"gk", 5000},    {"cet4", 6000}, {"cet6", 9000},
-      {"ky", 10000},    {"toefl", 12000}, {"ielts", 12000}, {"gre", 15000}};
+      {"zk", 3000},  {"gk", 5000},     {"cet4", 6000},   {"cet6", 9000},
+      {"ky", 10000}, {"toefl", 12000}, {"ielts", 12000}, {"gre", 15000}};
   std::size_t start = 0;
   const std::string_view tags = e.tags;
   while (start < tags.size()) {
@@ -208,11 +208,10 @@ int WordDistance(std::string_view a, std::string_view b, int limit) {
 
 bool VariantSpellings(const std::string& a, const std::string& b) {
   static const std::pair<std::string_view, std::string_view> kPairs[] = {
-      {"our", "or"},     {"re", "er"},       {"ise", "ize"},    {"isa", "iza"},
-      {"yse", "yze"},    {"ae", "e"},        {"oe", "e"},       {"ence", "ense"},
-      {"ogue", "og"},    {"mme", "m"},       {"eable", "able"}, {"lled", "led"},
-      {"lling", "ling"}, {"ller", "ler"},    {"llor", "lor"},   {"llery", "lery"},
-      {"lful", "llful"}, {"lment", "llment"}};
+      {"our", "or"},     {"re", "er"},      {"ise", "ize"},     {"isa", "iza"},  {"yse", "yze"},
+      {"ae", "e"},       {"oe", "e"},       {"ence", "ense"},   {"ogue", "og"},  {"mme", "m"},
+      {"eable", "able"}, {"lled", "led"},   {"lling", "ling"},  {"ller", "ler"}, {"llor", "lor"},
+      {"llery", "lery"}, {"lful", "llful"}, {"lment", "llment"}};
   for (const auto& [x, y] : kPairs) {
     for (const auto& [from, to] : {std::pair{x, y}, std::pair{y, x}}) {
       for (auto at = a.find(from); at != std::string::npos; at = a.find(from, at + 1)) {
@@ -293,13 +292,13 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       const LineKind k = KindOfLine(l);
       if (k == LineKind::Domain) ++domains;
       if (k == LineKind::Other || k == LineKind::Abbreviation) own = true;
-      person = person || (k == LineKind::Name && l.find("牌") == std::string::npos &&
-                          l.find("品牌") == std::string::npos && l.find("公司") == std::string::npos);
+      person =
+          person || (k == LineKind::Name && l.find("牌") == std::string::npos &&
+                     l.find("品牌") == std::string::npos && l.find("公司") == std::string::npos);
     }
     // A short name of a person or a place is near some common word by chance (Madan, Lindo);
     // a brand's name, or a long one, rarely is.
-    const bool nothingOwn =
-        !own && (domains == 0 || lines == 1) && !(person && h.title.size() < 7);
+    const bool nothingOwn = !own && (domains == 0 || lines == 1) && !(person && h.title.size() < 7);
     // A common word cut short (stea, proce, inte), unknown to every list, without a sound or a
     // definition: typed on the way to the words it begins, it would stand over them as the
     // exact match. Left out, the list shows them. Names and abbreviations change case instead.
