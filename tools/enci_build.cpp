@@ -42,10 +42,18 @@ int main(int argc, char** argv) {
         "traditional forms added as headwords: %zu, linked to their simplified forms: %zu\n"
         "skipped headwords without a GBK form or unsafe in a page: %zu\n"
         "dropped lines, senses, examples and forms without a GBK form: %zu\n"
-        "CEDICT headwords in Latin letters equal to an English headword, left out: %zu\n",
+        "CEDICT headwords in Latin letters equal to an English headword, left out: %zu\n"
+        "abbreviation-only headwords written in capitals: %zu; name-only ones capitalised: %zu; "
+        "kept in lower case, the other case being taken: %zu\n"
+        "headwords with nothing but web lines, put last: %zu\n"
+        "misspellings opening with the word meant: %zu; variant spellings near a common word, "
+        "kept: %zu\n"
+        "common words cut short with nothing of their own, left out: %zu\n"
+        "the source's forms of abbreviations, names and misspellings, left out: %zu\n",
         w.rows, c.english, c.chinese, seconds, c.merged, c.ecdictOnly, c.formHeadwords, c.formLinks,
-        c.traditional, c.traditionalLinks, c.skippedHeadwords, c.droppedTexts,
-        c.duplicateHeadwords);
+        c.traditional, c.traditionalLinks, c.skippedHeadwords, c.droppedTexts, c.duplicateHeadwords,
+        c.abbreviations, c.names, c.caseTaken, c.webOnly, c.misspellings, c.variantsKept,
+        c.fragments, c.madeUpForms);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "enci-build: %s\n", e.what());

@@ -15,6 +15,15 @@
 //
 // enci-coverage --first-words DICT WORDS [N]: the first Chinese line of the entries of the
 // N (2000) most frequent words, one "word<TAB>line" a line, for comparing two builds.
+//
+// enci-coverage --keystrokes DICT WORDS [N]: types each of the N (5000) most frequent words
+// of the list letter by letter and works out the entry the window shows after each letter:
+// the rows whose title starts with the text typed (ASCII letters without case), by id, at
+// most 800 for one byte and 10000 for more; the last of them whose title is the text byte
+// for byte, else the first. A word saves its length less the fewest letters from which on
+// the entry shown is the word (ASCII case aside) up to its last letter; none when even the
+// whole word does not show it. A prefix typed before the last letter counts as rare when the
+// entry shown is not among the list's first 100000 words. Rare ones go to standard error.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -31,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "store/StoreTable.h"
@@ -134,6 +144,107 @@ std::vector<std::pair<enci::WordClass, std::string>> LineClasses(const std::stri
     if (c != enci::WordClass::None) out.emplace_back(c, label);
   }
   return out;
+}
+
+struct Titles {
+  std::vector<std::pair<std::string, std::int64_t>> byLower;  // (lower-case title, id)
+  std::unordered_map<std::int64_t, std::string> byId;
+};
+
+Titles ReadTitles(const std::string& dir) {
+  Titles t;
+  TSQLiteDatabase index(dir + "/" + IndexStoreName, IndexStoreKey);
+  const auto rows = index.GetTable("SELECT id, title FROM enci");
+  for (; !rows->Eof(); rows->Next()) {
+    const std::int64_t id = rows->FieldAsInteger(0);
+    std::string title = rows->FieldAsString(1);
+    t.byLower.emplace_back(Lower(title), id);
+    t.byId.emplace(id, std::move(title));
+  }
+  std::sort(t.byLower.begin(), t.byLower.end());
+  return t;
+}
+
+// The id of the entry the window shows for a typed text, -1 for none.
+std::int64_t Shown(const Titles& t, const std::string& typed) {
+  const std::string lower = Lower(typed);
+  std::vector<std::int64_t> ids;
+  for (auto it = std::lower_bound(t.byLower.begin(), t.byLower.end(),
+                                  std::make_pair(lower, std::int64_t{INT64_MIN}));
+       it != t.byLower.end() && it->first.compare(0, lower.size(), lower) == 0; ++it) {
+    ids.push_back(it->second);
+  }
+  if (ids.empty()) return -1;
+  const std::size_t limit = typed.size() == 1 ? 800 : kListLimit;
+  if (ids.size() > limit) {
+    std::nth_element(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(limit), ids.end());
+    ids.resize(limit);
+  }
+  std::sort(ids.begin(), ids.end());
+  std::int64_t exact = -1;
+  for (auto id : ids) {
+    if (t.byId.at(id) == typed) exact = id;
+  }
+  return exact >= 0 ? exact : ids.front();
+}
+
+int Keystrokes(int argc, char** argv) {
+  if (argc < 4) {
+    std::fputs("usage: enci-coverage --keystrokes DICT WORDS [N]\n", stderr);
+    return 2;
+  }
+  const std::size_t most = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 5000;
+  constexpr std::size_t kCommon = 100000;
+  const auto list = ReadWords(argv[3]);
+  std::set<std::string> common;
+  for (std::size_t i = 0; i < list.size() && i < kCommon; ++i) common.insert(Lower(list[i]));
+  const Titles t = ReadTitles(argv[2]);
+  std::unordered_map<std::string, std::int64_t> memo;
+  auto shown = [&](const std::string& typed) {
+    const auto found = memo.find(typed);
+    if (found != memo.end()) return found->second;
+    return memo[typed] = Shown(t, typed);
+  };
+  std::size_t words = 0, letters = 0, saved = 0, early = 0, prefixes = 0, rare = 0;
+  for (const auto& w : list) {
+    if (w.empty() || Fragment(w)) continue;
+    if (++words > most) {
+      words = most;
+      break;
+    }
+    letters += w.size();
+    // From the last letter back: how long the word itself stays on show.
+    std::size_t from = w.size() + 1;
+    for (std::size_t k = w.size(); k >= 1; --k) {
+      const auto id = shown(w.substr(0, k));
+      if (id < 0 || Lower(t.byId.at(id)) != Lower(w)) break;
+      from = k;
+    }
+    if (from <= w.size()) {
+      saved += w.size() - from;
+      if (from < w.size()) ++early;
+    }
+    for (std::size_t k = 1; k < w.size(); ++k) {
+      ++prefixes;
+      const auto id = shown(w.substr(0, k));
+      if (id < 0) continue;
+      const std::string& title = t.byId.at(id);
+      if (common.count(Lower(title)) == 0) {
+        ++rare;
+        std::fprintf(stderr, "%s\t%s\n", w.substr(0, k).c_str(), title.c_str());
+      }
+    }
+  }
+  auto share = [](std::size_t part, std::size_t whole) {
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+  };
+  std::printf(
+      "top %zu: %zu letters typed, %zu saved (%.2f%%); %zu words show before their last "
+      "letter (%.2f%%); %zu prefixes before the last letter, %zu show a rare headword "
+      "(%.2f%%)\n",
+      words, letters, saved, share(saved, letters), early, share(early, words), prefixes, rare,
+      share(rare, prefixes));
+  return 0;
 }
 
 int FirstLine(int argc, char** argv) {
@@ -250,17 +361,13 @@ int FirstWords(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--first-words") == 0) {
+  using Mode = int (*)(int, char**);
+  const std::pair<const char*, Mode> modes[] = {
+      {"--first-words", FirstWords}, {"--keystrokes", Keystrokes}, {"--first-line", FirstLine}};
+  for (const auto& [flag, run] : modes) {
+    if (argc < 2 || std::strcmp(argv[1], flag) != 0) continue;
     try {
-      return FirstWords(argc, argv);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "enci-coverage: %s\n", e.what());
-      return 1;
-    }
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--first-line") == 0) {
-    try {
-      return FirstLine(argc, argv);
+      return run(argc, argv);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "enci-coverage: %s\n", e.what());
       return 1;

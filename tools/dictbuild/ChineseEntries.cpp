@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/dictbuild/EntryMarkup.h"
+#include "tools/dictbuild/HeadwordOrder.h"
 #include "tools/dictbuild/Text.h"
 
 namespace enci {
@@ -184,7 +185,12 @@ std::vector<Row> ChineseRows(const SourceData& data, const EnglishBuilder& engli
       if (std::find(list.begin(), list.end(), simp) == list.end()) list.push_back(simp);
     }
   }
-  std::vector<std::pair<std::string, Row>> zh;
+  struct Ranked {
+    ChineseKey key;
+    std::string gbk;
+    Row row;
+  };
+  std::vector<Ranked> zh;
   zh.reserve(usable.size() + traditional.size());
   for (const auto& simp : usable) {
     const auto& readings = chinese.Groups().at(simp);
@@ -192,15 +198,23 @@ std::vector<Row> ChineseRows(const SourceData& data, const EnglishBuilder& engli
     // A simplified headword that is also another word's traditional form leads there too.
     const auto trad = traditional.find(simp);
     if (trad != traditional.end()) entry += chinese.TraditionalLinks(trad->second);
-    zh.push_back({ToGbk(simp), {simp, std::move(entry)}});
+    zh.push_back(
+        {ChineseOrder(simp, {}, data.chineseCounts), ToGbk(simp), {simp, std::move(entry)}});
   }
   for (const auto& [trad, simps] : traditional) {
     if (usable.count(trad)) continue;
-    zh.push_back({ToGbk(trad), {trad, chinese.TraditionalEntry(trad, simps)}});
+    zh.push_back({ChineseOrder(trad, simps, data.chineseCounts),
+                  ToGbk(trad),
+                  {trad, chinese.TraditionalEntry(trad, simps)}});
     ++counts.traditional;
   }
-  std::sort(zh.begin(), zh.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [gbk, row] : zh) rows.push_back(std::move(row));
+  // Of equal rank, in GBK byte order.
+  std::sort(zh.begin(), zh.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.key < b.key) return true;
+    if (b.key < a.key) return false;
+    return a.gbk < b.gbk;
+  });
+  for (auto& r : zh) rows.push_back(std::move(r.row));
   counts.chinese = zh.size();
   return rows;
 }

@@ -75,11 +75,14 @@ std::vector<EnglishBuilder::Head> EnglishBuilder::Heads() {
       ++counts_.ecdictOnly;
     }
   }
+  MarkKinds(heads, byTitle);
   // Which words each form is of, from the words' own forms and from a form's own note.
   std::unordered_map<std::string, std::vector<std::pair<std::string, char>>> formOf;
   const std::size_t sourced = heads.size();
   for (std::size_t i = 0; i < sourced; ++i) {
     Head& h = heads[i];
+    // An abbreviation, a name or a misspelling has no forms: the source's are made up.
+    if (h.kind != Kind::Word) continue;
     h.forms = FormsOf(h);
     if (h.alias) continue;  // its other writing leads the forms to it
     for (const auto& [kind, form] : h.forms) formOf[form].emplace_back(h.title, kind);
@@ -214,7 +217,7 @@ void EnglishBuilder::Accept(const std::vector<Head>& heads, std::size_t h) {
   heads_ = &heads;
   accepted_.emplace(AsciiLower(heads[h].title), h);
   const EcdictEntry* ec = heads[h].ec;
-  if (ec == nullptr || heads[h].alias || !CommonWord(*ec)) return;
+  if (ec == nullptr || heads[h].alias || heads[h].kind != Kind::Word || !CommonWord(*ec)) return;
   // A plural or a third person says again what its word says.
   if (!heads[h].of.empty() &&
       std::all_of(heads[h].of.begin(), heads[h].of.end(), [](const auto& o) {

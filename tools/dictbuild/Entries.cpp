@@ -8,6 +8,7 @@
 #include "tools/dictbuild/ChineseEntries.h"
 #include "tools/dictbuild/EnglishEntries.h"
 #include "tools/dictbuild/EntryMarkup.h"
+#include "tools/dictbuild/HeadwordOrder.h"
 #include "tools/dictbuild/Text.h"
 #include "tools/dictbuild/Translations.h"
 
@@ -16,6 +17,7 @@ namespace enci {
 // The order of an English entry's sections.
 std::string EnglishBuilder::Entry(const Head& head, const std::vector<Head>& heads) {
   std::string e;
+  if (head.kind == Kind::Misspelling) e += Div("formof", "您要找的是不是：" + Link(head.meant));
   e += Pronunciation(head);
   e += FormOf(head);
   e += Tags(head);
@@ -38,7 +40,7 @@ constexpr int kMaxSuggestRank = 50000;
 // Words of letters that the frequency lists rank among the commonest: what a misspelling
 // is most likely meant for. 0 for the rest.
 std::int64_t OwnRank(const EnglishBuilder::Head& h) {
-  if (h.ec == nullptr || h.title.size() < 2) return 0;
+  if (h.ec == nullptr || h.title.size() < 2 || h.kind != EnglishBuilder::Kind::Word) return 0;
   for (char c : h.title) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == ' ')) return 0;
   }
@@ -75,25 +77,12 @@ std::vector<Row> BuildRows(const SourceData& data, Counts& counts) {
   const TranslationIndex index(data.cedict);
   EnglishBuilder english(data, index, counts);
   auto heads = english.Heads();
-  // Case-insensitive order, so a word comes before its longer completions; of the same
-  // letters the lower-case form first (us before US).
+  // Ids follow this order and the search lists rows by id: the word a learner most likely
+  // means first.
   {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(heads.size());
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-      std::string k = AsciiLower(heads[i].title);
-      k.push_back('\0');
-      for (char c : heads[i].title) {
-        k.push_back(c >= 'a' && c <= 'z'   ? static_cast<char>(c - 32)
-                    : c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
-                                           : c);
-      }
-      keys.emplace_back(std::move(k), i);
-    }
-    std::sort(keys.begin(), keys.end());
     std::vector<EnglishBuilder::Head> sorted;
     sorted.reserve(heads.size());
-    for (const auto& [k, i] : keys) sorted.push_back(std::move(heads[i]));
+    for (std::size_t i : LearnerOrder(heads)) sorted.push_back(std::move(heads[i]));
     heads = std::move(sorted);
   }
   english.IndexPhrases(heads);
@@ -102,6 +91,7 @@ std::vector<Row> BuildRows(const SourceData& data, Counts& counts) {
   std::unordered_set<std::string> englishLower;
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const auto& h = heads[i];
+    if (h.kind == EnglishBuilder::Kind::Fragment) continue;
     if (!GbkEncodable(h.title) || UnsafeTitle(h.title)) {
       ++counts.skippedHeadwords;
       continue;
@@ -112,6 +102,7 @@ std::vector<Row> BuildRows(const SourceData& data, Counts& counts) {
   const auto suggestRanks = SuggestRanks(heads);
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const auto& h = heads[i];
+    if (h.kind == EnglishBuilder::Kind::Fragment) continue;
     if (!GbkEncodable(h.title) || UnsafeTitle(h.title)) continue;
     rows.push_back({h.title, english.Entry(h, heads), suggestRanks[i]});
     ++counts.english;

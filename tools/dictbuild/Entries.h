@@ -50,10 +50,18 @@ struct Counts {
   std::size_t formLinks = 0;         // "go 的过去式" lines leading a form to its word
   std::size_t traditional = 0;       // traditional forms added as headwords
   std::size_t traditionalLinks = 0;  // lines leading a traditional form to its simplified one
+  std::size_t abbreviations = 0;     // abbreviation-only headwords written in capitals
+  std::size_t names = 0;             // name-only headwords written capitalised
+  std::size_t caseTaken = 0;         // of those, kept in lower case: the new case was taken
+  std::size_t webOnly = 0;           // headwords with nothing but web lines, put last
+  std::size_t misspellings = 0;      // misspellings opening with the word meant
+  std::size_t fragments = 0;         // common words cut short, left out
+  std::size_t madeUpForms = 0;       // the source's forms of abbreviations, names, misspellings
+  std::size_t variantsKept = 0;      // near a common word but a variant spelling of it, kept
 };
 
-// English rows in case-insensitive alphabetical order, then Chinese rows in GBK byte
-// order. Fills counts.
+// English rows in a learner's order (the commonest words first), then Chinese rows the
+// same way. Fills counts.
 std::vector<Row> BuildRows(const SourceData& data, Counts& counts);
 
 }  // namespace enci

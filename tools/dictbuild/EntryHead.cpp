@@ -62,7 +62,8 @@ std::string EnglishBuilder::FormOf(const Head& head) const {
 
 // Exam tags, Collins stars, the Oxford 3000 mark and a frequency band.
 std::string EnglishBuilder::Tags(const Head& head) const {
-  if (head.ec == nullptr) return {};
+  // The ranks of an abbreviation or a name count the fragment, not the word.
+  if (head.ec == nullptr || head.kind != Kind::Word) return {};
   const EcdictEntry& e = *head.ec;
   std::string out;
   auto add = [&out](const char* cls, const std::string& text) {

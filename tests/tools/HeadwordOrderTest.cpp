@@ -1,0 +1,157 @@
+// The order the builder numbers headwords in, and what it does with the source's
+// abbreviations, names and misspellings, on the sample dictionary's sources.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/dictbuild/Builder.h"
+#include "tools/dictbuild/HeadwordOrder.h"
+
+namespace {
+
+class HeadwordOrder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = new enci::SourceData(enci::ReadSources(QINGHE_SAMPLE_SOURCES));
+    counts_ = new enci::Counts;
+    rows_ = new std::vector<enci::Row>(enci::BuildRows(*data_, *counts_));
+  }
+  static void TearDownTestSuite() {
+    delete rows_;
+    delete counts_;
+    delete data_;
+  }
+  // The row's place (its id follows it), -1 when there is none.
+  static long Place(const std::string& title) {
+    for (std::size_t i = 0; i < rows_->size(); ++i) {
+      if ((*rows_)[i].title == title) return static_cast<long>(i);
+    }
+    return -1;
+  }
+  static const std::string& Entry(const std::string& title) {
+    static const std::string none;
+    const long at = Place(title);
+    return at < 0 ? none : (*rows_)[static_cast<std::size_t>(at)].entry;
+  }
+
+  static enci::SourceData* data_;
+  static enci::Counts* counts_;
+  static std::vector<enci::Row>* rows_;
+};
+
+enci::SourceData* HeadwordOrder::data_ = nullptr;
+enci::Counts* HeadwordOrder::counts_ = nullptr;
+std::vector<enci::Row>* HeadwordOrder::rows_ = nullptr;
+
+TEST_F(HeadwordOrder, CommonWordsBeforeRareOnesOfTheSameStart) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"this", "THI"},   {"know", "KNO"},          {"going", "GOIN"},
+      {"there", "THER"}, {"take", "Tak"},          {"recipe", "recialmable animal"},
+      {"the", "this"},   {"go", "going"},          {"going", "goings"},
+      {"bank", "banks"}, {"bank", "bank account"}, {"中国", "中亚"},
+      {"中亚", "中亞"},  {"学生", "学人"},         {"forward", "foward"},
+      {"学生", "學生"}};
+  for (const auto& [common, rare] : pairs) {
+    SCOPED_TRACE(common + " / " + rare);
+    ASSERT_GE(Place(common), 0);
+    ASSERT_GE(Place(rare), 0);
+    EXPECT_LT(Place(common), Place(rare));
+  }
+  // A word form right after its word, not among the rare words.
+  EXPECT_LT(Place("recipes"), Place("GOIN"));
+}
+
+TEST_F(HeadwordOrder, AbbreviationsAndNamesInTheirOwnCaseWithoutTagsOrMadeUpForms) {
+  for (const char* title : {"THI", "KNO", "GOIN", "THER", "Tak"}) {
+    SCOPED_TRACE(title);
+    const std::string& e = Entry(title);
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.find("C=\"tags\""), std::string::npos);  // no 词频 band from the fragment
+    EXPECT_EQ(e.find("词形变化"), std::string::npos);
+  }
+  // The lower-case writings are gone, and so are the forms made up for them.
+  for (const char* title : {"thi", "kno", "goin", "ther", "tak", "thers", "thered"}) {
+    EXPECT_EQ(Place(title), -1) << title;
+  }
+  EXPECT_NE(Entry("this").find("C=\"tags\""), std::string::npos);
+  EXPECT_GE(counts_->abbreviations, 4u);
+  EXPECT_GE(counts_->names, 1u);
+  EXPECT_GE(counts_->madeUpForms, 2u);
+}
+
+TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"foward", "forward"}, {"extention", "extension"}, {"suprise", "surprise"}};
+  for (const auto& [misspelt, meant] : cases) {
+    SCOPED_TRACE(misspelt);
+    const std::string& e = Entry(misspelt);
+    EXPECT_EQ(e.rfind("<div C=\"formof\">您要找的是不是：<a C=\"fw\" href=\"#" + meant + "\">" +
+                          meant + "</a></div>",
+                      0),
+              0u)
+        << e;
+    EXPECT_EQ(e.find("词形变化"), std::string::npos);
+  }
+  EXPECT_EQ(Place("fowarded"), -1);
+  EXPECT_EQ(Place("suprised"), -1);
+  EXPECT_EQ(Entry("forward").find("您要找的是不是"), std::string::npos);
+  EXPECT_EQ(Entry("recipe").find("您要找的是不是"), std::string::npos);
+  EXPECT_GE(counts_->misspellings, 3u);
+  // A common word cut short, saying what the word says, is left out: typed, it lists the
+  // words it begins.
+  EXPECT_EQ(Place("stea"), -1);
+  EXPECT_GE(Place("steak"), 0);
+  EXPECT_GE(counts_->fragments, 1u);
+}
+
+TEST(HeadwordOrderRules, WhatATranslationLineHolds) {
+  const std::vector<std::pair<std::string, enci::LineKind>> cases = {
+      {"abbr. 温度-湿度指数（Temperature Humidity Index）", enci::LineKind::Abbreviation},
+      {" [医][=women's outpatient unit]门诊女病室", enci::LineKind::Abbreviation},
+      {"n. (Abou)人名；(阿拉伯)阿布", enci::LineKind::Name},
+      {"n. 达克（泰国城市）", enci::LineKind::Name},
+      {"n. 莱克阀门（德国品牌）", enci::LineKind::Name},
+      {"n. 前进牌汽车", enci::LineKind::Name},
+      {"n. 斯图（男子名, 等于Stuart）", enci::LineKind::Name},
+      {"n. 扑克牌", enci::LineKind::Other},
+      {"[网络] 银行业", enci::LineKind::Web},
+      {"[电] 附名, 延伸", enci::LineKind::Domain},
+      {"n. 银行；岸", enci::LineKind::Other},
+      {"vt. 存入银行", enci::LineKind::Other}};
+  for (const auto& [line, kind] : cases) {
+    EXPECT_EQ(enci::KindOfLine(line), kind) << line;
+  }
+}
+
+TEST(HeadwordOrderRules, VariantSpellingsAreNotMisspellings) {
+  EXPECT_TRUE(enci::VariantSpellings("colour", "color"));
+  EXPECT_TRUE(enci::VariantSpellings("centre", "center"));
+  EXPECT_TRUE(enci::VariantSpellings("realise", "realize"));
+  EXPECT_TRUE(enci::VariantSpellings("travelled", "traveled"));
+  EXPECT_FALSE(enci::VariantSpellings("foward", "forward"));
+  EXPECT_FALSE(enci::VariantSpellings("suprise", "surprise"));
+  EXPECT_FALSE(enci::VariantSpellings("untill", "until"));
+  EXPECT_FALSE(enci::VariantSpellings("finaly", "finally"));
+  EXPECT_EQ(enci::WordDistance("foward", "forward", 2), 1);
+  EXPECT_EQ(enci::WordDistance("recieve", "receive", 2), 1);  // a swap is one edit
+  EXPECT_EQ(enci::WordDistance("threshhold", "threshold", 2), 1);
+  EXPECT_EQ(enci::WordDistance("acomodate", "accommodate", 2), 2);
+  EXPECT_EQ(enci::WordDistance("cat", "dogs", 2), 3);
+}
+
+TEST(HeadwordOrderRules, ChineseByCountThenTraditionalFormsThenTheRest) {
+  const enci::WordCounts counts = {{"中国", 90000}, {"中亚", 1000}, {"学", 5000}};
+  EXPECT_LT(enci::ChineseOrder("中国", {}, counts), enci::ChineseOrder("中亚", {}, counts));
+  // A traditional form after every counted word, by its simplified form's count.
+  EXPECT_LT(enci::ChineseOrder("中亚", {}, counts), enci::ChineseOrder("中國", {"中国"}, counts));
+  EXPECT_LT(enci::ChineseOrder("中國", {"中国"}, counts),
+            enci::ChineseOrder("中亞", {"中亚"}, counts));
+  // Uncounted: simplified before traditional, short before long.
+  EXPECT_LT(enci::ChineseOrder("中亚草原", {}, counts),
+            enci::ChineseOrder("中亞細亞", {"中亚细亚"}, counts));
+  EXPECT_LT(enci::ChineseOrder("亚草", {}, counts), enci::ChineseOrder("中亚草原", {}, counts));
+}
+
+}  // namespace
