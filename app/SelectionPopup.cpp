@@ -27,6 +27,7 @@
 #include "search/IndexedQuery.h"
 #include "search/ListFill.h"
 #include "search/Query.h"
+#include "shelf/ArticleSection.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
 #include "ui/EmbeddedWB.h"
@@ -89,6 +90,7 @@ TPopupEntry LookUpForPopup(const std::string& text) {
   result.found = true;
   result.title = title;
   result.page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
+  result.text = *entry;
   return result;
 }
 
@@ -136,8 +138,10 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
     showInMain_(text);
   });
   // A word-form link leads on inside the popup.
-  connect(View, &ui::TEmbeddedWB::WordLinkClicked, this,
-          [this](const QString& word) { Show(word); });
+  connect(View, &ui::TEmbeddedWB::WordLinkClicked, this, [this](const QString& word) {
+    // The popup shows the user's dictionaries unfolded.
+    if (shelf::FoldTarget(word) == 0) Show(word);
+  });
 }
 
 TSelectionPopup::~TSelectionPopup() = default;
@@ -162,11 +166,18 @@ void TSelectionPopup::Show(const QString& text) {
   title_.clear();
   const std::string term = search::SearchText(ui::ToGbk(text));
   try {
-    const TPopupEntry entry = LookUpForPopup(term);
-    if (!entry.found) {
+    TPopupEntry entry = LookUpForPopup(term);
+    const std::string section =
+        UserSection ? UserSection(entry.found ? entry.title : term, entry.text) : std::string();
+    if (!entry.found && section.empty()) {
       Say(QStringLiteral("没有找到：") + text);
       return;
     }
+    if (!entry.found) {
+      entry.title = term;
+      entry.page = entry::ExpandMarkup(entry::BuildPage(term, ""));
+    }
+    if (!section.empty()) entry.page = entry::WithSection(entry.page, section);
     ui::WriteFileBytes(pagePath_, entry.page);
     View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
     title_ = entry.title;

@@ -36,6 +36,7 @@ struct TPopupEntry {
   bool found = false;
   std::string title;  // GBK, as stored
   std::string page;   // the page's bytes, markup expanded
+  std::string text;   // the entry text, GBK
 };
 TPopupEntry LookUpForPopup(const std::string& text);
 
@@ -56,6 +57,11 @@ class TSelectionPopup : public QFrame {
 
   // The text on show.
   const QString& Text() const { return text_; }
+
+  // The articles of the user's dictionaries for an entry (its title and text, GBK; the text
+  // empty for a word we have no entry of) as a section of the page; null or empty: none.
+  std::function<std::string(const std::string& titleGbk, const std::string& entryGbk)>
+      UserSection;
 
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;

@@ -9,6 +9,7 @@
 #include "app/StartNumber.h"
 #include "app/Startup.h"
 #include "app/lexora.h"
+#include "ui/FileChooser.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
 #include "ui/Platform.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   ui::TQtSpeechVoice speech;
   ui::TQtClipboard clipboard;
   ui::TNetworkPageFetcher pages;
+  ui::TQtFileChooser files;
 
   TServices services;
   services.dialogs = &dialogs;
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
   services.pageFolder = places.pageFolder;
   services.settingsFile = places.settingsFile;
   services.userDataFile = places.userDataFile;
+  services.cacheFolder = places.cacheFolder;
+  services.files = &files;
 
   // Light or dark as the desktop is, before the first window is built.
   ui::TPortalColorScheme colorScheme;
