@@ -2,12 +2,18 @@
 // tab-separated, one per line. Statement in and rows out are UTF-8; the store sees GBK.
 // enci-query --suggest WORDINDEX TEXT: the headwords the window offers for a text that
 // finds no row, one per line, in the order shown.
+// enci-query --article FILE WORD: the articles of WORD in a user's dictionary (.mdx or .ifo)
+// as the entry frame receives them, each after a line "==> HEADWORD <==".
+// enci-query --resource FILE NAME: the bytes of one of its resources (.mdd, res/).
+// Both exit 1 when there is none, 2 when the file is refused.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +21,7 @@
 #include "search/Suggest.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
+#include "userdict/UserDictionary.h"
 
 namespace {
 
@@ -30,14 +37,46 @@ void WriteBytes(std::FILE* out, const QByteArray& bytes) {
 }
 
 int Usage() {
-  std::fputs("usage: enci-query [--key] FILE SQL\n       enci-query --suggest WORDINDEX TEXT\n",
-             stderr);
+  std::fputs(
+      "usage: enci-query [--key] FILE SQL\n       enci-query --suggest WORDINDEX TEXT\n"
+      "       enci-query --article FILE WORD\n       enci-query --resource FILE NAME\n",
+      stderr);
   return 2;
+}
+
+int UserDictionary(bool article, const char* file, std::string_view what) {
+  try {
+    const auto dictionary = userdict::Open(std::filesystem::u8path(file));
+    if (article) {
+      const auto articles = dictionary->Articles(what);
+      if (articles.empty()) return 1;
+      for (const auto& a : articles) {
+        std::fputs(("==> " + a.headword + " <==\n").c_str(), stdout);
+        std::fwrite(a.html.data(), 1, a.html.size(), stdout);
+        std::fputc('\n', stdout);
+      }
+    } else {
+      const auto bytes = dictionary->Resource(what);
+      if (!bytes) return 1;
+      std::fwrite(bytes->data(), 1, bytes->size(), stdout);
+    }
+  } catch (const userdict::EUserDictionary& e) {
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::fputs((message + "\n").c_str(), stderr);
+    return 2;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--article") == 0 ||
+                    std::strcmp(argv[1], "--resource") == 0)) {
+    if (argc != 4) return Usage();
+    return UserDictionary(std::strcmp(argv[1], "--article") == 0, argv[2], argv[3]);
+  }
   int arg = 1;
   bool keyed = false;
   bool suggest = false;
