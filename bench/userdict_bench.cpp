@@ -1,0 +1,133 @@
+// Opening a user's MDict dictionary of about 100 MB (176,000 headwords, zlib, written once by
+// the tests' own writer into a private folder): userdict-open with its index cached (until
+// ready for look-ups), its first opening without a cache (reads every key block and writes the
+// cache; also given in seconds per 100 MB), and the articles of one word once open.
+// Run: build/bench/userdict_bench [--benchmark_filter=...]; QINGHE_BENCH_MDICT_MB=N for
+// another size. p50 and p95 are over repetitions of one opening each.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/userdict/MdictWriter.h"
+#include "userdict/UserDictionary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Word(std::size_t i) {
+  static const char* const stems[] = {"ab", "con", "de", "ex", "in", "pro", "re", "sub", "trans", "un"};
+  std::string w = stems[i % 10];
+  for (std::size_t n = i / 10 + 1; n; n /= 26) w += static_cast<char>('a' + n % 26);
+  return w;
+}
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "qinghe-userdict-bench-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    const char* mb = std::getenv("QINGHE_BENCH_MDICT_MB");
+    const std::size_t count = static_cast<std::size_t>(176000.0 * (mb ? std::atof(mb) : 100.0) / 100.0);
+    std::mt19937 random(27);
+    std::vector<userdict::test::TMdictEntry> entries;
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string html = "<div class=\"entry\"><b>" + Word(i) + "</b> ";
+      while (html.size() < 900) {
+        const int c = static_cast<int>(random() % 28);
+        html += c < 26 ? static_cast<char>('a' + c) : c == 26 ? ' ' : '\n';
+      }
+      entries.push_back({Word(i), html + "</div>"});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.key < b.key; });
+    userdict::test::TMdictSpec spec;
+    spec.keysPerBlock = 1500;
+    spec.recordBytesPerBlock = 64 * 1024;
+    const std::string bytes = userdict::test::WriteMdict(spec, entries);
+    mdx_ = path_ / "big.mdx";
+    userdict::test::WriteFile(mdx_, bytes);
+    std::fprintf(stderr, "userdict_bench: %s, %.1f MB, %zu headwords\n", mdx_.c_str(),
+                 static_cast<double>(bytes.size()) / 1e6, count);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Mdx() const { return mdx_; }
+  fs::path Cache() const { return path_ / "cache"; }
+  double Megabytes() const { return static_cast<double>(fs::file_size(mdx_)) / 1e6; }
+
+ private:
+  fs::path path_, mdx_;
+};
+
+const Folder& Dictionary() {
+  static const Folder folder;
+  return folder;
+}
+
+double Percentile(const std::vector<double>& v, double p) {
+  std::vector<double> s = v;
+  std::sort(s.begin(), s.end());
+  return s.empty() ? 0 : s[static_cast<std::size_t>(p * static_cast<double>(s.size() - 1) + 0.5)];
+}
+
+void OpenCached(benchmark::State& state) {
+  const Folder& d = Dictionary();
+  userdict::Open(d.Mdx(), {d.Cache()});  // the cache in place
+  for (auto _ : state) {
+    auto dict = userdict::Open(d.Mdx(), {d.Cache()});
+    benchmark::DoNotOptimize(dict);
+  }
+}
+
+void OpenFirst(benchmark::State& state) {
+  const Folder& d = Dictionary();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(d.Cache());
+    state.ResumeTiming();
+    auto dict = userdict::Open(d.Mdx(), {d.Cache()});
+    benchmark::DoNotOptimize(dict);
+  }
+  state.counters["MB"] = d.Megabytes();
+}
+
+void Articles(benchmark::State& state) {
+  const Folder& d = Dictionary();
+  const auto dict = userdict::Open(d.Mdx(), {d.Cache()});
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto articles = dict->Articles(Word(i));
+    if (articles.empty()) state.SkipWithError("word not found");
+    i = (i * 7919 + 13) % dict->HeadwordCount();
+    benchmark::DoNotOptimize(articles);
+  }
+}
+
+const auto p50 = [](const std::vector<double>& v) { return Percentile(v, 0.5); };
+const auto p95 = [](const std::vector<double>& v) { return Percentile(v, 0.95); };
+
+}  // namespace
+
+BENCHMARK(OpenCached)->Name("userdict-open")->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(40)->ComputeStatistics("p50", p50)->ComputeStatistics("p95", p95)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OpenFirst)->Name("userdict-open-first")->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ComputeStatistics("p50", p50)->ComputeStatistics("p95", p95)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Articles)->Name("mdict-articles")->Unit(benchmark::kMicrosecond)->Iterations(200)
+    ->Repetitions(10)->ComputeStatistics("p50", p50)->ComputeStatistics("p95", p95)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
