@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -357,6 +358,13 @@ extern "C" __attribute__((visibility("default"))) ui::TArticleView* qinghe_artic
     unsigned long errorSize) {
   try {
     RegisterSchemes();
+    // Chromium draws in software here (the loader turns its GPU off), so the view only has to
+    // put finished pictures on screen: Qt Quick's software renderer does that without OpenGL,
+    // which a late start cannot share with the engine and which remote or virtual displays
+    // may lack.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+      QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    }
     return new TWebArticleView(new TFrame(parent, std::move(*resources), std::move(*links)));
   } catch (const std::exception& e) {
     if (errorSize > 0) {
