@@ -89,6 +89,7 @@ TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files
   });
   connect(&shelf_, &shelf::TShelf::Changed, this, &TDictManagerForm::Fill);
   connect(&shelf_, &shelf::TShelf::Progress, this, &TDictManagerForm::ShowProgress);
+  connect(&shelf_, &shelf::TShelf::Failed, Status, &QLabel::setText);
   Fill();
   ShowProgress(shelf_.Done(), shelf_.Total());
   ui::NameControls(*this);

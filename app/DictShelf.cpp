@@ -42,17 +42,12 @@ std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::str
 
 namespace {
 
-// The word of an entry:// or bword:// link; empty for any other.
+// The word of an entry:// or bword:// link of the frame; empty for any other.
 QString LinkWord(const QUrl& link) {
-  const QString text = QUrl::fromPercentEncoding(link.toString(QUrl::FullyEncoded).toUtf8());
-  for (const QLatin1String scheme : {QLatin1String("entry://"), QLatin1String("bword://")}) {
-    if (text.startsWith(scheme, Qt::CaseInsensitive)) {
-      QString word = text.mid(scheme.size());
-      if (word.endsWith(QLatin1Char('/'))) word.chop(1);
-      return word;
-    }
-  }
-  return {};
+  const QString scheme = link.scheme().toLower();
+  if (scheme != QLatin1String("entry") && scheme != QLatin1String("bword")) return {};
+  // The frame hands the word whole as the path; a link read the usual way has it as the host.
+  return link.path().isEmpty() ? link.host() : link.path();
 }
 
 }  // namespace
@@ -68,6 +63,9 @@ void Tflexora::SetUpShelf() {
   Label7->adjustSize();
   Label7->move(Label6->x() - 12 - Label7->width(), Label6->y());
   connect(Label7, &ui::TLabel::clicked, this, [this] { errors_.Run([this] { Label7Click(); }); });
+  connect(shelf_.get(), &shelf::TShelf::SaveFailed, this, [this](const QString& message) {
+    errors_.Show(ui::EPlatformError(ui::ToGbk(message)));
+  });
   // Images of the articles in our page come from their dictionaries.
   EmbeddedWB1->Resources = [this](const QUrl& name) -> std::optional<QByteArray> {
     const QString path = name.path();
@@ -150,7 +148,7 @@ bool Tflexora::ArticleViewReady() {
   } catch (const std::exception& error) {
     // Once per run; the articles go into the entry page instead.
     articleViewFailed_ = true;
-    errors_.Show(error);
+    errors_.Show(ui::EPlatformError(ui::ToGbk(QString::fromUtf8(error.what()))));
     return false;
   }
   articleView_->SetDark(ui::TAppearance::Shared().Dark());

@@ -9,6 +9,7 @@
 #include "app/StartNumber.h"
 #include "app/Startup.h"
 #include "app/lexora.h"
+#include "ui/ArticleView.h"
 #include "ui/FileChooser.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   services.userDataFile = places.userDataFile;
   services.cacheFolder = places.cacheFolder;
   services.files = &files;
+  services.articleViews = ui::LoadArticleView;
 
   // Light or dark as the desktop is, before the first window is built.
   ui::TPortalColorScheme colorScheme;

@@ -43,7 +43,8 @@ TShelf::~TShelf() {
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
-  // A folder searched to the end still has its files kept.
+  // A folder searched to the end still has its files kept; no one is left to tell.
+  blockSignals(true);
   Drain(false);
 }
 
@@ -148,13 +149,8 @@ void TShelf::Drain(bool signal) {
   }
   if (done_ >= total_) done_ = total_ = 0;
   if (!signal) {
-    if (save) {
-      try {
-        Save();
-      } catch (const ESettings&) {
-        // Closing: nothing is left to tell; the next run reads the list it finds.
-      }
-    }
+    // Closing: a failure has no one left to tell; the next run reads the list it finds.
+    if (save) Save();
     return;
   }
   emit Progress(done_, total_);
@@ -167,7 +163,11 @@ void TShelf::Save() {
   std::vector<TShelfEntry> entries;
   entries.reserve(items_.size());
   for (const TShelfItem& item : items_) entries.push_back(item.entry);
-  SaveEntries(settingsFile_, entries);
+  try {
+    SaveEntries(settingsFile_, entries);
+  } catch (const ESettings& error) {
+    emit SaveFailed(QString::fromUtf8(error.what()));
+  }
 }
 
 void TShelf::AddFound(const QStringList& files) {

@@ -56,8 +56,8 @@ class TShelf : public QObject {
 
   const std::vector<TShelfItem>& Items() const { return items_; }
 
-  // Every change is written to the settings file at once; they raise ESettings when it cannot
-  // be written (the list in memory has changed all the same).
+  // Every change is written to the settings file at once; SaveFailed says so when it cannot
+  // be (the list in memory has changed all the same).
   void AddFiles(const QStringList& files);
   void AddFolder(const QString& folder);  // searched off the interface thread
   void Remove(int row);
@@ -83,6 +83,7 @@ class TShelf : public QObject {
   void Progress(int done, int total);
   // A file that could not be opened, with the reader's message.
   void Failed(const QString& message);
+  void SaveFailed(const QString& message);
 
  private:
   struct TJob {

@@ -370,7 +370,10 @@ TEST_F(DictShelfTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   EXPECT_EQ(view->resources(webster, QStringLiteral("none.png")), std::nullopt);
 
   // A link in the frame looks its word up; an entry without MDict articles hides the frame.
-  view->links(webster, QUrl(QStringLiteral("entry://cat")));
+  QUrl link;
+  link.setScheme(QStringLiteral("entry"));
+  link.setPath(QStringLiteral("cat"));
+  view->links(webster, link);
   EXPECT_EQ(w->Edit1->text(), QStringLiteral("cat"));
   EXPECT_EQ(LookupState.CurrentWord, "cat");
   EXPECT_TRUE(view->pages.empty());
