@@ -1,6 +1,7 @@
 #include "app/DictManager.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -100,6 +101,15 @@ void TDictManagerForm::ShowAndRaise() {
   show();
   raise();
   activateWindow();
+  List->setFocus();
+}
+
+void TDictManagerForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TDictManagerForm::Fill() {

@@ -49,6 +49,9 @@ class TDictManagerForm : public QWidget {
   QProgressBar* Progress = nullptr;
   QLabel* Status = nullptr;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Fill();
   int SelectedRow() const;

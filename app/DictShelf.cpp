@@ -102,7 +102,11 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
         ui::TArticlePage p;
         p.source = f.id;
         p.title = f.title;
-        for (const userdict::TArticle& a : f.articles) p.html += QString::fromStdString(a.html);
+        // Each article a block of its own, as the dictionary wrote it for a page of one.
+        for (const userdict::TArticle& a : f.articles) {
+          p.html += QStringLiteral("<div>") + QString::fromStdString(a.html) +
+                    QStringLiteral("</div>");
+        }
         frame.push_back(std::move(p));
       } else {
         ours.push_back(std::move(f));

@@ -418,11 +418,13 @@ class Build:
         p.add_argument("--query", required=True)
         p.add_argument("--sample", required=True)
         p.add_argument("--out", required=True, help="folder for screenshots")
+        p.add_argument("--fixtures", help="the tests' writer of user dictionaries")
         a = p.parse_args(argv)
         full = os.path.abspath
         self.app, self.probe = full(a.app), full(a.probe)
         self.builder, self.query = full(a.builder), full(a.query)
         self.sample, self.out = full(a.sample), full(a.out)
+        self.fixtures = full(a.fixtures) if a.fixtures else None
         os.makedirs(self.out, exist_ok=True)
 
 
