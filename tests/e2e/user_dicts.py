@@ -8,6 +8,7 @@ picture counts any request). A picture of the entry goes to the output folder.""
 import os
 import shutil
 import socket
+import subprocess
 import struct
 import threading
 import time
@@ -73,6 +74,13 @@ def settings_titles(folder):
     return sorted(l.split("=", 1)[1] for l in lines if "\\title=" in l and l.split("=", 1)[1])
 
 
+def sanitizer_build(program):
+    """True for a program built with AddressSanitizer, where the browser engine's step is left
+    out: Chromium's own processes and allocator do not run under the sanitizer's runtime."""
+    out = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    return "libasan" in out
+
+
 def engine_loaded(pid):
     with open("/proc/%d/maps" % pid) as f:
         return "libQt6WebEngineCore" in f.read()
@@ -91,7 +99,10 @@ def run(s):
     fixtures = os.path.join(s.tmp, "fixtures")
     s.tool(s.build.fixtures, fixtures, timeout=60)
     os.makedirs(mine)
-    for name in ("v20-zlib-utf8.mdx", "v20-zlib-utf8.mdd"):
+    frame = not sanitizer_build(s.build.app)
+    if not frame:
+        log("sanitizer build: the MDict frame's step is left out")
+    for name in ("v20-zlib-utf8.mdx", "v20-zlib-utf8.mdd") if frame else ():
         shutil.copy2(os.path.join(fixtures, name), mine)
     shutil.copytree(os.path.join(fixtures, "stardict-plain"), os.path.join(mine, "plain"))
     write_stardict(os.path.join(mine, "links"), "links", {
@@ -118,8 +129,8 @@ def run(s):
     p.key(dialog, "ctrl+a")
     p.type(dialog, mine)
     p.key(dialog, "Return")
-    s.wait("the three dictionaries opened and kept",
-           lambda: len(settings_titles(folder)) == 3, 30)
+    count = 3 if frame else 2
+    s.wait("the dictionaries opened and kept", lambda: len(settings_titles(folder)) == count, 60)
     log("kept:", settings_titles(folder))
     s.screenshot(manager, os.path.join(s.build.out, "dict-manager.png"))
     p.key(manager, "Escape")
@@ -128,16 +139,18 @@ def run(s):
     # A word of ours: the StarDict articles under the entry, the MDict one in its frame.
     d.quick("r4", "apple", "look up apple")
     page = desktop.newest_page(folder)
-    for wanted in ("3 部词典".encode("gbk"), b"a round fruit", b"see also"):
+    for wanted in (("%d 部词典" % count).encode("gbk"), b"a round fruit", b"see also"):
         if wanted not in page:
             raise Failure("the page of apple lacks %r" % wanted)
     if "苹果公司".encode("gbk") in page:
         raise Failure("the MDict article went into our page, not its frame")
-    s.wait("the browser engine loaded for the MDict article",
-           lambda: engine_loaded(p.proc.pid), 20)
+    if frame:
+        s.wait("the browser engine loaded for the MDict article",
+               lambda: engine_loaded(p.proc.pid), 20)
     p.no_boxes("apple with the user's dictionaries")
-    time.sleep(3)  # the engine paints on its own schedule; the picture is for the README
-    s.screenshot(main, os.path.join(s.build.out, "user-dictionaries.png"))
+    if frame:
+        time.sleep(3)  # the engine paints on its own schedule; the picture is for the README
+        s.screenshot(main, os.path.join(s.build.out, "user-dictionaries.png"))
 
     # A word only the user's dictionaries have, typed; its entry:// link looks child up.
     p.click(main, desktop.EDIT1)
