@@ -1,8 +1,8 @@
 #include "app/DictManager.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -32,7 +32,8 @@ TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files
   resize(640, 380);
   auto* layout = new QVBoxLayout(this);
   auto* note = new QLabel(
-      QStringLiteral("勾选的词典按下列顺序显示在词条之后。可添加 MDict（.mdx）和 StarDict（.ifo）词典。"),
+      QStringLiteral(
+          "勾选的词典按下列顺序显示在词条之后。可添加 MDict（.mdx）和 StarDict（.ifo）词典。"),
       this);
   note->setWordWrap(true);
   layout->addWidget(note);
@@ -55,9 +56,8 @@ TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files
   const auto button = [this, buttons](const QString& caption, void (TDictManagerForm::*handler)()) {
     auto* b = new QPushButton(caption, this);
     buttons->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, handler] {
-      errors_.Run([&] { (this->*handler)(); });
-    });
+    connect(b, &QPushButton::clicked, this,
+            [this, handler] { errors_.Run([&] { (this->*handler)(); }); });
     return b;
   };
   AddFilesButton = button(QStringLiteral("添加文件…"), &TDictManagerForm::AddFiles);
@@ -117,7 +117,8 @@ void TDictManagerForm::Fill() {
   const int current = SelectedRow();
   // Rows are kept and rewritten: a change may come from inside one of them (its check box).
   const int n = static_cast<int>(shelf_.Items().size());
-  while (List->topLevelItemCount() > n) delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
+  while (List->topLevelItemCount() > n)
+    delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
   while (List->topLevelItemCount() < n) {
     auto* row = new QTreeWidgetItem(List);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
@@ -131,7 +132,8 @@ void TDictManagerForm::Fill() {
     row->setText(kTitle, e.title.isEmpty() ? e.file : e.title);
     row->setToolTip(kTitle, e.file);
     row->setText(kFormat, e.format);
-    row->setText(kHeadwords, e.headwords == 0 ? QString() : QLocale::c().toString(qulonglong(e.headwords)));
+    row->setText(kHeadwords,
+                 e.headwords == 0 ? QString() : QLocale::c().toString(qulonglong(e.headwords)));
     row->setText(kSize, e.bytes == 0 ? QString() : SizeText(e.bytes));
     switch (item.state) {
       case shelf::TState::Opening:
@@ -172,9 +174,9 @@ void TDictManagerForm::ShowProgress(int done, int total) {
 
 void TDictManagerForm::AddFiles() {
   if (files_ == nullptr) return;
-  const QStringList chosen = files_->OpenFiles(
-      this, QStringLiteral("添加词典"),
-      QStringLiteral("词典文件 (*.mdx *.MDX *.ifo *.IFO);;所有文件 (*)"));
+  const QStringList chosen =
+      files_->OpenFiles(this, QStringLiteral("添加词典"),
+                        QStringLiteral("词典文件 (*.mdx *.MDX *.ifo *.IFO);;所有文件 (*)"));
   if (!chosen.isEmpty()) shelf_.AddFiles(chosen);
 }
 

@@ -63,9 +63,8 @@ void Tflexora::SetUpShelf() {
   Label7->adjustSize();
   Label7->move(Label6->x() - 12 - Label7->width(), Label6->y());
   connect(Label7, &ui::TLabel::clicked, this, [this] { errors_.Run([this] { Label7Click(); }); });
-  connect(shelf_.get(), &shelf::TShelf::SaveFailed, this, [this](const QString& message) {
-    errors_.Show(ui::EPlatformError(ui::ToGbk(message)));
-  });
+  connect(shelf_.get(), &shelf::TShelf::SaveFailed, this,
+          [this](const QString& message) { errors_.Show(ui::EPlatformError(ui::ToGbk(message))); });
   // Images of the articles in our page come from their dictionaries.
   EmbeddedWB1->Resources = [this](const QUrl& name) -> std::optional<QByteArray> {
     const QString path = name.path();
@@ -104,16 +103,16 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
         p.title = f.title;
         // Each article a block of its own, as the dictionary wrote it for a page of one.
         for (const userdict::TArticle& a : f.articles) {
-          p.html += QStringLiteral("<div>") + QString::fromStdString(a.html) +
-                    QStringLiteral("</div>");
+          p.html +=
+              QStringLiteral("<div>") + QString::fromStdString(a.html) + QStringLiteral("</div>");
         }
         frame.push_back(std::move(p));
       } else {
         ours.push_back(std::move(f));
       }
     }
-    shown = entry::WithSection(
-        page, shelf::PageSection(static_cast<int>(found.size()), ours, folded_));
+    shown =
+        entry::WithSection(page, shelf::PageSection(static_cast<int>(found.size()), ours, folded_));
   }
   LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
   LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
@@ -206,4 +205,3 @@ std::string Tflexora::PopupSection(const std::string& titleGbk, const std::strin
   const std::vector<shelf::TFound> found = shelf_->Find(app::UserWordsOf(titleGbk, entryGbk));
   return shelf::PageSection(static_cast<int>(found.size()), found, {});
 }
-

@@ -13,7 +13,8 @@ QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
 }  // namespace
 
 int FoldTarget(const QString& fragment) {
-  const QString prefix = QString::fromLatin1(kFoldLink.data(), static_cast<qsizetype>(kFoldLink.size()));
+  const QString prefix =
+      QString::fromLatin1(kFoldLink.data(), static_cast<qsizetype>(kFoldLink.size()));
   if (!fragment.startsWith(prefix)) return 0;
   bool ok = false;
   const int id = fragment.mid(prefix.size()).toInt(&ok);
@@ -47,8 +48,9 @@ QString OurLinks(const QString& html, int id) {
   static const QRegularExpression kWordLink(
       QStringLiteral("href\\s*=\\s*([\"'])(?:entry|bword)://([^\"']*)\\1"),
       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kImage(QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)([\"'])([^\"']*)\\2"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kImage(
+      QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)([\"'])([^\"']*)\\2"),
+      QRegularExpression::CaseInsensitiveOption);
   QString out;
   qsizetype done = 0;
   for (auto it = kWordLink.globalMatch(html); it.hasNext();) {
@@ -69,7 +71,8 @@ QString OurLinks(const QString& html, int id) {
     QString src = m.captured(3);
     const bool hasScheme = src.contains(QLatin1String(":"));
     if (!hasScheme) {
-      src = QString::fromLatin1(kResourceScheme.data(), static_cast<qsizetype>(kResourceScheme.size())) +
+      src = QString::fromLatin1(kResourceScheme.data(),
+                                static_cast<qsizetype>(kResourceScheme.size())) +
             QLatin1Char(':') + QString::number(id) + QLatin1Char('/') +
             QString::fromLatin1(QUrl::toPercentEncoding(src, "/"));
     }
@@ -82,14 +85,16 @@ QString OurLinks(const QString& html, int id) {
 
 std::string PageSection(int count, const std::vector<TFound>& inPage, const std::set<int>& folded) {
   if (count <= 0) return {};
-  QString html = QStringLiteral("\r\n<div class=\"userdicts\"><p class=\"udcount\"><b>%1 部词典</b></p>")
-                     .arg(count);
+  QString html =
+      QStringLiteral("\r\n<div class=\"userdicts\"><p class=\"udcount\"><b>%1 部词典</b></p>")
+          .arg(count);
   for (const TFound& f : inPage) {
     const bool isFolded = folded.count(f.id) != 0;
-    html += QStringLiteral("<hr><p class=\"udbar\"><a href=\"#%1%2\">%3 %4</a></p>")
-                .arg(QString::fromLatin1(kFoldLink.data(), static_cast<qsizetype>(kFoldLink.size())))
-                .arg(f.id)
-                .arg(isFolded ? QStringLiteral("▶") : QStringLiteral("▼"), Escaped(f.title));
+    html +=
+        QStringLiteral("<hr><p class=\"udbar\"><a href=\"#%1%2\">%3 %4</a></p>")
+            .arg(QString::fromLatin1(kFoldLink.data(), static_cast<qsizetype>(kFoldLink.size())))
+            .arg(f.id)
+            .arg(isFolded ? QStringLiteral("▶") : QStringLiteral("▼"), Escaped(f.title));
     if (isFolded) continue;
     html += QStringLiteral("<div class=\"udarticle\">");
     for (const userdict::TArticle& a : f.articles) {

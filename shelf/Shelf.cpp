@@ -90,7 +90,8 @@ void TShelf::Work() {
       const std::lock_guard lock(mutex_);
       results_.push_back(std::move(result));
     }
-    QMetaObject::invokeMethod(this, [this] { Drain(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Drain(true); }, Qt::QueuedConnection);
   }
 }
 

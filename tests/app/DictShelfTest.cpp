@@ -6,9 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QSettings>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +50,9 @@ TEST(ShelfListTest, KeepsTheListInTheSettingsFileInOrder) {
   testsupport::TempWorkDir dir;
   const QString settings = Local(dir.path() / "settings.ini");
   EXPECT_TRUE(shelf::LoadEntries(settings).empty());
-  std::vector<shelf::TShelfEntry> entries{{"/d/中文词典.mdx", true, "英汉双解", "MDict", 120000, 5 << 20},
-                                          {"/d/b.ifo", false, "", "", 0, 0}};
+  std::vector<shelf::TShelfEntry> entries{
+      {"/d/中文词典.mdx", true, "英汉双解", "MDict", 120000, 5 << 20},
+      {"/d/b.ifo", false, "", "", 0, 0}};
   shelf::SaveEntries(settings, entries);
   shelf::SaveEntries(settings, entries);  // written again, not appended
   const std::vector<shelf::TShelfEntry> back = shelf::LoadEntries(settings);
@@ -88,8 +89,10 @@ TEST(ArticleSectionTest, GbkPageWithReferencesForWhatGbkLacks) {
     std::string gbk;
   } cases[] = {{"go", "go"},
                {"去", "\xC8\xA5"},
-               {"a\xE2\x98\x83" "b", "a&#9731;b"},               // a snowman
-               {"\xF0\x9F\x98\x80", "&#128512;"},                // outside the basic plane
+               {"a\xE2\x98\x83"
+                "b",
+                "a&#9731;b"},                      // a snowman
+               {"\xF0\x9F\x98\x80", "&#128512;"},  // outside the basic plane
                {"去\xF0\x9F\x98\x80去", "\xC8\xA5&#128512;\xC8\xA5"}};
   for (const auto& c : cases) {
     EXPECT_EQ(shelf::ToGbkWithReferences(QString::fromUtf8(c.text)), c.gbk) << c.text;
@@ -105,7 +108,8 @@ TEST(ArticleSectionTest, LinksLookWordsUpAndPicturesComeFromTheDictionary) {
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"#go\""))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"#take%20off\""))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://x.example/\"")));
-  EXPECT_TRUE(html.contains(QStringLiteral("src=\"userres:7/img/a%20b.png\""))) << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("src=\"userres:7/img/a%20b.png\"")))
+      << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("\"http://x.example/p.png\"")));
   EXPECT_EQ(shelf::FoldTarget(QStringLiteral("qinghe:fold:12")), 12);
   EXPECT_EQ(shelf::FoldTarget(QStringLiteral("go")), 0);
@@ -123,7 +127,8 @@ class DictShelfTest : public AppTest {
     services.settingsFile = Local(dir_.path() / "settings.ini");
     services.openDictionary = library.Opener();
     services.files = &chooser;
-    library.byTitle["oxford"]["cat"] = {{"cat", "<b>cat</b> 猫科动物 <a href=\"entry://go\">go</a>"}};
+    library.byTitle["oxford"]["cat"] = {
+        {"cat", "<b>cat</b> 猫科动物 <a href=\"entry://go\">go</a>"}};
     library.byTitle["oxford"]["go"] = {{"go", "<b>go</b> oxford-go"}};
     library.byTitle["collins"]["cat"] = {{"cat", "collins-cat \xE2\x98\x83"}};
     library.byTitle["collins"]["zebra"] = {{"zebra", "collins-zebra"}};
@@ -162,7 +167,8 @@ TEST_F(DictShelfTest, WithoutDictionariesNothingChanges) {
   EXPECT_EQ(w.Label7->text(), QStringLiteral("词典管理"));
   EXPECT_LT(w.Label7->x() + w.Label7->width(), w.Label6->x());
   Type(w, "cat");
-  EXPECT_EQ(Page(), entry::ExpandMarkup(entry::BuildPage("cat", ui::Gbk("<div C=\"trans\">n. 猫</div>"))));
+  EXPECT_EQ(Page(),
+            entry::ExpandMarkup(entry::BuildPage("cat", ui::Gbk("<div C=\"trans\">n. 猫</div>"))));
   // A word we lack stays silent, and the list keeps its rows.
   const int rows = w.ClientDataSet1->rowCount();
   const std::string page = LookupState.PagePath;
@@ -170,10 +176,9 @@ TEST_F(DictShelfTest, WithoutDictionariesNothingChanges) {
   EXPECT_EQ(LookupState.PagePath, page);
   EXPECT_EQ(w.ClientDataSet1->rowCount(), rows);
   EXPECT_TRUE(library.opened.empty());
-  EXPECT_FALSE(fs::exists("settings.ini") &&
-               QSettings(services.settingsFile, QSettings::IniFormat)
-                   .childGroups()
-                   .contains(QStringLiteral("UserDictionaries")));
+  EXPECT_FALSE(fs::exists("settings.ini") && QSettings(services.settingsFile, QSettings::IniFormat)
+                                                 .childGroups()
+                                                 .contains(QStringLiteral("UserDictionaries")));
 }
 
 TEST_F(DictShelfTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
@@ -195,16 +200,15 @@ TEST_F(DictShelfTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
   Settle(w);
 
   ASSERT_EQ(m->List->topLevelItemCount(), 4);
-  const auto cell = [m](int row, int column) {
-    return m->List->topLevelItem(row)->text(column);
-  };
+  const auto cell = [m](int row, int column) { return m->List->topLevelItem(row)->text(column); };
   EXPECT_EQ(cell(0, app::TDictManagerForm::kTitle), QStringLiteral("oxford"));
   EXPECT_EQ(cell(0, app::TDictManagerForm::kFormat), QStringLiteral("StarDict"));
   EXPECT_EQ(cell(0, app::TDictManagerForm::kHeadwords), QStringLiteral("2"));
   EXPECT_EQ(cell(0, app::TDictManagerForm::kSize), QStringLiteral("1 B"));
   EXPECT_EQ(cell(1, app::TDictManagerForm::kState), QStringLiteral("无法读取"));
-  EXPECT_TRUE(m->List->topLevelItem(1)->toolTip(app::TDictManagerForm::kState).contains(
-      QStringLiteral("已损坏")));
+  EXPECT_TRUE(m->List->topLevelItem(1)
+                  ->toolTip(app::TDictManagerForm::kState)
+                  .contains(QStringLiteral("已损坏")));
   EXPECT_EQ(cell(2, app::TDictManagerForm::kTitle), QStringLiteral("collins"));
   EXPECT_EQ(cell(2, app::TDictManagerForm::kFormat), QStringLiteral("MDict"));
   EXPECT_EQ(cell(3, app::TDictManagerForm::kTitle), QStringLiteral("longman"));
@@ -281,16 +285,20 @@ TEST_F(DictShelfTest, EveryWayOfShowingAnEntryBringsItsArticles) {
   } ways[] = {
       {"typed", [&] { Type(*w, "go"); }, "go"},
       {"a form finds its word", [&] { Type(*w, "went"); }, "went"},
-      {"quick search", [&] {
+      {"quick search",
+       [&] {
          w->r4->setChecked(true);
          w->eso->setText("go");
          w->Button1->click();
-       }, "go"},
+       },
+       "go"},
       {"handed in", [&] { w->LookUpHandedIn(QStringLiteral("went")); }, "went"},
-      {"a link in an article", [&] {
+      {"a link in an article",
+       [&] {
          Type(*w, "cat");
          emit w->EmbeddedWB1->WordLinkClicked(QStringLiteral("go"));
-       }, "go"},
+       },
+       "go"},
       {"back", [&] { w->ToolButton3->click(); }, "went"},
   };
   for (const auto& way : ways) {

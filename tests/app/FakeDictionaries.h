@@ -54,8 +54,8 @@ struct FakeLibrary {
   std::vector<std::string> opened;  // file names, in the order opened
 
   auto Opener() {
-    return [this](const std::filesystem::path& file, const userdict::TOpenOptions&)
-               -> std::unique_ptr<userdict::TUserDictionary> {
+    return [this](const std::filesystem::path& file,
+                  const userdict::TOpenOptions&) -> std::unique_ptr<userdict::TUserDictionary> {
       if (gate) gate->wait();
       const std::string stem = file.stem().string();
       {
