@@ -2,11 +2,13 @@
 #include <QGroupBox>
 #include <QPalette>
 
+#include "app/DictManager.h"
 #include "app/Site.h"
 #include "app/lexora.h"
 #include "entry/PageBuilder.h"
 #include "search/ListFill.h"
 #include "search/Query.h"
+#include "shelf/Shelf.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
 #include "ui/Appearance.h"
@@ -38,14 +40,11 @@ void Tflexora::shownr(const std::string& statement, TSQLiteDatabase& index) {
   if (!entry) return;
 
   const std::string page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
-  LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
-  LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
-  const std::string file = services_.pageFolder + LookupState.PagePath;
-  ui::WriteFileBytes(file, page);
-  // The page just written, wherever the working folder is: the program folder may hold a
-  // stale copy or none at all.
-  EmbeddedWB1->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)));
+  ShowPage(page, shelf_->HasOpen() ? app::UserWordsOf(title, *entry) : std::vector<std::string>());
+  ShowWordLink();
+}
 
+void Tflexora::ShowWordLink() {
   Label2->setVisible(true);
   static const QColor kNavy(0, 0, 128);
   static const QColor kRed(255, 0, 0);

@@ -29,6 +29,7 @@
 #include "search/IndexedQuery.h"
 #include "search/ListFill.h"
 #include "search/Query.h"
+#include "shelf/ArticleSection.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
 #include "ui/EmbeddedWB.h"
@@ -93,6 +94,7 @@ TPopupEntry LookUpForPopup(const std::string& text) {
   result.found = true;
   result.title = title;
   result.page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
+  result.text = *entry;
   return result;
 }
 
@@ -149,8 +151,10 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
     showInMain_(text);
   });
   // A word-form link leads on inside the popup.
-  connect(View, &ui::TEmbeddedWB::WordLinkClicked, this,
-          [this](const QString& word) { Show(word); });
+  connect(View, &ui::TEmbeddedWB::WordLinkClicked, this, [this](const QString& word) {
+    // The popup shows the user's dictionaries unfolded.
+    if (shelf::FoldTarget(word) == 0) Show(word);
+  });
 }
 
 TSelectionPopup::~TSelectionPopup() = default;
@@ -174,20 +178,30 @@ void TSelectionPopup::Show(const QString& text) {
   ShowLookedUp(text);
   title_.clear();
   try {
-    TPopupEntry entry = LookUpForPopup(search::SearchText(ui::ToGbk(text)));
+    std::string term = search::SearchText(ui::ToGbk(text));
+    TPopupEntry entry = LookUpForPopup(term);
     // "Went" at the start of a sentence is the word went.
     if (const std::optional<QString> lowered = SentenceStartLowered(text);
         !entry.found && lowered) {
-      TPopupEntry other = LookUpForPopup(search::SearchText(ui::ToGbk(*lowered)));
+      std::string lowerTerm = search::SearchText(ui::ToGbk(*lowered));
+      TPopupEntry other = LookUpForPopup(lowerTerm);
       if (other.found) {
         entry = std::move(other);
+        term = std::move(lowerTerm);
         ShowLookedUp(*lowered);
       }
     }
-    if (!entry.found) {
+    const std::string section =
+        UserSection ? UserSection(entry.found ? entry.title : term, entry.text) : std::string();
+    if (!entry.found && section.empty()) {
       Say(QStringLiteral("没有找到：") + text);
       return;
     }
+    if (!entry.found) {
+      entry.title = term;
+      entry.page = entry::ExpandMarkup(entry::BuildPage(term, ""));
+    }
+    if (!section.empty()) entry.page = entry::WithSection(entry.page, section);
     ui::WriteFileBytes(pagePath_, entry.page);
     View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
     title_ = entry.title;

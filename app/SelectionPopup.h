@@ -37,6 +37,7 @@ struct TPopupEntry {
   bool found = false;
   std::string title;  // GBK, as stored
   std::string page;   // the page's bytes, markup expanded
+  std::string text;   // the entry text, GBK
 };
 TPopupEntry LookUpForPopup(const std::string& text);
 // Whether the search box's statement finds any row for text. Store errors are raised.
@@ -60,6 +61,11 @@ class TSelectionPopup : public QFrame {
   // The text looked up for what is on show (a sentence start lowered when only that was
   // found); TextLabel shows it.
   const QString& Text() const { return text_; }
+
+  // The articles of the user's dictionaries for an entry (its title and text, GBK; the text
+  // empty for a word we have no entry of) as a section of the page; null or empty: none.
+  std::function<std::string(const std::string& titleGbk, const std::string& entryGbk)>
+      UserSection;
 
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;

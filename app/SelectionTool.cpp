@@ -54,6 +54,10 @@ void Tflexora::SelectionChanged(const QString& selection) {
         services_, errors_, [this](const QString& text) { LookUpHandedIn(text); });
     // The popup reads at the main window's zoom, and its keys change it there too.
     popup_->View->FollowZoom(PageZoom);
+    popup_->UserSection = [this](const std::string& title, const std::string& text) {
+      return PopupSection(title, text);
+    };
+    popup_->View->Resources = EmbeddedWB1->Resources;
     ui::AddZoomKeys(*popup_, *PageZoom);
     ui::NameControls(*popup_);
   }

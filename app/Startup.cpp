@@ -63,7 +63,8 @@ QString InstallPrefix(const QString& programFile) {
 TWritePlaces ChooseWritePlaces(bool workingFolderIsOurs) {
   if (workingFolderIsOurs) {
     const QString here = QDir::currentPath() + QLatin1Char('/');
-    return {"ado.dll", "", here + kSettingsName, here + kUserDataName};
+    return {"ado.dll", "", here + kSettingsName, here + kUserDataName,
+            here + QStringLiteral("cache/")};
   }
   const QString config = UserFolder(QStandardPaths::GenericConfigLocation);
   const QString cache = UserFolder(QStandardPaths::GenericCacheLocation);
@@ -74,7 +75,7 @@ TWritePlaces ChooseWritePlaces(bool workingFolderIsOurs) {
     CopyStyleSheet(sheet, cache + sheet);
   }
   return {ui::ToGbk(config + QStringLiteral("ado.dll")), ui::ToGbk(cache), config + kSettingsName,
-          data + kUserDataName};
+          data + kUserDataName, cache};
 }
 
 bool IsInstalledCopy(const QString& programFile) { return !InstallPrefix(programFile).isEmpty(); }

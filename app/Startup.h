@@ -22,6 +22,9 @@ struct TWritePlaces {
   // data folders. Local file names, not GBK.
   QString settingsFile;
   QString userDataFile;
+  // The indexes the readers of the user's own dictionaries keep: "cache/" in the portable
+  // folder, else the user's cache folder.
+  QString cacheFolder;
 };
 
 // The working folder when it is the program's own, writable folder (the portable layout).

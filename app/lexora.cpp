@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/DictManager.h"
 #include "app/Images.h"
 #include "app/SelectionPopup.h"
 #include "app/Site.h"
@@ -16,6 +17,8 @@
 #include "app/Unit3.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
+#include "shelf/ArticleSection.h"
+#include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
@@ -76,6 +79,7 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   BuildLayout();
   WireHandlers();
   SetUpMemory();
+  SetUpShelf();
   PageZoom = new ui::TPageZoom(services_.settingsFile, this);
   EmbeddedWB1->FollowZoom(PageZoom);
   ui::AddZoomKeys(*this, *PageZoom);
@@ -220,7 +224,14 @@ void Tflexora::WireHandlers() {
   wire(Label4, &ui::TLabel::clicked, &Tflexora::Label4Click);
   wire(Label5, &ui::TLabel::clicked, &Tflexora::Label5Click);
   // A word-form or traditional-form link in an entry looks its word up as if it were typed.
-  connect(EmbeddedWB1, &ui::TEmbeddedWB::WordLinkClicked, Edit1, &QLineEdit::setText);
+  connect(EmbeddedWB1, &ui::TEmbeddedWB::WordLinkClicked, this, [this](const QString& word) {
+    // The bars over the user's dictionaries fold them away and back.
+    if (const int id = shelf::FoldTarget(word)) {
+      errors_.Run([&] { ToggleFold(id); });
+    } else {
+      Edit1->setText(word);
+    }
+  });
   connect(eso, &ui::TEdit::keyPressed, this,
           [this](char key) { errors_.Run([&] { esoKeyPress(key); }); });
 }

@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/ErrorHandler.h"
+#include "ui/ArticleView.h"
+#include "userdict/UserDictionary.h"
 #include "ui/Ports.h"
 
 class QGroupBox;
@@ -26,9 +30,13 @@ class QToolButton;
 class TSQLiteDatabase;
 
 namespace app {
+class TDictManagerForm;
 class TMemory;
 class TWordbookForm;
 }  // namespace app
+namespace shelf {
+class TShelf;
+}
 
 namespace ui {
 class TClientDataSet;
@@ -77,6 +85,18 @@ struct TServices {
   // Empty: nothing is remembered (tests that do not need them).
   QString settingsFile;
   QString userDataFile;
+  // Where the readers of the user's own dictionaries keep their indexes; empty: nowhere.
+  QString cacheFolder;
+  // Opens a user's dictionary (userdict::Open when null); called off the interface thread.
+  std::function<std::unique_ptr<userdict::TUserDictionary>(const std::filesystem::path&,
+                                                           const userdict::TOpenOptions&)>
+      openDictionary;
+  // The file dialogs of the dictionary manager.
+  ui::IFileChooser* files = nullptr;
+  // Makes the frame for MDict articles (ui::LoadArticleView); null: they go into the entry
+  // page like the others.
+  std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>
+      articleViews;
 };
 
 class Tflexora : public QWidget {
@@ -120,6 +140,7 @@ class Tflexora : public QWidget {
   ui::TPageZoom* PageZoom = nullptr;
   app::TSuggestionList* SuggestionList1 = nullptr;  // made when first needed
   ui::TLabel* Label6 = nullptr;                     // opens the wordbook
+  ui::TLabel* Label7 = nullptr;                     // opens the dictionary manager
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);
@@ -172,6 +193,17 @@ class Tflexora : public QWidget {
   // Looks word (as the wordbook holds it) up and shows its entry, as a quick search would.
   void ShowWord(const QString& word);
   app::TMemory& Memory() { return *memory_; }
+
+  // The user's own dictionaries (DictShelf.cpp): their manager window, and their articles
+  // after the entry on show.
+  void Label7Click();
+  shelf::TShelf& Shelf() { return *shelf_; }
+  app::TDictManagerForm* DictManager() const { return manager_.get(); }
+  // The frame of MDict articles once one was shown; null before.
+  ui::TArticleView* ArticleView() const { return articleView_.get(); }
+  // The section of the user's dictionaries for a page of the selection popup (GBK); empty
+  // when none has the word.
+  std::string PopupSection(const std::string& titleGbk, const std::string& entryGbk);
   app::TWordbookForm* Wordbook() const { return wordbook_.get(); }
   // Starts again with every keystroke that shows an entry; the entry joins when it runs out.
   QTimer* TypingTimer() const { return typingTimer_; }
@@ -194,6 +226,17 @@ class Tflexora : public QWidget {
   // saved as; empty when neither is saved.
   QString SavedKey() const;
   void BuildSelectionTool();
+  void SetUpShelf();
+  // Writes page into the ring and shows it, with the articles of words in the user's
+  // dictionaries after the entry (none when words is empty).
+  void ShowPage(const std::string& page, const std::vector<std::string>& words);
+  // The page of a word only the user's dictionaries have; false when none has it.
+  bool ShowUserOnly(const std::string& termGbk);
+  void ShowWordLink();
+  void ToggleFold(int id);
+  void FollowWordLink(const QString& word);
+  bool ArticleViewReady();
+  void LayOutArticleView(bool shown);
 
   TServices services_;
   app::TErrorHandler errors_;
@@ -204,4 +247,12 @@ class Tflexora : public QWidget {
   QTimer* recordTimer_ = nullptr;  // writes the look-ups joined since it started
   std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
   std::unique_ptr<app::TSelectionPopup> popup_;
+  // Declared before the windows that use them, so it goes after them.
+  std::unique_ptr<shelf::TShelf> shelf_;
+  std::unique_ptr<app::TDictManagerForm> manager_;
+  std::unique_ptr<ui::TArticleView> articleView_;
+  bool articleViewFailed_ = false;
+  std::set<int> folded_;  // dictionaries whose articles are folded away, by id
+  std::string lastPage_;  // the page on show without the user's dictionaries
+  std::vector<std::string> lastWords_;
 };

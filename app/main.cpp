@@ -9,6 +9,8 @@
 #include "app/StartNumber.h"
 #include "app/Startup.h"
 #include "app/lexora.h"
+#include "ui/ArticleView.h"
+#include "ui/FileChooser.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
 #include "ui/Platform.h"
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   ui::TQtSpeechVoice speech;
   ui::TQtClipboard clipboard;
   ui::TNetworkPageFetcher pages;
+  ui::TQtFileChooser files;
 
   TServices services;
   services.dialogs = &dialogs;
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
   services.pageFolder = places.pageFolder;
   services.settingsFile = places.settingsFile;
   services.userDataFile = places.userDataFile;
+  services.cacheFolder = places.cacheFolder;
+  services.files = &files;
+  services.articleViews = ui::LoadArticleView;
 
   // Light or dark as the desktop is, before the first window is built.
   ui::TPortalColorScheme colorScheme;

@@ -11,6 +11,10 @@
 // lookup_table --make-synthetic=COUNT FOLDER     writes a synthetic dictionary folder
 // lookup_table --rewrite-index FROM TO           FROM's dictionary with its word index written
 //                                                anew by this build's writer
+// lookup_table --make-user-dicts FOLDER          writes ten StarDict dictionaries of 200,000
+//                                                headwords each, for --user-dicts
+// lookup_table --dict=FOLDER --user-dicts=FOLDER the table's userdict-lookup line and the peak
+//                                                memory with those ten dictionaries enabled
 
 #include <fcntl.h>
 #include <signal.h>
@@ -45,6 +49,7 @@
 #include "app/SuggestionList.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
+#include "shelf/Shelf.h"
 #include "bench/Session.h"
 #include "search/IndexedQuery.h"
 #include "search/Query.h"
@@ -52,7 +57,9 @@
 #include "store/StoreTable.h"
 #include "store/StoreWriter.h"
 #include "store/gob.h"
+#include "tests/userdict/StarDictWriter.h"
 #include "ui/Controls.h"
+#include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
 
 namespace {
@@ -601,6 +608,73 @@ void RewriteIndex(const fs::path& from, const fs::path& to) {
                 fs::copy_options::overwrite_existing);
 }
 
+// The words looked up in the user's dictionaries: each is in all ten of them and in ours.
+const std::vector<const char*> kUserWords = {"apple", "bank", "go", "the", "went"};
+constexpr int kUserDicts = 10;
+constexpr int kUserHeadwords = 200000;
+
+void WriteUserDicts(const fs::path& folder) {
+  for (int d = 0; d < kUserDicts; ++d) {
+    std::vector<userdict::test::TStarDictEntry> entries;
+    entries.reserve(kUserHeadwords);
+    for (int i = 0; entries.size() + kUserWords.size() < kUserHeadwords; ++i) {
+      const std::string word = "w" + std::to_string(d) + "x" + std::to_string(i);
+      entries.push_back({word, {{'h', "<b>" + word + "</b> 释义 " + std::to_string(i)}}, {}});
+    }
+    for (const char* word : kUserWords) {
+      entries.push_back(
+          {word,
+           {{'h', std::string("<b>") + word + "</b> 用户词典 " + std::to_string(d) +
+                      " <i>example</i> <a href=\"entry://go\">go</a>"}},
+           {}});
+    }
+    userdict::test::TStarDictOptions options;
+    options.bookname = "用户词典 " + std::to_string(d);
+    options.sametypesequence = "h";
+    options.dictDz = true;
+    options.chunkLength = 58315;  // dictzip's own
+    userdict::test::WriteStarDict(folder / ("d" + std::to_string(d)), "d" + std::to_string(d),
+                                  std::move(entries), options);
+  }
+}
+
+// A quick search for each word, until the entry and the ten dictionaries' articles are
+// painted.
+std::vector<double> UserLookups(Session& s, const fs::path& folder, int rounds) {
+  Tflexora& w = s.Window();
+  QStringList files;
+  for (int d = 0; d < kUserDicts; ++d) {
+    files << QString::fromStdString(
+        (folder / ("d" + std::to_string(d)) / ("d" + std::to_string(d) + ".ifo")).string());
+  }
+  w.Shelf().AddFiles(files);
+  while (w.Shelf().Busy()) {
+    Session::Flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Session::Flush();
+  for (const shelf::TShelfItem& item : w.Shelf().Items()) {
+    if (item.state != shelf::TState::Open)
+      throw std::runtime_error("a user dictionary did not open: " + item.problem.toStdString());
+  }
+  w.r4->setChecked(true);
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    for (const char* word : kUserWords) {
+      w.eso->setText(QString::fromUtf8(word));
+      const auto start = Clock::now();
+      w.Button1->click();
+      Session::Flush();
+      ms.push_back(MsSince(start));
+      if (w.EmbeddedWB1->toPlainText().count(QStringLiteral("用户词典")) < kUserDicts)
+        throw std::runtime_error(std::string("the articles of ") + word + " are not all shown");
+    }
+  }
+  w.r1->setChecked(true);
+  Check(s, "user dictionaries");
+  return ms;
+}
+
 double PeakRssMb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -612,7 +686,8 @@ double PeakRssMb() {
 
 std::string Yes(bool b) { return b ? "yes" : "no"; }
 
-int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool remember) {
+int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool remember,
+        const fs::path& userDicts) {
   const fs::path style = dict / "html" / "encd.css";
   Session s(dict.string(), style, remember);
   const std::string sample = fs::exists(dict / ".sample-dictionary")
@@ -704,6 +779,13 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
                      "second start with a word until the running window wrote its page"});
   }
   const double rss = PeakRssMb();
+  double userRss = 0;
+  if (!userDicts.empty()) {
+    lines.push_back({"userdict-lookup", UserLookups(s, userDicts, rounds),
+                     "quick search, exact, with 10 StarDict dictionaries of 200,000 headwords "
+                     "enabled: entry and 10 articles painted"});
+    userRss = PeakRssMb();
+  }
   std::vector<double> base;
   baseline = baseline && Wanted("keystroke-en");
   if (baseline) {
@@ -724,6 +806,7 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   }
   std::printf("%-21s %s\n", "headwords", headwords.c_str());
   std::printf("%-21s %7.1f\n", "peak-rss-mb", rss);
+  if (!userDicts.empty()) std::printf("%-21s %7.1f\n", "peak-rss-userdict-mb", userRss);
   return 0;
 }
 
@@ -746,6 +829,8 @@ int main(int argc, char** argv) {
   int synthetic = 0;
   bool rewrite = false;
   bool remember = true;
+  bool makeUserDicts = false;
+  fs::path userDicts;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -765,6 +850,10 @@ int main(int argc, char** argv) {
       startUp = false;
     } else if (arg.rfind("--only=", 0) == 0) {
       only = arg.substr(7);
+    } else if (arg == "--make-user-dicts") {
+      makeUserDicts = true;
+    } else if (arg.rfind("--user-dicts=", 0) == 0) {
+      userDicts = fs::absolute(arg.substr(13));
     } else if (arg == "--rewrite-index") {
       rewrite = true;
     } else if (arg.rfind("--make-synthetic=", 0) == 0) {
@@ -781,6 +870,11 @@ int main(int argc, char** argv) {
           fs::path(QINGHE_SOURCE_DIR) / "tools" / "dictbuild" / "encd.css");
       return 0;
     }
+    if (makeUserDicts) {
+      if (rest.size() != 1) throw std::runtime_error("--make-user-dicts needs a FOLDER");
+      WriteUserDicts(rest.front());
+      return 0;
+    }
     if (rewrite) {
       if (rest.size() != 2) throw std::runtime_error("--rewrite-index needs FROM and TO folders");
       RewriteIndex(rest[0], rest[1]);
@@ -795,7 +889,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     QApplication application(argc, argv);
-    return Run(fs::absolute(dict), rounds, baseline, startUp, remember);
+    return Run(fs::absolute(dict), rounds, baseline, startUp, remember, userDicts);
   } catch (const std::exception& e) {
     std::cerr << "lookup_table: " << e.what() << '\n';
     return 1;

@@ -56,7 +56,7 @@ std::string BuildPage(std::string_view title, std::string_view entryText) {
   page += "</p>";
   page += entryText;
   page += "\r\n";
-  page += "<br></div></div></body></html>";
+  page += kPageTail;
   return page;
 }
 
@@ -64,6 +64,13 @@ std::string ExpandMarkup(std::string_view page) {
   std::string out = ReplaceAll(page, "C=", "class=");
   out = ReplaceAll(out, "</S", "</span");
   return ReplaceAll(out, "<S", "<span");
+}
+
+std::string WithSection(std::string_view page, std::string_view section) {
+  std::string out(page);
+  const std::size_t at = out.rfind(kPageTail);
+  out.insert(at == std::string::npos ? out.size() : at, section);
+  return out;
 }
 
 int NextPageCounter(int counter) { return counter >= 10 ? 1 : counter + 1; }

@@ -14,6 +14,12 @@ inline constexpr std::string_view kPageHead =
     "\t<div class=\"post\"><div class=\"content\" style=\"padding-top:2px;\">"
     "\r\n<p class=\"word\">";
 
+// The page end, after the entry text.
+inline constexpr std::string_view kPageTail = "<br></div></div></body></html>";
+
+// page with section put in before its end (kPageTail); a page without that end gets it after.
+std::string WithSection(std::string_view page, std::string_view section);
+
 // text with "&", "<" and ">" written as character references.
 std::string EscapeText(std::string_view text);
 

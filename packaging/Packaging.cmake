@@ -2,6 +2,7 @@
 #
 #   /usr/bin/qinghe-dict                 launcher: starts the program in its data folder
 #   /usr/lib/qinghe-dict/qinghe-dict     the program
+#   /usr/lib/qinghe-dict/libqinghe-webview.so  the browser engine's frame, loaded on first use
 #   /usr/share/qinghe-dict/              enci.edt, enci.dbf, html/encd.css, encd-dark.css (read only)
 #   /usr/share/applications, icons/hicolor, metainfo, man, doc/qinghe-dict
 # (`cmake --install` puts the same under another prefix.)
@@ -34,6 +35,8 @@ add_custom_target(qinghe_package_docs ALL
   DEPENDS "${gen}/qinghe-dict.1.gz" "${gen}/changelog.gz")
 
 install(TARGETS qinghe-dict RUNTIME DESTINATION "${QINGHE_PROGRAM_SUBDIR}")
+# Beside the program, which loads it on the first MDict article.
+install(TARGETS qinghe-webview LIBRARY DESTINATION "${QINGHE_PROGRAM_SUBDIR}")
 install(PROGRAMS "${pkg}/qinghe-dict" DESTINATION "bin")
 install(FILES "${pkg}/qinghe-dict.desktop" DESTINATION "share/applications")
 install(FILES "${gen}/example.qinghe.dictionary.metainfo.xml"

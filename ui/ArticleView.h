@@ -29,7 +29,9 @@ struct TArticlePage {
 // nullopt when the dictionary has none. Every other request (http, https, ftp, file, ...)
 // is refused by the view.
 using TResourceLoader = std::function<std::optional<QByteArray>(int source, const QString& name)>;
-// A link the user followed: entry://word, bword://word, sound://name.
+// A link the user followed: entry://word, bword://word, sound://name. It comes as the scheme
+// and, as the path, all that follows "scheme://" with its escapes undone (link.path() is the
+// word or the name whole: QUrl would read it as a host, lower-cased and without spaces).
 using TLinkHandler = std::function<void(int source, const QUrl& link)>;
 
 class TArticleView {
@@ -42,7 +44,7 @@ class TArticleView {
 };
 
 // Loads the engine's library (beside the program) and makes a view under parent. Throws
-// std::runtime_error, naming the library and the reason, when it cannot be loaded.
+// std::runtime_error, naming the library and the reason (UTF-8), when it cannot be loaded.
 std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
                                               TLinkHandler links);
 

@@ -273,6 +273,11 @@ bool TEmbeddedWB::event(QEvent* event) {
 }
 
 QVariant TEmbeddedWB::loadResource(int type, const QUrl& name) {
+  if (name.scheme() == QLatin1String("userres")) {
+    if (!Resources) return {};
+    const std::optional<QByteArray> bytes = Resources(name);
+    return bytes ? QVariant(*bytes) : QVariant();
+  }
   if (type != QTextDocument::StyleSheetResource) return QTextBrowser::loadResource(type, name);
   // The page as written names the light sheet; a folder without the dark one keeps it.
   QVariant resource;

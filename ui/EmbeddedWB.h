@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QTextBrowser>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -68,6 +69,9 @@ class TEmbeddedWB : public QTextBrowser {
   // Characters whose Ctrl shortcut the view swallows (GBK; compared with the low byte of the
   // key's virtual-key code).
   std::string DisableCtrlShortcuts = "N";
+  // Answers the page's requests of scheme "userres" (images of the user's dictionaries);
+  // null or nothing: the picture is missing.
+  std::function<std::optional<QByteArray>(const QUrl&)> Resources;
   TPrintOptions PrintOptions;
 
  signals:

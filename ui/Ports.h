@@ -5,11 +5,14 @@
 // QString says otherwise.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+class QWidget;
 
 namespace ui {
 
@@ -77,6 +80,16 @@ class IClipboard {
  public:
   virtual ~IClipboard() = default;
   virtual void SetContent(const QString& html, const QString& text) = 0;
+};
+
+// The file dialogs of the dictionary manager. Names are local file names.
+class IFileChooser {
+ public:
+  virtual ~IFileChooser() = default;
+  // The files chosen; empty when the dialog was cancelled.
+  virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter) = 0;
+  // The folder chosen; empty when the dialog was cancelled.
+  virtual QString Folder(QWidget* parent, const QString& title) = 0;
 };
 
 }  // namespace ui

@@ -146,13 +146,18 @@ class Session:
 
     # -- program folders -------------------------------------------------------------------
     def program_folder(self, name, with_html=True):
-        """A portable program folder: the program, the sample dictionary and html/."""
+        """A portable program folder: the program (and its engine library), the sample dictionary
+        and html/."""
         folder = os.path.join(self.tmp, name)
         cached = os.path.join(self.tmp, ".dictionary")
         if not os.path.isdir(cached):
             self.tool(self.build.builder, self.build.sample, cached, timeout=60)
         shutil.copytree(cached, folder)
         shutil.copy2(self.build.app, folder)
+        # The browser engine's library, loaded from the program's folder on first use.
+        webview = os.path.join(os.path.dirname(self.build.app), "libqinghe-webview.so")
+        if os.path.exists(webview):
+            shutil.copy2(webview, folder)
         if not with_html:
             shutil.rmtree(os.path.join(folder, "html"))
         return folder
@@ -413,11 +418,13 @@ class Build:
         p.add_argument("--query", required=True)
         p.add_argument("--sample", required=True)
         p.add_argument("--out", required=True, help="folder for screenshots")
+        p.add_argument("--fixtures", help="the tests' writer of user dictionaries")
         a = p.parse_args(argv)
         full = os.path.abspath
         self.app, self.probe = full(a.app), full(a.probe)
         self.builder, self.query = full(a.builder), full(a.query)
         self.sample, self.out = full(a.sample), full(a.out)
+        self.fixtures = full(a.fixtures) if a.fixtures else None
         os.makedirs(self.out, exist_ok=True)
 
 

@@ -1,0 +1,199 @@
+#include "app/DictManager.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "shelf/Shelf.h"
+#include "ui/Accessible.h"
+#include "ui/Ports.h"
+
+namespace app {
+
+QString SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
+  if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  if (mb < 1024) return QStringLiteral("%1 MB").arg(mb, 0, 'f', 1);
+  return QStringLiteral("%1 GB").arg(mb / 1024.0, 0, 'f', 2);
+}
+
+TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files,
+                                   const TErrorHandler& errors)
+    : QWidget(nullptr, Qt::Window), shelf_(shelf), files_(files), errors_(errors) {
+  setObjectName(QStringLiteral("DictManager"));
+  setWindowTitle(QStringLiteral("词典管理 - 青禾英语词典"));
+  resize(640, 380);
+  auto* layout = new QVBoxLayout(this);
+  auto* note = new QLabel(
+      QStringLiteral(
+          "勾选的词典按下列顺序显示在词条之后。可添加 MDict（.mdx）和 StarDict（.ifo）词典。"),
+      this);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+
+  auto* middle = new QHBoxLayout;
+  List = new QTreeWidget(this);
+  List->setRootIsDecorated(false);
+  List->setUniformRowHeights(true);
+  List->setAllColumnsShowFocus(true);
+  List->setSelectionMode(QAbstractItemView::SingleSelection);
+  List->setHeaderLabels({QStringLiteral("词典"), QStringLiteral("格式"), QStringLiteral("词条数"),
+                         QStringLiteral("大小"), QStringLiteral("状态")});
+  List->setColumnWidth(kTitle, 200);
+  List->setColumnWidth(kFormat, 70);
+  List->setColumnWidth(kHeadwords, 80);
+  List->setColumnWidth(kSize, 70);
+  middle->addWidget(List, 1);
+
+  auto* buttons = new QVBoxLayout;
+  const auto button = [this, buttons](const QString& caption, void (TDictManagerForm::*handler)()) {
+    auto* b = new QPushButton(caption, this);
+    buttons->addWidget(b);
+    connect(b, &QPushButton::clicked, this,
+            [this, handler] { errors_.Run([&] { (this->*handler)(); }); });
+    return b;
+  };
+  AddFilesButton = button(QStringLiteral("添加文件…"), &TDictManagerForm::AddFiles);
+  AddFolderButton = button(QStringLiteral("添加文件夹…"), &TDictManagerForm::AddFolder);
+  RemoveButton = button(QStringLiteral("移除"), &TDictManagerForm::RemoveSelected);
+  UpButton = new QPushButton(QStringLiteral("上移"), this);
+  DownButton = new QPushButton(QStringLiteral("下移"), this);
+  buttons->addWidget(UpButton);
+  buttons->addWidget(DownButton);
+  connect(UpButton, &QPushButton::clicked, this,
+          [this] { errors_.Run([this] { MoveSelected(-1); }); });
+  connect(DownButton, &QPushButton::clicked, this,
+          [this] { errors_.Run([this] { MoveSelected(+1); }); });
+  buttons->addStretch();
+  middle->addLayout(buttons);
+  layout->addLayout(middle);
+
+  auto* bottom = new QHBoxLayout;
+  Status = new QLabel(this);
+  Progress = new QProgressBar(this);
+  Progress->setVisible(false);
+  bottom->addWidget(Status, 1);
+  bottom->addWidget(Progress);
+  layout->addLayout(bottom);
+
+  connect(List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (filling_ || column != kTitle) return;
+    const int row = List->indexOfTopLevelItem(item);
+    errors_.Run([&] { shelf_.SetEnabled(row, item->checkState(kTitle) == Qt::Checked); });
+  });
+  connect(&shelf_, &shelf::TShelf::Changed, this, &TDictManagerForm::Fill);
+  connect(&shelf_, &shelf::TShelf::Progress, this, &TDictManagerForm::ShowProgress);
+  connect(&shelf_, &shelf::TShelf::Failed, Status, &QLabel::setText);
+  Fill();
+  ShowProgress(shelf_.Done(), shelf_.Total());
+  ui::NameControls(*this);
+}
+
+void TDictManagerForm::ShowAndRaise() {
+  Fill();
+  show();
+  raise();
+  activateWindow();
+  List->setFocus();
+}
+
+void TDictManagerForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TDictManagerForm::Fill() {
+  filling_ = true;
+  const int current = SelectedRow();
+  // Rows are kept and rewritten: a change may come from inside one of them (its check box).
+  const int n = static_cast<int>(shelf_.Items().size());
+  while (List->topLevelItemCount() > n)
+    delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
+  while (List->topLevelItemCount() < n) {
+    auto* row = new QTreeWidgetItem(List);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+  }
+  for (int i = 0; i < n; ++i) {
+    const shelf::TShelfItem& item = shelf_.Items()[static_cast<std::size_t>(i)];
+    const shelf::TShelfEntry& e = item.entry;
+    QTreeWidgetItem* row = List->topLevelItem(i);
+    row->setToolTip(kState, QString());
+    row->setCheckState(kTitle, e.enabled ? Qt::Checked : Qt::Unchecked);
+    row->setText(kTitle, e.title.isEmpty() ? e.file : e.title);
+    row->setToolTip(kTitle, e.file);
+    row->setText(kFormat, e.format);
+    row->setText(kHeadwords,
+                 e.headwords == 0 ? QString() : QLocale::c().toString(qulonglong(e.headwords)));
+    row->setText(kSize, e.bytes == 0 ? QString() : SizeText(e.bytes));
+    switch (item.state) {
+      case shelf::TState::Opening:
+        row->setText(kState, QStringLiteral("正在打开…"));
+        break;
+      case shelf::TState::Failed:
+        row->setText(kState, QStringLiteral("无法读取"));
+        row->setToolTip(kState, item.problem);
+        break;
+      case shelf::TState::Open:
+        row->setText(kState, QStringLiteral("可用"));
+        break;
+      case shelf::TState::Closed:
+        row->setText(kState, e.enabled ? QString() : QStringLiteral("已停用"));
+        break;
+    }
+  }
+  if (current >= n) List->setCurrentItem(n > 0 ? List->topLevelItem(n - 1) : nullptr);
+  filling_ = false;
+}
+
+int TDictManagerForm::SelectedRow() const {
+  QTreeWidgetItem* item = List->currentItem();
+  return item == nullptr ? -1 : List->indexOfTopLevelItem(item);
+}
+
+void TDictManagerForm::ShowProgress(int done, int total) {
+  const bool busy = done < total;
+  Progress->setVisible(busy);
+  if (busy) {
+    Progress->setRange(0, total);
+    Progress->setValue(done);
+    Status->setText(QStringLiteral("正在打开词典…"));
+  } else {
+    Status->setText(QString());
+  }
+}
+
+void TDictManagerForm::AddFiles() {
+  if (files_ == nullptr) return;
+  const QStringList chosen =
+      files_->OpenFiles(this, QStringLiteral("添加词典"),
+                        QStringLiteral("词典文件 (*.mdx *.MDX *.ifo *.IFO);;所有文件 (*)"));
+  if (!chosen.isEmpty()) shelf_.AddFiles(chosen);
+}
+
+void TDictManagerForm::AddFolder() {
+  if (files_ == nullptr) return;
+  const QString folder = files_->Folder(this, QStringLiteral("添加文件夹中的词典"));
+  if (!folder.isEmpty()) shelf_.AddFolder(folder);
+}
+
+void TDictManagerForm::RemoveSelected() { shelf_.Remove(SelectedRow()); }
+
+void TDictManagerForm::MoveSelected(int delta) {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  shelf_.Move(row, delta);
+  const int to = row + delta;
+  if (to >= 0 && to < List->topLevelItemCount()) List->setCurrentItem(List->topLevelItem(to));
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+#pragma once
+
+// The window 词典管理: the user's own dictionaries in the order their articles follow the
+// entry, each on or off; files or a folder added, removed, moved up and down. Opening runs off
+// the interface thread with a progress bar. One per run, not modal.
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/ErrorHandler.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace shelf {
+class TShelf;
+}
+namespace ui {
+class IFileChooser;
+}
+
+namespace app {
+
+class TDictManagerForm : public QWidget {
+  Q_OBJECT
+ public:
+  TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files, const TErrorHandler& errors);
+
+  void ShowAndRaise();
+
+  void AddFiles();
+  void AddFolder();
+  void RemoveSelected();
+  void MoveSelected(int delta);
+
+  // Columns of List.
+  enum { kTitle, kFormat, kHeadwords, kSize, kState };
+
+  QTreeWidget* List = nullptr;
+  QPushButton* AddFilesButton = nullptr;
+  QPushButton* AddFolderButton = nullptr;
+  QPushButton* RemoveButton = nullptr;
+  QPushButton* UpButton = nullptr;
+  QPushButton* DownButton = nullptr;
+  QProgressBar* Progress = nullptr;
+  QLabel* Status = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Fill();
+  int SelectedRow() const;
+  void ShowProgress(int done, int total);
+
+  shelf::TShelf& shelf_;
+  ui::IFileChooser* files_;
+  const TErrorHandler& errors_;
+  bool filling_ = false;
+};
+
+// The words whose articles in the user's dictionaries follow an entry (UTF-8): its headword,
+// and the word it is a form of (went -> go).
+std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::string& entryGbk);
+
+// A size for people: "812 KB", "1.4 MB".
+QString SizeText(std::uint64_t bytes);
+
+}  // namespace app

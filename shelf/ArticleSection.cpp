@@ -1,0 +1,113 @@
+#include "shelf/ArticleSection.h"
+
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QUrl>
+
+namespace shelf {
+
+namespace {
+
+QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+}  // namespace
+
+int FoldTarget(const QString& fragment) {
+  const QString prefix =
+      QString::fromLatin1(kFoldLink.data(), static_cast<qsizetype>(kFoldLink.size()));
+  if (!fragment.startsWith(prefix)) return 0;
+  bool ok = false;
+  const int id = fragment.mid(prefix.size()).toInt(&ok);
+  return ok && id > 0 ? id : 0;
+}
+
+std::string ToGbkWithReferences(const QString& text) {
+  QStringEncoder encoder("GBK");
+  QByteArray whole = encoder.encode(text);
+  if (!encoder.hasError()) return whole.toStdString();
+  // Character by character, only for text that needs it.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()) + 16);
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QStringView one = QStringView(text).mid(i, n);
+    QStringEncoder single("GBK");
+    const QByteArray bytes = single.encode(one);
+    if (single.hasError() || bytes.isEmpty()) {
+      const char32_t code = n == 2 ? QChar::surrogateToUcs4(one[0], one[1]) : one[0].unicode();
+      out += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
+    } else {
+      out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    i += n;
+  }
+  return out;
+}
+
+QString OurLinks(const QString& html, int id) {
+  static const QRegularExpression kWordLink(
+      QStringLiteral("href\\s*=\\s*([\"'])(?:entry|bword)://([^\"']*)\\1"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kImage(
+      QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)([\"'])([^\"']*)\\2"),
+      QRegularExpression::CaseInsensitiveOption);
+  QString out;
+  qsizetype done = 0;
+  for (auto it = kWordLink.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(html).mid(done, m.capturedStart() - done);
+    const QString word = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+    out += QStringLiteral("href=\"#") + QString::fromLatin1(QUrl::toPercentEncoding(word)) +
+           QLatin1Char('"');
+    done = m.capturedEnd();
+  }
+  out += QStringView(html).mid(done);
+
+  QString result;
+  done = 0;
+  for (auto it = kImage.globalMatch(out); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    result += QStringView(out).mid(done, m.capturedStart() - done);
+    QString src = m.captured(3);
+    const bool hasScheme = src.contains(QLatin1String(":"));
+    if (!hasScheme) {
+      src = QString::fromLatin1(kResourceScheme.data(),
+                                static_cast<qsizetype>(kResourceScheme.size())) +
+            QLatin1Char(':') + QString::number(id) + QLatin1Char('/') +
+            QString::fromLatin1(QUrl::toPercentEncoding(src, "/"));
+    }
+    result += m.captured(1) + QLatin1Char('"') + src + QLatin1Char('"');
+    done = m.capturedEnd();
+  }
+  result += QStringView(out).mid(done);
+  return result;
+}
+
+std::string PageSection(int count, const std::vector<TFound>& inPage, const std::set<int>& folded) {
+  if (count <= 0) return {};
+  QString html =
+      QStringLiteral("\r\n<div class=\"userdicts\"><p class=\"udcount\"><b>%1 部词典</b></p>")
+          .arg(count);
+  for (const TFound& f : inPage) {
+    const bool isFolded = folded.count(f.id) != 0;
+    html +=
+        QStringLiteral("<hr><p class=\"udbar\"><a href=\"#%1%2\">%3 %4</a></p>")
+            .arg(QString::fromLatin1(kFoldLink.data(), static_cast<qsizetype>(kFoldLink.size())))
+            .arg(f.id)
+            .arg(isFolded ? QStringLiteral("▶") : QStringLiteral("▼"), Escaped(f.title));
+    if (isFolded) continue;
+    html += QStringLiteral("<div class=\"udarticle\">");
+    for (const userdict::TArticle& a : f.articles) {
+      if (f.articles.size() > 1) {
+        html += QStringLiteral("<p class=\"udword\"><b>") +
+                Escaped(QString::fromStdString(a.headword)) + QStringLiteral("</b></p>");
+      }
+      html += OurLinks(QString::fromStdString(a.html), f.id);
+    }
+    html += QStringLiteral("</div>");
+  }
+  html += QStringLiteral("</div>");
+  return ToGbkWithReferences(html);
+}
+
+}  // namespace shelf

@@ -1,0 +1,38 @@
+#pragma once
+
+// The user's dictionaries' articles as a part of our entry page: "n 部词典" above them, then
+// each dictionary under a bar with its title that folds it away. The page is GBK; what GBK
+// cannot hold is written as a numeric character reference.
+
+#include <QString>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shelf/Shelf.h"
+
+namespace shelf {
+
+// The fragment of a bar's link: "#" + this + the dictionary's id folds or unfolds it.
+inline constexpr std::string_view kFoldLink = "qinghe:fold:";
+// The scheme of a resource an article names (an image of a StarDict res/ folder):
+// "userres:ID/NAME".
+inline constexpr std::string_view kResourceScheme = "userres";
+
+// The dictionary id of a fold link's fragment; 0 when it is none.
+int FoldTarget(const QString& fragment);
+
+// text as GBK bytes, each character GBK lacks as "&#N;".
+std::string ToGbkWithReferences(const QString& text);
+
+// An article's HTML made fit for our view: entry:// and bword:// links become links to the
+// word ("#word", which the view looks up), and images named without a scheme are asked of the
+// dictionary through kResourceScheme.
+QString OurLinks(const QString& html, int id);
+
+// The section for our page. count is the number of dictionaries with articles (those shown
+// elsewhere included); folded holds the ids shown folded. Empty when count is 0.
+std::string PageSection(int count, const std::vector<TFound>& inPage, const std::set<int>& folded);
+
+}  // namespace shelf

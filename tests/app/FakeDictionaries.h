@@ -1,0 +1,89 @@
+#pragma once
+
+// User dictionaries in memory, opened by name: no file is read but the one a test names.
+
+#include <QString>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ui/ArticleView.h"
+#include "userdict/UserDictionary.h"
+
+namespace apptest {
+
+class FakeDictionary : public userdict::TUserDictionary {
+ public:
+  FakeDictionary(std::filesystem::path file, userdict::TFormat format, std::string title,
+                 std::map<std::string, std::vector<userdict::TArticle>> articles)
+      : file_(std::move(file)),
+        format_(format),
+        title_(std::move(title)),
+        articles_(std::move(articles)) {}
+  userdict::TFormat Format() const override { return format_; }
+  std::filesystem::path File() const override { return file_; }
+  std::string Title() const override { return title_; }
+  std::uint64_t HeadwordCount() const override { return articles_.size(); }
+  std::vector<userdict::TArticle> Articles(std::string_view word) const override {
+    const auto it = articles_.find(std::string(word));
+    return it == articles_.end() ? std::vector<userdict::TArticle>() : it->second;
+  }
+  std::optional<std::string> Resource(std::string_view name) const override {
+    if (name == "a.png") return std::string("PNG!");
+    return std::nullopt;
+  }
+
+ private:
+  std::filesystem::path file_;
+  userdict::TFormat format_;
+  std::string title_;
+  std::map<std::string, std::vector<userdict::TArticle>> articles_;
+};
+
+// Opens by file name: "<title>.ifo" a StarDict, "<title>.mdx" an MDict, both holding the
+// articles given for that title; "bad.*" is refused. A gate, when set, holds every opening
+// until it is opened.
+struct FakeLibrary {
+  std::map<std::string, std::map<std::string, std::vector<userdict::TArticle>>> byTitle;
+  std::shared_ptr<std::shared_future<void>> gate;
+  std::mutex mutex;
+  std::vector<std::string> opened;  // file names, in the order opened
+
+  auto Opener() {
+    return [this](const std::filesystem::path& file,
+                  const userdict::TOpenOptions&) -> std::unique_ptr<userdict::TUserDictionary> {
+      if (gate) gate->wait();
+      const std::string stem = file.stem().string();
+      {
+        const std::lock_guard lock(mutex);
+        opened.push_back(file.filename().string());
+      }
+      if (stem == "bad") throw userdict::EUserDictionary(userdict::FileError(file, "已损坏"));
+      const bool mdict = file.extension() == ".mdx";
+      return std::make_unique<FakeDictionary>(
+          file, mdict ? userdict::TFormat::MDict : userdict::TFormat::StarDict, stem,
+          byTitle[stem]);
+    };
+  }
+};
+
+// Records what the main window hands the MDict frame.
+struct FakeArticleView : ui::TArticleView {
+  explicit FakeArticleView(QWidget* parent) : widget(new QWidget(parent)) {}
+  QWidget* Widget() override { return widget; }
+  void SetPages(const std::vector<ui::TArticlePage>& p) override { pages = p; }
+  void SetDark(bool d) override { dark = d; }
+  void SetZoom(double z) override { zoom = z; }
+  QWidget* widget;
+  std::vector<ui::TArticlePage> pages;
+  bool dark = false;
+  double zoom = 0;
+  ui::TResourceLoader resources;
+  ui::TLinkHandler links;
+};
+
+}  // namespace apptest

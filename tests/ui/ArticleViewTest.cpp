@@ -1,0 +1,193 @@
+// The browser engine's frame, loaded the way the program loads it: from the library beside
+// the executable. The articles report what they saw by following a link of their own.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWidget>
+#include <memory>
+
+#include "ui/ArticleView.h"
+
+namespace {
+
+bool EngineMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) throw std::runtime_error("no /proc/self/maps");
+  return maps.readAll().contains("libQt6WebEngineCore");
+}
+
+QByteArray Png() {
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Before any view the engine is not in the process; the first view brings it. First in the
+// file, so it runs before the other tests load the engine.
+TEST(ArticleViewLoad, EngineComesWithTheFirstView) {
+  EXPECT_FALSE(EngineMapped());
+  QWidget parent;
+  auto view = ui::LoadArticleView(&parent, {}, {});
+  EXPECT_TRUE(EngineMapped());
+}
+
+struct TFollowed {
+  int source;
+  QUrl link;
+};
+
+// Everything an article asks for from outside goes to this port; nothing must arrive.
+class TTrap {
+ public:
+  TTrap() {
+    if (!server_.listen(QHostAddress::LocalHost)) throw std::runtime_error("no local port");
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections_;
+        socket->close();
+      }
+    });
+  }
+  QString Base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()); }
+  int Connections() const { return connections_; }
+
+ private:
+  QTcpServer server_;
+  int connections_ = 0;
+};
+
+class ArticleViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_.resize(600, 500);
+    view_ = ui::LoadArticleView(
+        &window_,
+        [this](int source, const QString& name) -> std::optional<QByteArray> {
+          asked_.append(QStringLiteral("%1:%2").arg(source).arg(name));
+          if (name == QLatin1String("img/p.png")) return Png();
+          if (name == QLatin1String("style/a.css")) return QByteArray(".mark{margin-left:7px}");
+          return std::nullopt;
+        },
+        [this](int source, const QUrl& link) {
+          followed_.push_back({source, link});
+        });
+    view_->Widget()->setGeometry(0, 0, 600, 500);
+    window_.show();
+  }
+
+  // Waits for a link whose text starts with prefix.
+  const TFollowed* WaitFor(const QString& prefix) {
+    const TFollowed* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          for (const TFollowed& f : followed_) {
+            if (f.link.toString().startsWith(prefix)) found = &f;
+          }
+          return found != nullptr;
+        },
+        30000);
+    return found;
+  }
+
+  QWidget window_;
+  std::unique_ptr<ui::TArticleView> view_;
+  QStringList asked_;
+  std::vector<TFollowed> followed_;
+};
+
+// What the probe article reports, by following entry://report?...: the picture's width, the
+// style sheet's margin, what a fetch to the trap got, the root's filter and the pixel ratio.
+QString Probe(const QString& trap) {
+  return QStringLiteral(
+             "<link rel=stylesheet href=\"style/a.css\">"
+             "<link rel=stylesheet href=\"%1s.css\"><script src=\"%1s.js\"></script>"
+             "<img id=pic src=\"/img/p.png\"><img src=\"%1i.png\">"
+             "<iframe src=\"%1f\"></iframe><iframe src=\"file:///etc/hostname\"></iframe>"
+             "<p id=t class=mark>x</p>"
+             "<script>"
+             "function report(fetched){var a=document.createElement('a');"
+             "a.href='entry://report?img='+document.getElementById('pic').naturalWidth+"
+             "'&css='+getComputedStyle(document.getElementById('t')).marginLeft+"
+             "'&fetch='+fetched+'&filter='+encodeURIComponent("
+             "getComputedStyle(document.documentElement).filter)+'&ratio='+devicePixelRatio;"
+             "document.body.appendChild(a);a.click();}"
+             "addEventListener('load',function(){"
+             "try{new WebSocket('%2');}catch(e){}"
+             "fetch('%1fetch').then(function(){report('got')},function(){report('refused')});"
+             "});</script>")
+      .arg(trap, QString(trap).replace(QLatin1String("http:"), QLatin1String("ws:")));
+}
+
+TEST_F(ArticleViewTest, ServesOwnResourcesAndRefusesTheNetwork) {
+  TTrap trap;
+  view_->SetZoom(1.5);
+  // The first article tries to leave for the trap as a whole.
+  const QString away = QStringLiteral("<p>first</p><script>location.href='%1nav'</script>");
+  view_->SetPages({{7, QStringLiteral("First"), away.arg(trap.Base()), {}},
+                   {9, QStringLiteral("Second"), Probe(trap.Base()), {}}});
+  const TFollowed* report = WaitFor(QStringLiteral("entry:report"));
+  ASSERT_NE(report, nullptr) << "the article never reported";
+  EXPECT_EQ(report->source, 9);
+  const QUrlQuery got(report->link.path().section(QLatin1Char('?'), 1));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("img")), QStringLiteral("3"));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("css")), QStringLiteral("7px"));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("fetch")), QStringLiteral("refused"));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("ratio")), QStringLiteral("1.5"));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("filter")), QStringLiteral("none"));
+  EXPECT_TRUE(asked_.contains(QStringLiteral("9:img/p.png"))) << asked_.join(' ').toStdString();
+  EXPECT_TRUE(asked_.contains(QStringLiteral("9:style/a.css")));
+  // Late arrivals would still be counted.
+  QTest::qWait(300);
+  EXPECT_EQ(trap.Connections(), 0);
+}
+
+TEST_F(ArticleViewTest, DarkTurnsTheArticleOver) {
+  TTrap trap;
+  view_->SetDark(true);
+  view_->SetPages({{4, QStringLiteral("Only"), Probe(trap.Base()), {}}});
+  const TFollowed* report = WaitFor(QStringLiteral("entry:report"));
+  ASSERT_NE(report, nullptr);
+  const QUrlQuery got(report->link.path().section(QLatin1Char('?'), 1));
+  EXPECT_TRUE(got.queryItemValue(QStringLiteral("filter")).contains(QStringLiteral("invert")));
+}
+
+// The word or name comes whole as the link's path: case, Chinese, spaces and escapes kept.
+TEST_F(ArticleViewTest, LinksReachTheHandlerWithTheirDictionary) {
+  const std::vector<std::pair<QString, QString>> links = {
+      {QStringLiteral("entry://Take%20off"), QStringLiteral("Take off")},
+      {QStringLiteral("bword://中文"), QStringLiteral("中文")},
+      {QStringLiteral("sound://g/x.spx"), QStringLiteral("g/x.spx")},
+      {QStringLiteral("entry://end"), QStringLiteral("end")}};
+  QString html = QStringLiteral("<p id=here>a</p>");
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    html += QStringLiteral("<a id=l%1 href=\"%2\">%1</a>").arg(i).arg(links[i].first);
+  }
+  // An anchor of the article itself stays in the article.
+  html += QStringLiteral(
+      "<a id=in href=\"entry://#here\">in</a><script>addEventListener('load',function(){"
+      "document.getElementById('in').click();"
+      "for(var i=0;i<4;++i)document.getElementById('l'+i).click();})</script>");
+  view_->SetPages({{3, QStringLiteral("A"), QStringLiteral("<p>a</p>"), {}},
+                   {5, QStringLiteral("B"), html, {}}});
+  ASSERT_NE(WaitFor(QStringLiteral("entry:end")), nullptr);
+  ASSERT_EQ(followed_.size(), links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(followed_[i].source, 5);
+    EXPECT_EQ(followed_[i].link.scheme(), links[i].first.section(':', 0, 0));
+    EXPECT_EQ(followed_[i].link.path(), links[i].second) << links[i].first.toStdString();
+  }
+}
+
+}  // namespace

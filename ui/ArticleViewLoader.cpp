@@ -1,0 +1,88 @@
+// Loads the browser engine's library on first use. Nothing here links the engine: a user who
+// never sees an MDict article never maps its libraries.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QLoggingCategory>
+#include <array>
+#include <stdexcept>
+
+#include "ui/ArticleView.h"
+#include "webview/Factory.h"
+
+namespace ui {
+
+namespace {
+
+const char kLibraryName[] = "libqinghe-webview.so";
+
+[[noreturn]] void Fail(const QString& library, const QString& reason) {
+  throw std::runtime_error(
+      QStringLiteral("无法载入网页引擎库 “%1”：%2").arg(library, reason).toUtf8().toStdString());
+}
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// The engine describes its start on this category, and the description reads the OpenGL
+// context shared with the application, which only exists when it was asked for before the
+// application object (see below): without one it crashes. Silent, it starts.
+void QuietEngineStart(QLoggingCategory* category) {
+  if (previousFilter) previousFilter(category);
+  if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+    category->setEnabled(QtDebugMsg, false);
+    category->setEnabled(QtInfoMsg, false);
+  }
+}
+
+// Read by the engine when it starts, which is after this, on the first view.
+void PrepareEngineEnvironment() {
+  // Chromium refuses to start its sandbox as root; the engine then needs it off.
+  if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+  // The engine starts after the application, so no OpenGL context is shared with it (sharing
+  // one would cost every user a context at start-up). Chromium's own compositing in software
+  // needs none, and articles are text: no GPU process.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  }
+}
+
+TArticleViewFactory Factory() {
+  // Loaded once and never unloaded: the engine's threads outlive any one view.
+  static TArticleViewFactory factory = nullptr;
+  if (factory) return factory;
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(kLibraryName);
+  const QString shown = QDir::toNativeSeparators(path);
+  if (!QFileInfo::exists(path)) Fail(shown, QStringLiteral("文件不存在"));
+  PrepareEngineEnvironment();
+  previousFilter = QLoggingCategory::installFilter(QuietEngineStart);
+  QLibrary library(path);
+  library.setLoadHints(QLibrary::PreventUnloadHint);
+  if (!library.load()) Fail(shown, library.errorString());
+  auto found = reinterpret_cast<TArticleViewFactory>(library.resolve(QINGHE_ARTICLE_VIEW_FACTORY));
+  if (!found) Fail(shown, QStringLiteral("库中没有 %1").arg(QINGHE_ARTICLE_VIEW_FACTORY));
+  factory = found;
+  return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
+                                              TLinkHandler links) {
+  const TArticleViewFactory make = Factory();
+  std::array<char, 512> error{};
+  TArticleView* view = make(parent, &resources, &links, error.data(), error.size());
+  if (!view) {
+    Fail(QDir::toNativeSeparators(
+             QDir(QCoreApplication::applicationDirPath()).filePath(kLibraryName)),
+         QString::fromUtf8(error.data()));
+  }
+  return std::unique_ptr<TArticleView>(view);
+}
+
+}  // namespace ui

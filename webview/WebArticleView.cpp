@@ -1,0 +1,376 @@
+// The MDict articles' frame in Qt WebEngine, built as a library of its own that the program
+// loads on first use (ui/ArticleViewLoader.cpp).
+//
+// The frame is one document with a collapsible bar per dictionary; each dictionary's articles
+// run in an iframe of their own at qinghe-res://dN/, so relative and absolute resource names
+// resolve to that dictionary and its style sheet touches nothing else. Only that scheme (and
+// data:/blob:, which never reach a network) is loaded; everything else is refused twice: by
+// the request interceptor and by each document's content security policy.
+
+#include <QBuffer>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "webview/Factory.h"
+
+namespace {
+
+const QByteArray kScheme = "qinghe-res";
+// The links an article may follow; the program looks them up or plays them.
+const char* const kLinkSchemes[] = {"entry", "bword", "sound"};
+
+const char kPolicy[] =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src qinghe-res: data: "
+    "blob: 'unsafe-inline' 'unsafe-eval'\">";
+
+// Registered once, before the first profile: the engine fixes its schemes when it starts,
+// which in this program is on the first view, long after the application object.
+void RegisterSchemes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QWebEngineUrlScheme own(kScheme);
+  own.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  own.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(own);
+  // Known to the engine, so following one is a navigation the page sees instead of a hand-over
+  // to the desktop; a path, so a word keeps its case and its Chinese.
+  for (const char* name : kLinkSchemes) {
+    QWebEngineUrlScheme link(name);
+    link.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(link);
+  }
+}
+
+bool IsLinkScheme(const QString& scheme) {
+  return std::any_of(std::begin(kLinkSchemes), std::end(kLinkSchemes),
+                     [&](const char* s) { return scheme.compare(QLatin1String(s)) == 0; });
+}
+
+// A link as the program receives it: the scheme, and as the path all that follows
+// "scheme://" with its percent escapes undone. QUrl would read that part as a host name,
+// which lowers the case, turns Chinese into punycode and refuses a space ("take off").
+QUrl LinkUrl(const QString& href) {
+  const qsizetype colon = href.indexOf(QLatin1Char(':'));
+  QString rest = href.mid(colon + 1);
+  while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+  QUrl link;
+  link.setScheme(href.left(colon).toLower());
+  link.setPath(QUrl::fromPercentEncoding(rest.toUtf8()), QUrl::DecodedMode);
+  return link;
+}
+
+// What the pages look like now; read by the scheme handler as the engine asks.
+struct TState {
+  std::vector<ui::TArticlePage> pages;
+  bool dark = false;
+  int generation = 0;
+  ui::TResourceLoader resources;
+  ui::TLinkHandler links;
+};
+
+QString FrameColours(bool dark) {
+  return dark ? QStringLiteral(
+                    "html{background:#1f1f1f;color:#e0e0e0}"
+                    "summary{background:#2d3a2d;color:#e8e8e8}")
+              : QStringLiteral(
+                    "html{background:#fff;color:#000}"
+                    "summary{background:#e6efe2;color:#1d3a12}");
+}
+
+QByteArray FrameDocument(const TState& state) {
+  QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
+                 QLatin1String(kPolicy) + QStringLiteral("<style>") + FrameColours(state.dark) +
+                 QStringLiteral(
+                     "body{margin:0;font:14px sans-serif}"
+                     "summary{padding:3px 8px;cursor:pointer;font-weight:bold;"
+                     "user-select:none}"
+                     "details{margin:0 0 4px}"
+                     "iframe{display:block;width:100%;height:0;border:0}"
+                     "</style></head><body>");
+  for (std::size_t i = 0; i < state.pages.size(); ++i) {
+    html += QStringLiteral(
+                "<details open><summary>%1</summary><iframe src=\"qinghe-res://d%2/?g=%3\" "
+                "scrolling=\"no\"></iframe></details>")
+                .arg(state.pages[i].title.toHtmlEscaped())
+                .arg(i)
+                .arg(state.generation);
+  }
+  // Each article reports its height; the frames grow to it so only the whole page scrolls.
+  html += QStringLiteral(
+      "<script>addEventListener('message',function(e){"
+      "var f=document.getElementsByTagName('iframe');"
+      "for(var i=0;i<f.length;++i)if(f[i].contentWindow===e.source&&"
+      "typeof e.data==='number')f[i].style.height=Math.ceil(e.data)+'px';});"
+      "</script></body></html>");
+  return html.toUtf8();
+}
+
+QByteArray ArticleDocument(const TState& state, std::size_t index) {
+  const ui::TArticlePage& page = state.pages[index];
+  QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
+                 QLatin1String(kPolicy) +
+                 QStringLiteral(
+                     "<style>html{overflow:hidden;background:#fff;color:#000}"
+                     "body{display:flow-root}</style>");
+  if (state.dark) {
+    // Dictionaries colour their articles for white paper; turned over as a whole they stay
+    // readable whatever their sheet says, and pictures are turned back.
+    html += QStringLiteral(
+        "<style>html{filter:invert(.88) hue-rotate(180deg)}"
+        "img,video,picture,svg,[style*=\"background-image\"]"
+        "{filter:invert(1) hue-rotate(180deg)}</style>");
+  }
+  if (!page.styleSheet.isEmpty()) {
+    QString sheet = page.styleSheet;
+    sheet.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    html += QStringLiteral("<style>") + sheet + QStringLiteral("</style>");
+  }
+  html += QStringLiteral("</head><body>") + page.html;
+  // Links of the program's own schemes go out through a navigation of ours that says which
+  // dictionary they came from (a sound is that dictionary's); the height goes to the frame.
+  html += QStringLiteral(
+              "<script>(function(){"
+              "document.addEventListener('click',function(e){"
+              "var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;"
+              "if(!a)return;var h=a.getAttribute('href');"
+              "if(!/^\\s*(entry|bword|sound):/i.test(h))return;"
+              "e.preventDefault();"
+              "var m=/^\\s*entry:\\/\\/#(.+)$/i.exec(h);"
+              "if(m){var t=document.getElementById(m[1])||document.getElementsByName(m[1])[0];"
+              "if(t)t.scrollIntoView();return;}"
+              "location.href='qinghe-res://link/?d=%1&u='+encodeURIComponent(h.trim());"
+              "},true);"
+              "function report(){parent.postMessage("
+              "document.documentElement.getBoundingClientRect().height,'*');}"
+              "new ResizeObserver(report).observe(document.documentElement);"
+              "addEventListener('load',report);report();"
+              "})();</script></body></html>")
+              .arg(index);
+  return html.toUtf8();
+}
+
+// The index N of a host dN, or -1.
+int PageIndex(const QString& host, std::size_t count) {
+  if (host.size() < 2 || host[0] != QLatin1Char('d')) return -1;
+  bool ok = false;
+  const int index = host.mid(1).toInt(&ok);
+  return ok && index >= 0 && static_cast<std::size_t>(index) < count ? index : -1;
+}
+
+class TSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  TSchemeHandler(TState& state, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), state_(state) {}
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    const QString host = url.host();
+    if (host == QLatin1String("frame")) return Reply(job, "text/html", FrameDocument(state_));
+    const int index = PageIndex(host, state_.pages.size());
+    if (index < 0) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path == QLatin1String("/") || path.isEmpty()) {
+      return Reply(job, "text/html", ArticleDocument(state_, static_cast<std::size_t>(index)));
+    }
+    std::optional<QByteArray> bytes;
+    try {
+      bytes = state_.resources(state_.pages[static_cast<std::size_t>(index)].source, path.mid(1));
+    } catch (const std::exception& e) {
+      // The engine called us; an exception cannot go back through it. The request fails and
+      // the article shows without this resource.
+      qWarning("qinghe-webview: %s", e.what());
+      return job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    }
+    if (!bytes) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    const QMimeType type = mimes_.mimeTypeForFileNameAndData(path, *bytes);
+    Reply(job, type.name().toUtf8(), *bytes);
+  }
+
+ private:
+  static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& body) {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(body);
+    job->reply(type, buffer);
+  }
+
+  TState& state_;
+  QMimeDatabase mimes_;
+};
+
+// Every request that is not ours ends here, before the engine opens anything.
+class TInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QString scheme = info.requestUrl().scheme();
+    const bool allowed = scheme == QLatin1String(kScheme) || scheme == QLatin1String("data") ||
+                         scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+    if (!allowed) info.block(true);
+  }
+};
+
+class TPage : public QWebEnginePage {
+ public:
+  TPage(QWebEngineProfile* profile, TState& state, QObject* parent)
+      : QWebEnginePage(profile, parent), state_(state) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    if (url.scheme() == QLatin1String(kScheme)) {
+      if (url.host() != QLatin1String("link")) return true;
+      const QUrlQuery query(url);
+      const int index = PageIndex(QStringLiteral("d") + query.queryItemValue(QStringLiteral("d")),
+                                  state_.pages.size());
+      const QUrl link = LinkUrl(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded));
+      if (index >= 0 && IsLinkScheme(link.scheme())) Follow(index, link);
+      return false;
+    }
+    // Followed without our script (an article's own script set the location): the
+    // dictionary is not known, so the first one's is taken.
+    if (IsLinkScheme(url.scheme()) && !state_.pages.empty()) {
+      Follow(0, LinkUrl(url.toString(QUrl::FullyEncoded)));
+    }
+    return url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data");
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  void Follow(int index, const QUrl& link) {
+    const int source = state_.pages[static_cast<std::size_t>(index)].source;
+    const ui::TLinkHandler handler = state_.links;
+    // After the engine's call returns: the handler may well show another word here.
+    QMetaObject::invokeMethod(
+        this, [handler, source, link] { handler(source, link); }, Qt::QueuedConnection);
+  }
+
+  TState& state_;
+};
+
+// The widget the program places; it owns the engine's objects and takes them down in the
+// order the engine needs (the page before its profile).
+class TFrame : public QWidget {
+ public:
+  TFrame(QWidget* parent, ui::TResourceLoader resources, ui::TLinkHandler links) : QWidget(parent) {
+    state_.resources = std::move(resources);
+    state_.links = std::move(links);
+    // A profile of its own that keeps nothing: no disk cache, no cookies or storage on disk,
+    // no spell checking (whose dictionaries would be fetched).
+    profile_ = new QWebEngineProfile(this);
+    profile_->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile_->setSpellCheckEnabled(false);
+    profile_->setUrlRequestInterceptor(new TInterceptor(profile_));
+    profile_->installUrlSchemeHandler(kScheme, new TSchemeHandler(state_, profile_));
+    QWebEngineSettings* settings = profile_->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+
+    view_ = new QWebEngineView(this);
+    page_ = new TPage(profile_, state_, view_);
+    view_->setPage(page_);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    Paint();
+  }
+
+  ~TFrame() override {
+    delete view_;  // and its page, before the profile
+    delete profile_;
+  }
+
+  QWebEngineView* View() const { return view_; }
+  void SetPages(const std::vector<ui::TArticlePage>& pages) {
+    state_.pages = pages;
+    Reload();
+  }
+  void SetDark(bool dark) {
+    if (dark == state_.dark) return;
+    state_.dark = dark;
+    Paint();
+    if (!state_.pages.empty()) Reload();
+  }
+  void SetZoom(double factor) { page_->setZoomFactor(std::clamp(factor, 0.25, 5.0)); }
+
+ private:
+  void Reload() {
+    ++state_.generation;
+    page_->load(QUrl(QStringLiteral("qinghe-res://frame/%1").arg(state_.generation)));
+  }
+  // Before a document arrives, and between documents: no white flash in dark mode.
+  void Paint() { page_->setBackgroundColor(state_.dark ? QColor(0x1f, 0x1f, 0x1f) : Qt::white); }
+
+  TState state_;
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+  TPage* page_ = nullptr;
+};
+
+class TWebArticleView : public ui::TArticleView {
+ public:
+  explicit TWebArticleView(TFrame* frame) : frame_(frame) {}
+  ~TWebArticleView() override { delete frame_.data(); }
+  QWidget* Widget() override { return frame_.data(); }
+  void SetPages(const std::vector<ui::TArticlePage>& pages) override {
+    if (frame_) frame_->SetPages(pages);
+  }
+  void SetDark(bool dark) override {
+    if (frame_) frame_->SetDark(dark);
+  }
+  void SetZoom(double factor) override {
+    if (frame_) frame_->SetZoom(factor);
+  }
+
+ private:
+  QPointer<TFrame> frame_;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ui::TArticleView* qinghe_article_view_v1(
+    QWidget* parent, ui::TResourceLoader* resources, ui::TLinkHandler* links, char* error,
+    unsigned long errorSize) {
+  try {
+    RegisterSchemes();
+    // Chromium draws in software here (the loader turns its GPU off), so the view only has to
+    // put finished pictures on screen: Qt Quick's software renderer does that without OpenGL,
+    // which a late start cannot share with the engine and which remote or virtual displays
+    // may lack.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+      QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    }
+    return new TWebArticleView(new TFrame(parent, std::move(*resources), std::move(*links)));
+  } catch (const std::exception& e) {
+    if (errorSize > 0) {
+      std::strncpy(error, e.what(), errorSize - 1);
+      error[errorSize - 1] = '\0';
+    }
+    return nullptr;
+  }
+}
