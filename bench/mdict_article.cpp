@@ -270,8 +270,19 @@ int main(int argc, char** argv) {
               Percentile(times, 0.95), times.size());
   std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article-cpu", Percentile(cpuTimes, 0.5),
               Percentile(cpuTimes, 0.95), cpuTimes.size());
-  std::printf("# mdict-article-cpu: CPU time of this process and the engine's %zu processes\n",
-              tree.size() - 1);
+  QStringList kinds;
+  for (std::size_t i = 1; i < tree.size(); ++i) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(tree[i]));
+    QString kind = QStringLiteral("?");
+    if (f.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& arg : f.readAll().split('\0')) {
+        if (arg.startsWith("--type=")) kind = QString::fromUtf8(arg.mid(7));
+      }
+    }
+    kinds << kind;
+  }
+  std::printf("# mdict-article-cpu: CPU time of this process and the engine's %zu (%s)\n",
+              tree.size() - 1, qPrintable(kinds.join(QStringLiteral(", "))));
   std::printf("%-21s %7.1f %7.1f %7.1f\n", "rss-mb before/engine/article", rssBefore, rssEngine,
               rssArticle);
   std::printf("%-21s %7.1f %7.1f %7.1f\n", "pss-mb with engine processes", pssBefore, pssEngine,
