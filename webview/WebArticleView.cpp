@@ -101,7 +101,7 @@ QByteArray FrameDocument(const TState& state) {
                      "summary{padding:3px 8px;cursor:pointer;font-weight:bold;"
                      "user-select:none}"
                      "details{margin:0 0 4px}"
-                     "iframe{display:block;width:100%;height:0;border:0}"
+                     "iframe{display:block;width:100%;border:0}"
                      "</style></head><body>");
   for (std::size_t i = 0; i < state.pages.size(); ++i) {
     html += QStringLiteral(
@@ -128,22 +128,9 @@ QByteArray ArticleDocument(const TState& state, std::size_t index) {
                  QStringLiteral(
                      "<style>html{overflow:hidden;background:#fff;color:#000}"
                      "body{display:flow-root}</style>");
-  if (state.dark) {
-    // Dictionaries colour their articles for white paper; turned over as a whole they stay
-    // readable whatever their sheet says, and pictures are turned back.
-    html += QStringLiteral(
-        "<style>html{filter:invert(.88) hue-rotate(180deg)}"
-        "img,video,picture,svg,[style*=\"background-image\"]"
-        "{filter:invert(1) hue-rotate(180deg)}</style>");
-  }
-  if (!page.styleSheet.isEmpty()) {
-    QString sheet = page.styleSheet;
-    sheet.replace(QLatin1String("</"), QLatin1String("<\\/"));
-    html += QStringLiteral("<style>") + sheet + QStringLiteral("</style>");
-  }
-  html += QStringLiteral("</head><body>") + page.html;
   // Links of the program's own schemes go out through a navigation of ours that says which
   // dictionary they came from (a sound is that dictionary's); the height goes to the frame.
+  // First in the head, where no article or sheet can swallow it (an unclosed comment would).
   html += QStringLiteral(
               "<script>(function(){"
               "document.addEventListener('click',function(e){"
@@ -160,8 +147,22 @@ QByteArray ArticleDocument(const TState& state, std::size_t index) {
               "document.documentElement.getBoundingClientRect().height,'*');}"
               "new ResizeObserver(report).observe(document.documentElement);"
               "addEventListener('load',report);report();"
-              "})();</script></body></html>")
+              "})();</script>")
               .arg(index);
+  if (state.dark) {
+    // Dictionaries colour their articles for white paper; turned over as a whole they stay
+    // readable whatever their sheet says, and pictures are turned back.
+    html += QStringLiteral(
+        "<style>html{filter:invert(.88) hue-rotate(180deg)}"
+        "img,video,picture,svg,[style*=\"background-image\"]"
+        "{filter:invert(1) hue-rotate(180deg)}</style>");
+  }
+  if (!page.styleSheet.isEmpty()) {
+    QString sheet = page.styleSheet;
+    sheet.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    html += QStringLiteral("<style>") + sheet + QStringLiteral("</style>");
+  }
+  html += QStringLiteral("</head><body>") + page.html + QStringLiteral("</body></html>");
   return html.toUtf8();
 }
 

@@ -178,7 +178,9 @@ TEST_F(ArticleViewTest, LinksReachTheHandlerWithTheirDictionary) {
   html += QStringLiteral(
       "<a id=in href=\"entry://#here\">in</a><script>addEventListener('load',function(){"
       "document.getElementById('in').click();"
-      "for(var i=0;i<4;++i)document.getElementById('l'+i).click();})</script>");
+      "for(var i=0;i<4;++i)document.getElementById('l'+i).click();})</script>"
+      // An article that ends in an unclosed comment takes nothing of ours with it.
+      "<!--");
   view_->SetPages({{3, QStringLiteral("A"), QStringLiteral("<p>a</p>"), {}},
                    {5, QStringLiteral("B"), html, {}}});
   ASSERT_NE(WaitFor(QStringLiteral("entry:end")), nullptr);
