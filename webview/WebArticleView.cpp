@@ -255,6 +255,7 @@ class TPage : public QWebEnginePage {
   void Follow(int index, const QUrl& link) {
     const int source = state_.pages[static_cast<std::size_t>(index)].source;
     const ui::TLinkHandler handler = state_.links;
+    if (!handler) return;
     // After the engine's call returns: the handler may well show another word here.
     QMetaObject::invokeMethod(
         this, [handler, source, link] { handler(source, link); }, Qt::QueuedConnection);
