@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     paints.Watch(view->Widget());
     loads.clear();
     const double cpuStart = CpuNs(tree);
+    const int paintsAtStart = paints.count;
     QElapsedTimer timer;
     timer.start();
     view->SetPages({{0, QStringLiteral("Learner's Dictionary"), Article(variant), kSheet},
@@ -227,8 +228,20 @@ int main(int argc, char** argv) {
     }
     // The engine makes its drawing widget with the first document: watched from here on too.
     paints.Watch(view->Widget());
+    // Done at the first paint after the load; when the engine's last picture came before the
+    // load was reported, at the load (after a paint since SetPages), which a short quiet
+    // spell outside the figure tells.
+    const double loadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double loadCpu = CpuNs(tree);
     const int before = paints.count;
+    QElapsedTimer quiet;
+    quiet.start();
     while (paints.count == before) {
+      if (quiet.elapsed() > 200 && paints.count > paintsAtStart) {
+        *ms = loadMs;
+        *cpuMs = (loadCpu - cpuStart) / 1e6;
+        return true;
+      }
       if (timer.elapsed() > 10000) {
         std::fprintf(stderr, "mdict_article: loaded, never drawn\n");
         return false;
