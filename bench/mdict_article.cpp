@@ -2,11 +2,11 @@
 // and what the engine costs in memory. Prints lines in lookup_table's form (case, p50_ms,
 // p95_ms, n) and the memory in MB.
 //
-// "Drawn" is the page's loadFinished (the frame and every dictionary's iframe with its
-// pictures and style sheet, all served by the resource loader) followed by a paint of the
-// view. Wall clock: the engine works in processes of its own. The figures mean most on a
-// display that draws (Xvfb: run-benchmarks.sh uses xvfb-run); offscreen has no OpenGL for
-// the view.
+// "Drawn" is the frame's title turning to "shown N" (every dictionary's iframe loaded with its
+// pictures and style sheet, all served by the resource loader, its height in, and a frame of
+// the engine's drawn after that) followed by a paint of the view. Wall clock: the engine works in
+// processes of its own. The figures mean most on a display that draws (Xvfb: run-benchmarks.sh uses
+// xvfb-run); offscreen has no OpenGL for the view.
 //
 // Memory: resident set (VmRSS) of this process before the engine, with the engine loaded and
 // a view made, and with an article shown; and the proportional set (Pss) of this process with
@@ -205,31 +205,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mdict_article: no QWebEngineView in the frame\n");
     return 1;
   }
-  QSignalSpy loads(engineView, SIGNAL(loadFinished(bool)));
+  QSignalSpy titles(engineView, SIGNAL(titleChanged(QString)));
   TPaints paints;
 
   // One article shown until loaded and drawn; false when it never was.
   std::vector<QString> tree;
   auto show = [&](int variant, double* ms, double* cpuMs) {
     paints.Watch(view->Widget());
-    loads.clear();
+    titles.clear();
     const double cpuStart = CpuNs(tree);
     const int paintsAtStart = paints.count;
     QElapsedTimer timer;
     timer.start();
     view->SetPages({{0, QStringLiteral("Learner's Dictionary"), Article(variant), kSheet},
                     {1, QStringLiteral("Collins"), Article(variant + 1), kSheet}});
-    while (loads.isEmpty()) {
+    auto shown = [&] {
+      return std::any_of(titles.begin(), titles.end(), [](const QList<QVariant>& args) {
+        return args.value(0).toString().startsWith(QLatin1String("shown "));
+      });
+    };
+    while (!shown()) {
       if (timer.elapsed() > 10000) {
-        std::fprintf(stderr, "mdict_article: never loaded\n");
+        std::fprintf(stderr, "mdict_article: never shown\n");
         return false;
       }
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     // The engine makes its drawing widget with the first document: watched from here on too.
     paints.Watch(view->Widget());
-    // Done at the first paint after the load; when the engine's last picture came before the
-    // load was reported, at the load (after a paint since SetPages), which a short quiet
+    // Done at the first paint after "shown"; when the engine's last picture came before it,
+    // at "shown" (after a paint since SetPages), which a short quiet
     // spell outside the figure tells.
     const double loadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const double loadCpu = CpuNs(tree);
