@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -156,6 +157,19 @@ class TPaints : public QObject {
   }
 };
 
+// Runs the event loop until done() or ms have passed; asleep between events, so the waiting
+// costs no CPU of its own and takes none from the engine.
+template <typename TDone>
+bool Wait(TDone done, int ms) {
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.start(ms);
+  while (!done() && deadline.isActive()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return done();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,34 +238,27 @@ int main(int argc, char** argv) {
         return args.value(0).toString().startsWith(QLatin1String("shown "));
       });
     };
-    while (!shown()) {
-      if (timer.elapsed() > 10000) {
-        std::fprintf(stderr, "mdict_article: never shown\n");
-        return false;
-      }
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!Wait(shown, 10000)) {
+      std::fprintf(stderr, "mdict_article: never shown\n");
+      return false;
     }
     // The engine makes its drawing widget with the first document: watched from here on too.
     paints.Watch(view->Widget());
-    // Done at the first paint after "shown"; when the engine's last picture came before it,
-    // at "shown" (after a paint since SetPages), which a short quiet
-    // spell outside the figure tells.
-    const double loadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const double loadCpu = CpuNs(tree);
+    // Done at the first paint after "shown"; when the engine's last picture came before it, at
+    // "shown" (after a paint since SetPages), which a short quiet spell outside the figure
+    // tells.
+    const double shownMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double shownCpu = CpuNs(tree);
     const int before = paints.count;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (paints.count == before) {
-      if (quiet.elapsed() > 200 && paints.count > paintsAtStart) {
-        *ms = loadMs;
-        *cpuMs = (loadCpu - cpuStart) / 1e6;
-        return true;
-      }
-      if (timer.elapsed() > 10000) {
-        std::fprintf(stderr, "mdict_article: loaded, never drawn\n");
-        return false;
-      }
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const auto painted = [&] { return paints.count != before; };
+    if (!Wait(painted, 200) && paints.count > paintsAtStart) {
+      *ms = shownMs;
+      *cpuMs = (shownCpu - cpuStart) / 1e6;
+      return true;
+    }
+    if (!Wait(painted, 10000)) {
+      std::fprintf(stderr, "mdict_article: shown, never drawn\n");
+      return false;
     }
     *ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     *cpuMs = (CpuNs(tree) - cpuStart) / 1e6;
