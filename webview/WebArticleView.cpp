@@ -116,8 +116,8 @@ QString ShowCall(const TState& state) {
 // Loaded once per colour scheme; a new word only sends its bars and navigates each frame in
 // place (a frame stays with its dictionary's origin, so no new page, process or frame is
 // made). Each article reports its height; the frames grow to it so only the whole page
-// scrolls. When every article has loaded and its height is in, and a picture of that has been
-// drawn, the title becomes "shown N" for generation N.
+// scrolls. When every article has loaded and its height is in, the title becomes "shown N" for
+// generation N as the engine draws that.
 QByteArray FrameDocument(const TState& state) {
   QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
                  QLatin1String(kPolicy) + QStringLiteral("<style>") + FrameColours(state.dark) +
@@ -143,9 +143,9 @@ QByteArray FrameDocument(const TState& state) {
                      "else e.lastChild.contentWindow.location.replace(u);"
                      "e.firstChild.textContent=titles[i][0];waiting.push(e.lastChild);}"
                      "if(!waiting.length)drawn(g);}"
+                     // Just before the engine draws the frame that has it.
                      "function drawn(g){requestAnimationFrame(function(){"
-                     "requestAnimationFrame(function(){if(g===gen)document.title='shown '+g;});"
-                     "});}"
+                     "if(g===gen)document.title='shown '+g;});}"
                      "addEventListener('message',function(e){"
                      "var m=e.data;if(!m||m.g!==gen||typeof m.h!=='number')return;"
                      "var f=document.getElementsByTagName('iframe');"
