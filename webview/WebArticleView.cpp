@@ -141,8 +141,9 @@ QByteArray FrameDocument(const TState& state) {
                      "e.appendChild(f);document.body.appendChild(e);}"
                      // In place, without a history entry per word.
                      "else e.lastChild.contentWindow.location.replace(u);"
-                     "e.firstChild.textContent=titles[i][0];waiting.push(e.lastChild);}"
-                     "if(!waiting.length)drawn(g);}"
+                     "e.open=true;e.firstChild.textContent=titles[i][0];waiting.push(e.lastChild);}"
+                     // A new word starts at its top, every dictionary unfolded.
+                     "scrollTo(0,0);if(!waiting.length)drawn(g);}"
                      // Just before the engine draws the frame that has it.
                      "function drawn(g){requestAnimationFrame(function(){"
                      "if(g===gen)document.title='shown '+g;});}"
