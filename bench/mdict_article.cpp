@@ -2,11 +2,11 @@
 // and what the engine costs in memory. Prints lines in lookup_table's form (case, p50_ms,
 // p95_ms, n) and the memory in MB.
 //
-// "Drawn" is the page's loadFinished (the frame and every dictionary's iframe with its
-// pictures and style sheet, all served by the resource loader) followed by a paint of the
-// view. Wall clock: the engine works in processes of its own. The figures mean most on a
-// display that draws (Xvfb: run-benchmarks.sh uses xvfb-run); offscreen has no OpenGL for
-// the view.
+// "Drawn" is the frame's title turning to "shown N" (every dictionary's iframe loaded with its
+// pictures and style sheet, all served by the resource loader, its height in, and a frame of
+// the engine's drawn after that) followed by a paint of the view. Wall clock: the engine works in
+// processes of its own. The figures mean most on a display that draws (Xvfb: run-benchmarks.sh uses
+// xvfb-run); offscreen has no OpenGL for the view.
 //
 // Memory: resident set (VmRSS) of this process before the engine, with the engine loaded and
 // a view made, and with an article shown; and the proportional set (Pss) of this process with
@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -156,6 +157,19 @@ class TPaints : public QObject {
   }
 };
 
+// Runs the event loop until done() or ms have passed; asleep between events, so the waiting
+// costs no CPU of its own and takes none from the engine.
+template <typename TDone>
+bool Wait(TDone done, int ms) {
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.start(ms);
+  while (!done() && deadline.isActive()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return done();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,35 +219,46 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mdict_article: no QWebEngineView in the frame\n");
     return 1;
   }
-  QSignalSpy loads(engineView, SIGNAL(loadFinished(bool)));
+  QSignalSpy titles(engineView, SIGNAL(titleChanged(QString)));
   TPaints paints;
 
   // One article shown until loaded and drawn; false when it never was.
   std::vector<QString> tree;
   auto show = [&](int variant, double* ms, double* cpuMs) {
     paints.Watch(view->Widget());
-    loads.clear();
+    titles.clear();
     const double cpuStart = CpuNs(tree);
+    const int paintsAtStart = paints.count;
     QElapsedTimer timer;
     timer.start();
     view->SetPages({{0, QStringLiteral("Learner's Dictionary"), Article(variant), kSheet},
                     {1, QStringLiteral("Collins"), Article(variant + 1), kSheet}});
-    while (loads.isEmpty()) {
-      if (timer.elapsed() > 10000) {
-        std::fprintf(stderr, "mdict_article: never loaded\n");
-        return false;
-      }
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    auto shown = [&] {
+      return std::any_of(titles.begin(), titles.end(), [](const QList<QVariant>& args) {
+        return args.value(0).toString().startsWith(QLatin1String("shown "));
+      });
+    };
+    if (!Wait(shown, 10000)) {
+      std::fprintf(stderr, "mdict_article: never shown\n");
+      return false;
     }
     // The engine makes its drawing widget with the first document: watched from here on too.
     paints.Watch(view->Widget());
+    // Done at the first paint after "shown"; when the engine's last picture came before it, at
+    // "shown" (after a paint since SetPages), which a short quiet spell outside the figure
+    // tells.
+    const double shownMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double shownCpu = CpuNs(tree);
     const int before = paints.count;
-    while (paints.count == before) {
-      if (timer.elapsed() > 10000) {
-        std::fprintf(stderr, "mdict_article: loaded, never drawn\n");
-        return false;
-      }
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const auto painted = [&] { return paints.count != before; };
+    if (!Wait(painted, 200) && paints.count > paintsAtStart) {
+      *ms = shownMs;
+      *cpuMs = (shownCpu - cpuStart) / 1e6;
+      return true;
+    }
+    if (!Wait(painted, 10000)) {
+      std::fprintf(stderr, "mdict_article: shown, never drawn\n");
+      return false;
     }
     *ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     *cpuMs = (CpuNs(tree) - cpuStart) / 1e6;
@@ -270,8 +295,19 @@ int main(int argc, char** argv) {
               Percentile(times, 0.95), times.size());
   std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article-cpu", Percentile(cpuTimes, 0.5),
               Percentile(cpuTimes, 0.95), cpuTimes.size());
-  std::printf("# mdict-article-cpu: CPU time of this process and the engine's %zu processes\n",
-              tree.size() - 1);
+  QStringList kinds;
+  for (std::size_t i = 1; i < tree.size(); ++i) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(tree[i]));
+    QString kind = QStringLiteral("?");
+    if (f.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& arg : f.readAll().split('\0')) {
+        if (arg.startsWith("--type=")) kind = QString::fromUtf8(arg.mid(7));
+      }
+    }
+    kinds << kind;
+  }
+  std::printf("# mdict-article-cpu: CPU time of this process and the engine's %zu (%s)\n",
+              tree.size() - 1, qPrintable(kinds.join(QStringLiteral(", "))));
   std::printf("%-21s %7.1f %7.1f %7.1f\n", "rss-mb before/engine/article", rssBefore, rssEngine,
               rssArticle);
   std::printf("%-21s %7.1f %7.1f %7.1f\n", "pss-mb with engine processes", pssBefore, pssEngine,

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds Release and prints one table of look-up times on the dictionary in dist/ (laid out
-# first when missing), then the same table on a generated word index of 2,000,000 headwords
-# and how much keystroke-en's p95 grew there. Not part of the tests.
+# first when missing), then the same table on a generated word index of 2,000,000 headwords,
+# how much keystroke-en's p95 grew there, and the MDict article frame's lines. Not part of the
+# tests.
 # usage: run-benchmarks.sh [FOLDER | synthetic:COUNT]   (default: dist)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target lookup_table qinghe-dict enci-build >/dev/null
+cmake --build "$build" -j"$(nproc)" --target lookup_table qinghe-dict enci-build mdict_article \
+  >/dev/null
 table="$build/bench/lookup_table"
 
 # A generated dictionary folder of $1 headwords, written again when its generator or the
@@ -48,3 +50,10 @@ echo "# scale: the same look-ups on a generated word index of 2,000,000 headword
 awk '$1 == "keystroke-en" { p95[FILENAME] = $3 }
      END { printf "%-21s %7.2f\n", "scale keystroke-en", p95[ARGV[2]] / p95[ARGV[1]] }' \
   "$out" "$scale_out"
+echo
+echo "# the MDict article frame: a warm browser engine until the article is drawn"
+if [[ -z ${DISPLAY:-} ]] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/mdict_article" 2>/dev/null
+else
+  "$build/bench/mdict_article" 2>/dev/null
+fi

@@ -70,10 +70,26 @@ TArticleViewFactory Factory() {
   return factory;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// The engine warns that it was started from a plugin and asks for the shared OpenGL context,
+// which it does not need with its GPU off. Everything else passes.
+void QuietPluginWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg &&
+      text.startsWith(QLatin1String("Qt WebEngine seems to be initialized"))) {
+    return;
+  }
+  if (previousHandler) previousHandler(type, context, text);
+}
+
 }  // namespace
 
 std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
                                               TLinkHandler links) {
+  struct TQuiet {
+    TQuiet() { previousHandler = qInstallMessageHandler(QuietPluginWarning); }
+    ~TQuiet() { qInstallMessageHandler(previousHandler); }
+  } quiet;
   const TArticleViewFactory make = Factory();
   std::array<char, 512> error{};
   TArticleView* view = make(parent, &resources, &links, error.data(), error.size());

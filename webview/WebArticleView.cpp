@@ -2,12 +2,16 @@
 // loads on first use (ui/ArticleViewLoader.cpp).
 //
 // The frame is one document with a collapsible bar per dictionary; each dictionary's articles
-// run in an iframe of their own at qinghe-res://dN/, so relative and absolute resource names
-// resolve to that dictionary and its style sheet touches nothing else. Only that scheme (and
+// run in an iframe of their own at qinghe-res://dS/ (S the dictionary's source), so relative and
+// absolute resource names resolve to that dictionary and its style sheet touches nothing else.
+// The engine keeps resources it has seen by their address: one address is one dictionary's
+// file, whatever word or place on the page it is shown for. Only that scheme (and
 // data:/blob:, which never reach a network) is loaded; everything else is refused twice: by
 // the request interceptor and by each document's content security policy.
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QQuickWindow>
@@ -80,6 +84,11 @@ struct TState {
   std::vector<ui::TArticlePage> pages;
   bool dark = false;
   int generation = 0;
+  // The generation and colours of the last frame document handed to the engine.
+  struct {
+    int generation = -1;
+    bool dark = false;
+  } served;
   ui::TResourceLoader resources;
   ui::TLinkHandler links;
 };
@@ -93,6 +102,22 @@ QString FrameColours(bool dark) {
                     "summary{background:#e6efe2;color:#1d3a12}");
 }
 
+// The dictionaries' bars and frames for a generation of pages, as the frame's script takes
+// them: show(generation, [[title, source], ...]).
+QString ShowCall(const TState& state) {
+  QJsonArray titles;
+  for (const ui::TArticlePage& page : state.pages)
+    titles.append(QJsonArray{page.title, page.source});
+  return QStringLiteral("show(%1,%2)")
+      .arg(state.generation)
+      .arg(QString::fromUtf8(QJsonDocument(titles).toJson(QJsonDocument::Compact)));
+}
+
+// Loaded once per colour scheme; a new word only sends its bars and navigates each frame in
+// place (a frame stays with its dictionary's origin, so no new page, process or frame is
+// made). Each article reports its height; the frames grow to it so only the whole page
+// scrolls. When every article has loaded and its height is in, the title becomes "shown N" for
+// generation N as the engine draws that.
 QByteArray FrameDocument(const TState& state) {
   QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
                  QLatin1String(kPolicy) + QStringLiteral("<style>") + FrameColours(state.dark) +
@@ -101,33 +126,67 @@ QByteArray FrameDocument(const TState& state) {
                      "summary{padding:3px 8px;cursor:pointer;font-weight:bold;"
                      "user-select:none}"
                      "details{margin:0 0 4px}"
-                     "iframe{display:block;width:100%;height:0;border:0}"
-                     "</style></head><body>");
-  for (std::size_t i = 0; i < state.pages.size(); ++i) {
-    html += QStringLiteral(
-                "<details open><summary>%1</summary><iframe src=\"qinghe-res://d%2/?g=%3\" "
-                "scrolling=\"no\"></iframe></details>")
-                .arg(state.pages[i].title.toHtmlEscaped())
-                .arg(i)
-                .arg(state.generation);
-  }
-  // Each article reports its height; the frames grow to it so only the whole page scrolls.
-  html += QStringLiteral(
-      "<script>addEventListener('message',function(e){"
-      "var f=document.getElementsByTagName('iframe');"
-      "for(var i=0;i<f.length;++i)if(f[i].contentWindow===e.source&&"
-      "typeof e.data==='number')f[i].style.height=Math.ceil(e.data)+'px';});"
-      "</script></body></html>");
+                     "iframe{display:block;width:100%;border:0}"
+                     "</style></head><body><script>"
+                     "var gen=0,waiting=[];"
+                     "function show(g,titles){"
+                     "gen=g;waiting=[];"
+                     "var d=document.getElementsByTagName('details');"
+                     "while(d.length>titles.length)d[d.length-1].remove();"
+                     "for(var i=0;i<titles.length;++i){"
+                     "var e=d[i],u='qinghe-res://d'+titles[i][1]+'/?g='+g;"
+                     "if(!e){e=document.createElement('details');e.open=true;"
+                     "e.appendChild(document.createElement('summary'));"
+                     "var f=document.createElement('iframe');f.scrolling='no';f.src=u;"
+                     "e.appendChild(f);document.body.appendChild(e);}"
+                     // In place, without a history entry per word.
+                     "else e.lastChild.contentWindow.location.replace(u);"
+                     "e.open=true;e.firstChild.textContent=titles[i][0];waiting.push(e.lastChild);}"
+                     // A new word starts at its top, every dictionary unfolded.
+                     "scrollTo(0,0);if(!waiting.length)drawn(g);}"
+                     // Just before the engine draws the frame that has it.
+                     "function drawn(g){requestAnimationFrame(function(){"
+                     "if(g===gen)document.title='shown '+g;});}"
+                     "addEventListener('message',function(e){"
+                     "var m=e.data;if(!m||m.g!==gen||typeof m.h!=='number')return;"
+                     "var f=document.getElementsByTagName('iframe');"
+                     "for(var i=0;i<f.length;++i)if(f[i].contentWindow===e.source){"
+                     "f[i].style.height=Math.ceil(m.h)+'px';"
+                     "if(m.loaded){var k=waiting.indexOf(f[i]);if(k>=0){waiting.splice(k,1);"
+                     "if(!waiting.length)drawn(gen);}}}});");
+  html += ShowCall(state) + QStringLiteral(";</script></body></html>");
   return html.toUtf8();
 }
 
-QByteArray ArticleDocument(const TState& state, std::size_t index) {
+QByteArray ArticleDocument(const TState& state, std::size_t index, int generation) {
   const ui::TArticlePage& page = state.pages[index];
   QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
                  QLatin1String(kPolicy) +
                  QStringLiteral(
                      "<style>html{overflow:hidden;background:#fff;color:#000}"
                      "body{display:flow-root}</style>");
+  // Links of the program's own schemes go out through a navigation of ours that says which
+  // dictionary they came from (a sound is that dictionary's); the height goes to the frame.
+  // First in the head, where no article or sheet can swallow it (an unclosed comment would).
+  html += QStringLiteral(
+              "<script>(function(){"
+              "document.addEventListener('click',function(e){"
+              "var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;"
+              "if(!a)return;var h=a.getAttribute('href');"
+              "if(!/^\\s*(entry|bword|sound):/i.test(h))return;"
+              "e.preventDefault();"
+              "var m=/^\\s*entry:\\/\\/#(.+)$/i.exec(h);"
+              "if(m){var t=document.getElementById(m[1])||document.getElementsByName(m[1])[0];"
+              "if(t)t.scrollIntoView();return;}"
+              "location.href='qinghe-res://link/?d=%1&u='+encodeURIComponent(h.trim());"
+              "},true);"
+              "function report(e){parent.postMessage({g:%2,loaded:!!e,"
+              "h:document.documentElement.getBoundingClientRect().height},'*');}"
+              "new ResizeObserver(function(){report()}).observe(document.documentElement);"
+              "addEventListener('load',report);"
+              "})();</script>")
+              .arg(page.source)
+              .arg(generation);
   if (state.dark) {
     // Dictionaries colour their articles for white paper; turned over as a whole they stay
     // readable whatever their sheet says, and pictures are turned back.
@@ -141,36 +200,19 @@ QByteArray ArticleDocument(const TState& state, std::size_t index) {
     sheet.replace(QLatin1String("</"), QLatin1String("<\\/"));
     html += QStringLiteral("<style>") + sheet + QStringLiteral("</style>");
   }
-  html += QStringLiteral("</head><body>") + page.html;
-  // Links of the program's own schemes go out through a navigation of ours that says which
-  // dictionary they came from (a sound is that dictionary's); the height goes to the frame.
-  html += QStringLiteral(
-              "<script>(function(){"
-              "document.addEventListener('click',function(e){"
-              "var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;"
-              "if(!a)return;var h=a.getAttribute('href');"
-              "if(!/^\\s*(entry|bword|sound):/i.test(h))return;"
-              "e.preventDefault();"
-              "var m=/^\\s*entry:\\/\\/#(.+)$/i.exec(h);"
-              "if(m){var t=document.getElementById(m[1])||document.getElementsByName(m[1])[0];"
-              "if(t)t.scrollIntoView();return;}"
-              "location.href='qinghe-res://link/?d=%1&u='+encodeURIComponent(h.trim());"
-              "},true);"
-              "function report(){parent.postMessage("
-              "document.documentElement.getBoundingClientRect().height,'*');}"
-              "new ResizeObserver(report).observe(document.documentElement);"
-              "addEventListener('load',report);report();"
-              "})();</script></body></html>")
-              .arg(index);
+  html += QStringLiteral("</head><body>") + page.html + QStringLiteral("</body></html>");
   return html.toUtf8();
 }
 
-// The index N of a host dN, or -1.
-int PageIndex(const QString& host, std::size_t count) {
+// The index of the page on show whose dictionary a host dS names (S its source), or -1.
+int PageIndex(const QString& host, const std::vector<ui::TArticlePage>& pages) {
   if (host.size() < 2 || host[0] != QLatin1Char('d')) return -1;
   bool ok = false;
-  const int index = host.mid(1).toInt(&ok);
-  return ok && index >= 0 && static_cast<std::size_t>(index) < count ? index : -1;
+  const int source = host.mid(1).toInt(&ok);
+  if (!ok) return -1;
+  const auto page = std::find_if(pages.begin(), pages.end(),
+                                 [&](const ui::TArticlePage& p) { return p.source == source; });
+  return page == pages.end() ? -1 : static_cast<int>(page - pages.begin());
 }
 
 class TSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -181,12 +223,17 @@ class TSchemeHandler : public QWebEngineUrlSchemeHandler {
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     const QUrl url = job->requestUrl();
     const QString host = url.host();
-    if (host == QLatin1String("frame")) return Reply(job, "text/html", FrameDocument(state_));
-    const int index = PageIndex(host, state_.pages.size());
+    if (host == QLatin1String("frame")) {
+      state_.served = {state_.generation, state_.dark};
+      return Reply(job, "text/html", FrameDocument(state_));
+    }
+    const int index = PageIndex(host, state_.pages);
     if (index < 0) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const QString path = url.path(QUrl::FullyDecoded);
     if (path == QLatin1String("/") || path.isEmpty()) {
-      return Reply(job, "text/html", ArticleDocument(state_, static_cast<std::size_t>(index)));
+      const int generation = QUrlQuery(url).queryItemValue(QStringLiteral("g")).toInt();
+      return Reply(job, "text/html",
+                   ArticleDocument(state_, static_cast<std::size_t>(index), generation));
     }
     std::optional<QByteArray> bytes;
     try {
@@ -235,8 +282,8 @@ class TPage : public QWebEnginePage {
     if (url.scheme() == QLatin1String(kScheme)) {
       if (url.host() != QLatin1String("link")) return true;
       const QUrlQuery query(url);
-      const int index = PageIndex(QStringLiteral("d") + query.queryItemValue(QStringLiteral("d")),
-                                  state_.pages.size());
+      const int index =
+          PageIndex(QStringLiteral("d") + query.queryItemValue(QStringLiteral("d")), state_.pages);
       const QUrl link = LinkUrl(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded));
       if (index >= 0 && IsLinkScheme(link.scheme())) Follow(index, link);
       return false;
@@ -254,6 +301,7 @@ class TPage : public QWebEnginePage {
   void Follow(int index, const QUrl& link) {
     const int source = state_.pages[static_cast<std::size_t>(index)].source;
     const ui::TLinkHandler handler = state_.links;
+    if (!handler) return;
     // After the engine's call returns: the handler may well show another word here.
     QMetaObject::invokeMethod(
         this, [handler, source, link] { handler(source, link); }, Qt::QueuedConnection);
@@ -293,6 +341,12 @@ class TFrame : public QWidget {
     view_ = new QWebEngineView(this);
     page_ = new TPage(profile_, state_, view_);
     view_->setPage(page_);
+    // Also when an article takes the whole view elsewhere: the next pages bring the frame back.
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+      loading_ = true;
+      current_ = false;
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { Loaded(ok); });
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -308,25 +362,49 @@ class TFrame : public QWidget {
   QWebEngineView* View() const { return view_; }
   void SetPages(const std::vector<ui::TArticlePage>& pages) {
     state_.pages = pages;
-    Reload();
+    ++state_.generation;
+    if (current_) {
+      page_->runJavaScript(ShowCall(state_));
+    } else if (!loading_) {
+      Load();
+    }
   }
   void SetDark(bool dark) {
     if (dark == state_.dark) return;
     state_.dark = dark;
     Paint();
-    if (!state_.pages.empty()) Reload();
+    // The frame's colours are in its document: the next pages come with a new one.
+    current_ = false;
+    if (!state_.pages.empty() && !loading_) Load();
   }
   void SetZoom(double factor) { page_->setZoomFactor(std::clamp(factor, 0.25, 5.0)); }
 
  private:
-  void Reload() {
-    ++state_.generation;
-    page_->load(QUrl(QStringLiteral("qinghe-res://frame/%1").arg(state_.generation)));
+  // The frame document is made from the state when the engine asks for it; pages or colours
+  // that changed while it was on its way are sent after it.
+  void Loaded(bool ok) {
+    loading_ = false;
+    const bool ours = ok && page_->url().host() == QLatin1String("frame");
+    if (ours && state_.served.dark != state_.dark) return Load();
+    current_ = ours;
+    if (ours && state_.served.generation != state_.generation) {
+      page_->runJavaScript(ShowCall(state_));
+    }
   }
+  void Load() {
+    loading_ = true;
+    current_ = false;
+    page_->load(QUrl(QStringLiteral("qinghe-res://frame/")));
+  }
+
   // Before a document arrives, and between documents: no white flash in dark mode.
   void Paint() { page_->setBackgroundColor(state_.dark ? QColor(0x1f, 0x1f, 0x1f) : Qt::white); }
 
   TState state_;
+  // The frame document in the view is ours, loaded, and in the colours of the state; a load
+  // of one is under way.
+  bool current_ = false;
+  bool loading_ = false;
   QWebEngineProfile* profile_ = nullptr;
   QWebEngineView* view_ = nullptr;
   TPage* page_ = nullptr;

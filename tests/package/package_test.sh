@@ -76,7 +76,8 @@ installed_by_us=1
 # test must leave the machine's package set as it found it.
 DEBIAN_FRONTEND=noninteractive apt-get install "${apt_opts[@]}" --no-install-recommends "$deb" \
   >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt"; fail "apt-get install failed"; }
-for f in /usr/bin/qinghe-dict /usr/lib/qinghe-dict/qinghe-dict /usr/share/qinghe-dict/enci.edt \
+for f in /usr/bin/qinghe-dict /usr/lib/qinghe-dict/qinghe-dict \
+         /usr/lib/qinghe-dict/libqinghe-webview.so /usr/share/qinghe-dict/enci.edt \
          /usr/share/qinghe-dict/enci.dbf /usr/share/qinghe-dict/html/encd.css \
          /usr/share/qinghe-dict/html/encd-dark.css \
          /usr/share/applications/qinghe-dict.desktop \

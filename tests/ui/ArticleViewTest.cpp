@@ -178,7 +178,9 @@ TEST_F(ArticleViewTest, LinksReachTheHandlerWithTheirDictionary) {
   html += QStringLiteral(
       "<a id=in href=\"entry://#here\">in</a><script>addEventListener('load',function(){"
       "document.getElementById('in').click();"
-      "for(var i=0;i<4;++i)document.getElementById('l'+i).click();})</script>");
+      "for(var i=0;i<4;++i)document.getElementById('l'+i).click();})</script>"
+      // An article that ends in an unclosed comment takes nothing of ours with it.
+      "<!--");
   view_->SetPages({{3, QStringLiteral("A"), QStringLiteral("<p>a</p>"), {}},
                    {5, QStringLiteral("B"), html, {}}});
   ASSERT_NE(WaitFor(QStringLiteral("entry:end")), nullptr);
@@ -188,6 +190,41 @@ TEST_F(ArticleViewTest, LinksReachTheHandlerWithTheirDictionary) {
     EXPECT_EQ(followed_[i].link.scheme(), links[i].first.section(':', 0, 0));
     EXPECT_EQ(followed_[i].link.path(), links[i].second) << links[i].first.toStdString();
   }
+}
+
+// A new word in the same view: each dictionary's frame keeps to its own resources, sheet and
+// links, whatever the dictionaries before it; then the same after a turn to dark.
+TEST_F(ArticleViewTest, NextWordsKeepTheirDictionaries) {
+  TTrap trap;
+  const QString red = QStringLiteral(".mark{margin-left:20px}");
+  const std::vector<std::vector<ui::TArticlePage>> words = {
+      {{1, QStringLiteral("A"), Probe(trap.Base()), {}}},
+      {{2, QStringLiteral("X"), QStringLiteral("<p class=mark>x</p>"), red},
+       {3, QStringLiteral("Y"), Probe(trap.Base()), {}}},
+      {{4, QStringLiteral("Z"), Probe(trap.Base()), {}}},
+  };
+  for (bool dark : {false, true}) {
+    view_->SetDark(dark);
+    for (const std::vector<ui::TArticlePage>& pages : words) {
+      followed_.clear();
+      asked_.clear();
+      view_->SetPages(pages);
+      const int source = pages.back().source;
+      const TFollowed* report = WaitFor(QStringLiteral("entry:report"));
+      ASSERT_NE(report, nullptr) << "no report from " << source;
+      EXPECT_EQ(report->source, source);
+      const QUrlQuery got(report->link.path().section(QLatin1Char('?'), 1));
+      EXPECT_EQ(got.queryItemValue(QStringLiteral("img")), QStringLiteral("3"));
+      EXPECT_EQ(got.queryItemValue(QStringLiteral("css")), QStringLiteral("7px"));
+      EXPECT_EQ(got.queryItemValue(QStringLiteral("filter")).contains(QStringLiteral("invert")),
+                dark);
+      EXPECT_TRUE(asked_.contains(QStringLiteral("%1:img/p.png").arg(source)))
+          << asked_.join(' ').toStdString();
+      EXPECT_EQ(followed_.size(), 1u);
+    }
+  }
+  QTest::qWait(300);
+  EXPECT_EQ(trap.Connections(), 0);
 }
 
 }  // namespace
