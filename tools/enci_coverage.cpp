@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -247,6 +248,20 @@ int Keystrokes(int argc, char** argv) {
   return 0;
 }
 
+// The entry of the word's own row, the one the window shows when it is typed whole: the
+// last row whose title is the word.
+std::optional<std::string> OwnEntry(TSQLiteDatabase& index, TSQLiteDatabase& entries,
+                                    const std::string& word) {
+  if (word.find('\'') != std::string::npos) return std::nullopt;
+  const auto t = index.GetTable("SELECT id FROM enci where title='" + word + "' order by id");
+  if (t->Count() == 0) return std::nullopt;
+  std::int64_t id = 0;
+  for (; !t->Eof(); t->Next()) id = t->FieldAsInteger(0);
+  const auto e = entries.GetTable("SELECT a FROM enci where id='" + std::to_string(id) + "'");
+  if (e->Count() == 0) return std::nullopt;
+  return e->FieldAsString(0);
+}
+
 int FirstLine(int argc, char** argv) {
   if (argc < 5) {
     std::fputs("usage: enci-coverage --first-line DICT WORDS SOURCES [N]\n", stderr);
@@ -264,15 +279,9 @@ int FirstLine(int argc, char** argv) {
   for (const auto& w : ReadWords(argv[3])) {
     if (w.empty() || Fragment(w)) continue;
     if (++taken > most) break;
-    // The word's own row: the one the window shows when it is typed whole.
-    if (w.find('\'') != std::string::npos) continue;
-    const auto t = index.GetTable("SELECT id FROM enci where title='" + w + "' order by id");
-    if (t->Count() == 0) continue;
-    std::int64_t id = 0;
-    for (; !t->Eof(); t->Next()) id = t->FieldAsInteger(0);
-    const auto e = entries.GetTable("SELECT a FROM enci where id='" + std::to_string(id) + "'");
-    if (e->Count() == 0) continue;
-    const auto lines = LineClasses(e->FieldAsString(0));
+    const std::optional<std::string> entry = OwnEntry(index, entries, w);
+    if (!entry) continue;
+    const auto lines = LineClasses(*entry);
     std::vector<enci::WordClass> distinct;
     for (const auto& [c, label] : lines) {
       if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
@@ -346,14 +355,9 @@ int FirstWords(int argc, char** argv) {
   for (const auto& w : ReadWords(argv[3])) {
     if (w.empty() || Fragment(w)) continue;
     if (++taken > most) break;
-    if (w.find('\'') != std::string::npos) continue;
-    const auto t = index.GetTable("SELECT id FROM enci where title='" + w + "' order by id");
-    if (t->Count() == 0) continue;
-    std::int64_t id = 0;
-    for (; !t->Eof(); t->Next()) id = t->FieldAsInteger(0);
-    const auto e = entries.GetTable("SELECT a FROM enci where id='" + std::to_string(id) + "'");
-    if (e->Count() == 0) continue;
-    std::printf("%s\t%s\n", w.c_str(), FirstTransLine(e->FieldAsString(0)).c_str());
+    const std::optional<std::string> entry = OwnEntry(index, entries, w);
+    if (!entry) continue;
+    std::printf("%s\t%s\n", w.c_str(), FirstTransLine(*entry).c_str());
   }
   return 0;
 }
