@@ -149,6 +149,9 @@ def run(s):
                lambda: engine_loaded(p.proc.pid), 20)
     p.no_boxes("apple with the user's dictionaries")
     if frame:
+        # The end of our page holds the StarDict articles: the picture shows both kinds.
+        for button in [5] * 40 + [4] * 2:  # the wheel over our page, above the frame
+            p.click(main, (640, 150), button=button)
         time.sleep(3)  # the engine paints on its own schedule; the picture is for the README
         s.screenshot(main, os.path.join(s.build.out, "user-dictionaries.png"))
 
