@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "app/ReaderText.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
@@ -14,11 +16,22 @@ void Tflexora::BringToFront() {
 }
 
 void Tflexora::LookUpHandedIn(const QString& handedIn) {
-  BringToFront();
+  // Bringing the window up waits for the server's time and lets events in: a text handed in
+  // meanwhile takes this one's place, and only the newest is looked up.
+  const bool bringingUp = handedIn_.has_value();
+  handedIn_ = handedIn;
+  if (bringingUp) return;
+  try {
+    BringToFront();
+  } catch (...) {
+    handedIn_.reset();
+    throw;
+  }
+  const QString newest = *std::exchange(handedIn_, std::nullopt);
   // Picked out of running text, as a reader means it; what holds nothing but marks is looked
   // up as it came.
-  QString text = app::ReaderText(handedIn);
-  if (text.isEmpty()) text = handedIn;
+  QString text = app::ReaderText(newest);
+  if (text.isEmpty()) text = newest;
   if (app::SentenceStartLowered(text)) {
     // A store that fails is said once, here, and nothing more is looked up.
     bool failed = true;

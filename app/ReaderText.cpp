@@ -1,6 +1,7 @@
 #include "app/ReaderText.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace app {
 
@@ -48,6 +49,14 @@ bool DottedAbbreviation(const QString& word) {
   return word.contains(dotted);
 }
 
+bool Contraction(const QString& text) {
+  static const QStringList words = {"it's", "let's", "that's", "what's", "he's", "she's",
+                                    "there's", "here's", "who's", "where's", "how's"};
+  QString plain = text.toLower();
+  plain.replace(QChar(0x2019), u'\'');
+  return words.contains(plain);
+}
+
 QString StripAround(QString text) {
   for (;;) {
     const QString before = text;
@@ -59,8 +68,11 @@ QString StripAround(QString text) {
       const bool keepStop = text[from] == u'.' && DottedAbbreviation(text.left(from));
       text.truncate(keepStop ? from + 1 : from);
     }
-    // A possessive: "dog's", "John’s" (the plural's "dogs’" went with the quotes).
-    if (text.size() > 2 && (text.endsWith(u's') || text.endsWith(u'S'))) {
+    // A mark after a blank ("word —") leaves the blank at the edge.
+    text = text.trimmed();
+    // A possessive: "dog's", "John’s" (the plural's "dogs’" went with the quotes); not the
+    // contractions that are words of their own.
+    if (text.size() > 2 && (text.endsWith(u's') || text.endsWith(u'S')) && !Contraction(text)) {
       const QChar mark = text[text.size() - 2];
       if ((mark == u'\'' || mark == QChar(0x2019)) && text[text.size() - 3].isLetter()) {
         text.chop(2);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -247,6 +248,8 @@ class Tflexora : public QWidget {
   QTimer* recordTimer_ = nullptr;  // writes the look-ups joined since it started
   std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
   std::unique_ptr<app::TSelectionPopup> popup_;
+  // The text handed in while the window is being brought up; the newest is looked up.
+  std::optional<QString> handedIn_;
   // Declared before the windows that use them, so it goes after them.
   std::unique_ptr<shelf::TShelf> shelf_;
   std::unique_ptr<app::TDictManagerForm> manager_;

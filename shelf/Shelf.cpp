@@ -71,20 +71,25 @@ void TShelf::Work() {
     }
     TResult result;
     result.job = job;
-    if (job.scan) {
-      result.found = FindDictionaries(job.path);
-    } else {
-      try {
-        userdict::TOpenOptions options;
-        options.cacheFolder = cacheFolder_;
-        std::error_code ignored;
-        // A cache that cannot be made only makes the next opening slower.
-        if (!cacheFolder_.empty()) std::filesystem::create_directories(cacheFolder_, ignored);
-        result.dictionary = opener_(std::filesystem::path(job.path.toStdString()), options);
-      } catch (const std::exception& error) {
-        result.problem = QString::fromUtf8(error.what());
+    // Nothing may leave this thread: what fails is the job's problem, shown on its row.
+    try {
+      if (job.scan) {
+        result.found = FindDictionaries(job.path);
+      } else {
+        try {
+          userdict::TOpenOptions options;
+          options.cacheFolder = cacheFolder_;
+          std::error_code ignored;
+          // A cache that cannot be made only makes the next opening slower.
+          if (!cacheFolder_.empty()) std::filesystem::create_directories(cacheFolder_, ignored);
+          result.dictionary = opener_(std::filesystem::path(job.path.toStdString()), options);
+        } catch (const std::exception& error) {
+          result.problem = QString::fromUtf8(error.what());
+        }
+        result.bytes = DictionaryBytes(job.path);
       }
-      result.bytes = DictionaryBytes(job.path);
+    } catch (const std::exception& error) {
+      result.problem = QString::fromUtf8(error.what());
     }
     {
       const std::lock_guard lock(mutex_);
@@ -113,6 +118,7 @@ void TShelf::Drain(bool signal) {
   for (TResult& r : results) {
     ++done_;
     if (r.job.scan) {
+      if (!r.problem.isEmpty()) failures << r.problem;
       if (!stop_) {
         AddFound(r.found);
       } else {
@@ -141,6 +147,11 @@ void TShelf::Drain(bool signal) {
       item->entry.format = FormatName(r.dictionary->Format());
       item->entry.headwords = r.dictionary->HeadwordCount();
       item->dictionary = std::move(r.dictionary);
+      // Switched off while it was being opened: it keeps no memory.
+      if (!item->entry.enabled) {
+        item->dictionary.reset();
+        item->state = TState::Closed;
+      }
     } else {
       item->state = TState::Failed;
       item->problem = r.problem;
@@ -240,6 +251,26 @@ bool TShelf::HasFormat(userdict::TFormat format) const {
   });
 }
 
+namespace {
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
   std::vector<TFound> found;
   for (const TShelfItem& item : items_) {
@@ -248,7 +279,15 @@ std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
     std::unordered_set<std::string> seen;
     for (const std::string& word : words) {
       if (word.empty()) continue;
-      for (userdict::TArticle& a : item.dictionary->Articles(word)) {
+      std::vector<userdict::TArticle> articles;
+      try {
+        articles = item.dictionary->Articles(word);
+      } catch (const userdict::EUserDictionary& error) {
+        // An article that cannot be read says so under its dictionary's bar; our entry and
+        // the other dictionaries still show.
+        articles.push_back({word, "<p>" + EscapeHtml(error.what()) + "</p>"});
+      }
+      for (userdict::TArticle& a : articles) {
         if (seen.insert(a.headword + '\0' + a.html).second) f.articles.push_back(std::move(a));
       }
     }

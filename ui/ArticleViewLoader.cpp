@@ -47,9 +47,12 @@ void PrepareEngineEnvironment() {
   // The engine starts after the application, so no OpenGL context is shared with it (sharing
   // one would cost every user a context at start-up). Chromium's own compositing in software
   // needs none, and articles are text: no GPU process.
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  }
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (flags.isEmpty()) flags = "--disable-gpu";
+  // WebRTC's own UDP is not a request the frame's interceptor sees: an article may reach no
+  // peer that way either, whatever flags the user gave.
+  flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 TArticleViewFactory Factory() {

@@ -447,9 +447,16 @@ class TMdict : public TUserDictionary {
       const THeader& h = mdx_->Header();
       std::vector<TArticle> out;
       std::set<std::uint64_t> seen;
+      // Many records under one key could each be a large block: one look-up reads a bounded
+      // amount, not only each record.
+      constexpr std::size_t kMaxArticles = 256;
+      std::uint64_t bytes = 0;
       for (const TEntry& e : mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey))) {
+        if (out.size() >= kMaxArticles || bytes > kMaxBlock) break;
         const auto html = Resolve(e, seen, 0);
-        if (html) out.push_back({std::string(mdx_->Headword(e)), *html});
+        if (!html) continue;
+        bytes += html->size();
+        out.push_back({std::string(mdx_->Headword(e)), *html});
       }
       return out;
     });

@@ -17,6 +17,7 @@ using namespace stardict;
 constexpr std::uint64_t kMaxIfo = 1 << 20;
 constexpr std::uint64_t kMaxIndex = std::uint64_t{1} << 31;
 constexpr std::uint64_t kMaxArticle = 64 << 20;
+constexpr std::size_t kMaxArticlesPerWord = 256;
 constexpr std::uint64_t kMaxResource = 64 << 20;
 
 [[noreturn]] void Fail(const std::filesystem::path& file, std::string_view why) {
@@ -189,8 +190,13 @@ class TStarDict final : public TUserDictionary {
         entries.push_back(target);
     }
     std::vector<TArticle> articles;
+    // Many entries of one word may all name the same large stretch of data: what one look-up
+    // reads is bounded, not only each article.
+    std::uint64_t read = 0;
     for (const auto i : entries) {
       const auto [offset, size] = Place(i);
+      if (articles.size() >= kMaxArticlesPerWord || read + size > kMaxArticle) break;
+      read += size;
       const std::string data = dictzip_ ? dictzip_->Read(offset, size) : ReadPlain(offset, size);
       articles.push_back(
           {std::string(words_.Word(i)), FieldsToHtml(data, info_.sametypesequence, dictFile_)});

@@ -108,9 +108,10 @@ QString ShowCall(const TState& state) {
   QJsonArray titles;
   for (const ui::TArticlePage& page : state.pages)
     titles.append(QJsonArray{page.title, page.source});
-  return QStringLiteral("show(%1,%2)")
-      .arg(state.generation)
-      .arg(QString::fromUtf8(QJsonDocument(titles).toJson(QJsonDocument::Compact)));
+  // Inside a <script> of the frame's own page: a title holding "</script>" must stay text.
+  const QString json = QString::fromUtf8(QJsonDocument(titles).toJson(QJsonDocument::Compact))
+                           .replace(u'<', QStringLiteral("\\u003c"));
+  return QStringLiteral("show(%1,%2)").arg(state.generation).arg(json);
 }
 
 // Loaded once per colour scheme; a new word only sends its bars and navigates each frame in
