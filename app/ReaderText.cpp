@@ -50,8 +50,8 @@ bool DottedAbbreviation(const QString& word) {
 }
 
 bool Contraction(const QString& text) {
-  static const QStringList words = {"it's", "let's", "that's", "what's", "he's", "she's",
-                                    "there's", "here's", "who's", "where's", "how's"};
+  static const QStringList words = {"it's",    "let's",  "that's", "what's",  "he's", "she's",
+                                    "there's", "here's", "who's",  "where's", "how's"};
   QString plain = text.toLower();
   plain.replace(QChar(0x2019), u'\'');
   return words.contains(plain);

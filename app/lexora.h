@@ -18,8 +18,8 @@
 
 #include "app/ErrorHandler.h"
 #include "ui/ArticleView.h"
-#include "userdict/UserDictionary.h"
 #include "ui/Ports.h"
+#include "userdict/UserDictionary.h"
 
 class QGroupBox;
 class QLabel;
