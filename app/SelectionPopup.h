@@ -64,8 +64,7 @@ class TSelectionPopup : public QFrame {
 
   // The articles of the user's dictionaries for an entry (its title and text, GBK; the text
   // empty for a word we have no entry of) as a section of the page; null or empty: none.
-  std::function<std::string(const std::string& titleGbk, const std::string& entryGbk)>
-      UserSection;
+  std::function<std::string(const std::string& titleGbk, const std::string& entryGbk)> UserSection;
 
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;

@@ -49,10 +49,10 @@
 #include "app/SuggestionList.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
-#include "shelf/Shelf.h"
 #include "bench/Session.h"
 #include "search/IndexedQuery.h"
 #include "search/Query.h"
+#include "shelf/Shelf.h"
 #include "store/Connection.h"
 #include "store/StoreTable.h"
 #include "store/StoreWriter.h"
@@ -622,11 +622,10 @@ void WriteUserDicts(const fs::path& folder) {
       entries.push_back({word, {{'h', "<b>" + word + "</b> 释义 " + std::to_string(i)}}, {}});
     }
     for (const char* word : kUserWords) {
-      entries.push_back(
-          {word,
-           {{'h', std::string("<b>") + word + "</b> 用户词典 " + std::to_string(d) +
-                      " <i>example</i> <a href=\"entry://go\">go</a>"}},
-           {}});
+      entries.push_back({word,
+                         {{'h', std::string("<b>") + word + "</b> 用户词典 " + std::to_string(d) +
+                                    " <i>example</i> <a href=\"entry://go\">go</a>"}},
+                         {}});
     }
     userdict::test::TStarDictOptions options;
     options.bookname = "用户词典 " + std::to_string(d);

@@ -13,8 +13,8 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 

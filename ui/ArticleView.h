@@ -19,9 +19,9 @@ namespace ui {
 
 // One dictionary's articles for the word on show.
 struct TArticlePage {
-  int source = 0;   // which dictionary, handed back to the resource loader
-  QString title;    // the dictionary's title, on its bar
-  QString html;     // its articles, one after another (UTF-8 text as QString)
+  int source = 0;      // which dictionary, handed back to the resource loader
+  QString title;       // the dictionary's title, on its bar
+  QString html;        // its articles, one after another (UTF-8 text as QString)
   QString styleSheet;  // the dictionary's own style sheet, if any
 };
 

@@ -440,8 +440,8 @@ TEST_F(EnciBuild, ExcerptKeepsWhatTheListedWordsNeed) {
   // translation of "bank", both with their traditional forms; 离开, a word of leave's
   // Chinese lines. In the learner's order.
   const std::vector<std::string> expected = {
-      "leave", "leaves", "leaving",         "left", "bank", "banked", "banking",
-      "banks", "Bank",   "Bank of England", "银行", "离开", "銀行", "離開", "银", "銀"};
+      "leave", "leaves",          "leaving", "left", "bank", "banked", "banking", "banks",
+      "Bank",  "Bank of England", "银行",    "离开", "銀行", "離開",   "银",      "銀"};
   EXPECT_EQ(titles, expected);
   std::vector<std::string> ecdict;
   for (const auto& e : excerpt.ecdict) ecdict.push_back(e.word);

@@ -11,8 +11,8 @@
 
 namespace enci {
 
-// The commonest first (see ChineseOrder). englishLower: the English headwords in lower case (a CEDICT headword
-// in Latin letters equal to one is left out).
+// The commonest first (see ChineseOrder). englishLower: the English headwords in lower case (a
+// CEDICT headword in Latin letters equal to one is left out).
 std::vector<Row> ChineseRows(const SourceData& data, const EnglishBuilder& english,
                              const std::unordered_set<std::string>& englishLower, Counts& counts);
 
