@@ -52,10 +52,10 @@ class Folder {
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.key < b.key; });
-    userdict::test::TMdictSpec spec;
-    spec.keysPerBlock = 1500;
-    spec.recordBytesPerBlock = 64 * 1024;
-    const std::string bytes = userdict::test::WriteMdict(spec, entries);
+    userdict::test::TMdictLayout layout;
+    layout.keysPerBlock = 1500;
+    layout.recordBytesPerBlock = 64 * 1024;
+    const std::string bytes = userdict::test::WriteMdict(layout, entries);
     mdx_ = path_ / "big.mdx";
     userdict::test::WriteFile(mdx_, bytes);
     std::fprintf(stderr, "userdict_bench: %s, %.1f MB, %zu headwords\n", mdx_.c_str(),

@@ -56,20 +56,20 @@ std::vector<TFixture> WriteMdictFixtures(const std::filesystem::path& folder) {
       {"v12-none-utf16", "1.2", "UTF-16", TPack::None, 0, false},
   };
   for (const TMake& m : makes) {
-    TMdictSpec spec;
-    spec.version = m.version;
-    spec.encoding = m.encoding;
-    spec.pack = m.pack;
-    spec.encrypted = m.encrypted;
-    spec.title = std::string("Test ") + m.name;
-    if (m.sheet) spec.styleSheet = kSheet;
+    TMdictLayout layout;
+    layout.version = m.version;
+    layout.encoding = m.encoding;
+    layout.pack = m.pack;
+    layout.encrypted = m.encrypted;
+    layout.title = std::string("Test ") + m.name;
+    if (m.sheet) layout.styleSheet = kSheet;
     const auto mdx = folder / (std::string(m.name) + ".mdx");
-    WriteFile(mdx, WriteMdict(spec, Words()));
+    WriteFile(mdx, WriteMdict(layout, Words()));
     out.push_back({mdx, words, {}});
   }
 
   // A picture and a sound in the .mdd of the first.
-  TMdictSpec mdd;
+  TMdictLayout mdd;
   mdd.mdd = true;
   mdd.encrypted = 2;
   mdd.keysPerBlock = 1;
@@ -79,10 +79,10 @@ std::vector<TFixture> WriteMdictFixtures(const std::filesystem::path& folder) {
   out.front().resources = {"\\hello.spx", "\\img\\pic.png"};
 
   // A set in two parts whose names differ in case from the .mdx's, in version 1.2.
-  TMdictSpec parts;
+  TMdictLayout parts;
   parts.title = "Parts";
   WriteFile(folder / "Parts.mdx", WriteMdict(parts, Words()));
-  TMdictSpec part = mdd;
+  TMdictLayout part = mdd;
   part.version = "1.2";
   part.pack = TPack::Lzo;
   part.encrypted = 0;

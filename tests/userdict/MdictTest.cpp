@@ -106,24 +106,24 @@ TEST(Mdict, ResourcesComeFromTheMddPartsByAnyFormOfTheirName) {
   EXPECT_FALSE(Open(Scratch() / "fixtures" / "v20-lzo-utf16.mdx")->Resource("img/pic.png"));
 }
 
-fs::path Write(const std::string& name, const TMdictSpec& spec,
+fs::path Write(const std::string& name, const TMdictLayout& layout,
                const std::vector<TMdictEntry>& entries) {
   const fs::path p = Scratch() / "own" / name;
-  WriteFile(p, WriteMdict(spec, entries));
+  WriteFile(p, WriteMdict(layout, entries));
   return p;
 }
 
 TEST(Mdict, CaseAndStrippedKeysFollowTheHeader) {
   const std::vector<TMdictEntry> entries = {
       {"Ice-Cream", "frozen"}, {"ice cream", "two words"}, {"US", "country"}, {"us", "we"}};
-  TMdictSpec plain;
-  TMdictSpec strip;
+  TMdictLayout plain;
+  TMdictLayout strip;
   strip.attributes = "StripKey=\"Yes\"";
-  TMdictSpec cased;
+  TMdictLayout cased;
   cased.caseSensitive = true;
   const struct {
     const char* name;
-    TMdictSpec spec;
+    TMdictLayout layout;
     std::string word;
     Strings want;
   } cases[] = {
@@ -137,7 +137,7 @@ TEST(Mdict, CaseAndStrippedKeysFollowTheHeader) {
       {"cased.mdx", cased, "Us", {}},
   };
   for (const auto& c : cases) {
-    const auto d = Open(Write(c.name, c.spec, entries));
+    const auto d = Open(Write(c.name, c.layout, entries));
     EXPECT_EQ(Htmls(*d, c.word), c.want) << c.name << " " << c.word;
   }
 }
@@ -182,17 +182,17 @@ TEST(Mdict, StyleSheetMarkersAreReplaced) {
 }
 
 TEST(Mdict, RefusedFilesSayWhichAndWhy) {
-  TMdictSpec locked;
+  TMdictLayout locked;
   locked.encrypted = 1;
-  TMdictSpec v3;
+  TMdictLayout v3;
   v3.version = "3.0";
-  TMdictSpec mdd;
+  TMdictLayout mdd;
   mdd.mdd = true;
-  TMdictSpec klingon;
+  TMdictLayout klingon;
   klingon.encoding = "UTF-8";
   const struct {
     const char* name;
-    TMdictSpec spec;
+    TMdictLayout layout;
     const char* why;
   } cases[] = {
       {"locked.mdx", locked, "购买者"},
@@ -200,7 +200,7 @@ TEST(Mdict, RefusedFilesSayWhichAndWhy) {
       {"resources.mdx", mdd, ".mdd"},
   };
   for (const auto& c : cases) {
-    const fs::path p = Write(c.name, c.spec, {{"a", "b"}});
+    const fs::path p = Write(c.name, c.layout, {{"a", "b"}});
     try {
       Open(p);
       ADD_FAILURE() << c.name;
@@ -266,7 +266,7 @@ TEST(Mdict, TheCacheIsUsedWhileTheFileIsUnchangedAndRebuiltWhenItChanges) {
   const fs::path mdx = Write("cached.mdx", {}, {{"word", "first"}});
   WriteFile(Scratch() / "own" / "cached.mdd", WriteMdict(
                                                   [] {
-                                                    TMdictSpec s;
+                                                    TMdictLayout s;
                                                     s.mdd = true;
                                                     return s;
                                                   }(),
@@ -299,9 +299,9 @@ TEST(Mdict, TheCacheIsUsedWhileTheFileIsUnchangedAndRebuiltWhenItChanges) {
 
 TEST(Mdict, WithItsCacheAnOpeningReadsNoKeyBlock) {
   const fs::path cache = Scratch() / "cache3";
-  TMdictSpec spec;
-  spec.pack = TPack::None;
-  const fs::path mdx = Write("keys-unread.mdx", spec, {{"alpha", "one"}, {"beta", "two"}});
+  TMdictLayout layout;
+  layout.pack = TPack::None;
+  const fs::path mdx = Write("keys-unread.mdx", layout, {{"alpha", "one"}, {"beta", "two"}});
   Open(mdx, {cache});
   // The key blocks (stored, so their keys show) made unreadable; size and time kept.
   std::string bytes = Read(mdx);

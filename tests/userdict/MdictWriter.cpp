@@ -91,24 +91,24 @@ std::string Escape(const std::string& s) {
 
 }  // namespace
 
-std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& entries) {
-  const bool v2 = spec.version >= "2.0";
+std::string WriteMdict(const TMdictLayout& layout, const std::vector<TMdictEntry>& entries) {
+  const bool v2 = layout.version >= "2.0";
   const int w = v2 ? 8 : 4;
-  const std::string encoding = spec.mdd ? "UTF-16" : spec.encoding;
+  const std::string encoding = layout.mdd ? "UTF-16" : layout.encoding;
   const std::size_t unit = encoding == "UTF-16" ? 2 : 1;
   const std::string terminator(unit, '\0');
 
-  std::string xml = spec.mdd ? "<Library_Data" : "<Dictionary";
-  xml += " GeneratedByEngineVersion=\"" + spec.version + "\" RequiredEngineVersion=\"" +
-         spec.version + "\" Encrypted=\"" + std::to_string(spec.encrypted) + "\"";
-  if (!spec.mdd) xml += " Encoding=\"" + spec.encoding + "\" Format=\"Html\"";
+  std::string xml = layout.mdd ? "<Library_Data" : "<Dictionary";
+  xml += " GeneratedByEngineVersion=\"" + layout.version + "\" RequiredEngineVersion=\"" +
+         layout.version + "\" Encrypted=\"" + std::to_string(layout.encrypted) + "\"";
+  if (!layout.mdd) xml += " Encoding=\"" + layout.encoding + "\" Format=\"Html\"";
   xml += " CreationDate=\"2026-12-13\" Compact=\"" +
-         std::string(spec.styleSheet.empty() ? "No" : "Yes") + "\" Compat=\"" +
-         std::string(spec.styleSheet.empty() ? "No" : "Yes") + "\" KeyCaseSensitive=\"" +
-         std::string(spec.caseSensitive ? "Yes" : "No") + "\" Description=\"" +
-         Escape(spec.description) + "\" Title=\"" + Escape(spec.title) +
-         "\" DataSourceFormat=\"106\" StyleSheet=\"" + Escape(spec.styleSheet) + "\" " +
-         spec.attributes + "/>\r\n";
+         std::string(layout.styleSheet.empty() ? "No" : "Yes") + "\" Compat=\"" +
+         std::string(layout.styleSheet.empty() ? "No" : "Yes") + "\" KeyCaseSensitive=\"" +
+         std::string(layout.caseSensitive ? "Yes" : "No") + "\" Description=\"" +
+         Escape(layout.description) + "\" Title=\"" + Escape(layout.title) +
+         "\" DataSourceFormat=\"106\" StyleSheet=\"" + Escape(layout.styleSheet) + "\" " +
+         layout.attributes + "/>\r\n";
   std::string header = Encode(xml, "UTF-16") + std::string(2, '\0');
 
   std::string out;
@@ -122,7 +122,7 @@ std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& e
   std::vector<std::uint64_t> starts;
   std::uint64_t at = 0;
   for (const TMdictEntry& e : entries) {
-    std::string r = spec.mdd ? e.record : Encode(e.record, encoding) + terminator;
+    std::string r = layout.mdd ? e.record : Encode(e.record, encoding) + terminator;
     starts.push_back(at);
     at += r.size();
     records.push_back(std::move(r));
@@ -131,14 +131,14 @@ std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& e
   // Key blocks and their index.
   std::string index, keyBlocks;
   std::uint64_t blockCount = 0;
-  for (std::size_t first = 0; first < entries.size(); first += spec.keysPerBlock) {
-    const std::size_t end = std::min(entries.size(), first + spec.keysPerBlock);
+  for (std::size_t first = 0; first < entries.size(); first += layout.keysPerBlock) {
+    const std::size_t end = std::min(entries.size(), first + layout.keysPerBlock);
     std::string plain;
     for (std::size_t i = first; i < end; ++i) {
       Be(plain, starts[i], w);
       plain += Encode(entries[i].key, encoding) + terminator;
     }
-    const std::string packed = Pack(plain, spec.pack);
+    const std::string packed = Pack(plain, layout.pack);
     Be(index, end - first, w);
     for (const std::size_t i : {first, end - 1}) {
       const std::string key = Encode(entries[i].key, encoding);
@@ -155,7 +155,7 @@ std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& e
   if (v2) {
     // Readers expect the 2.0 key index in zlib whatever the blocks use.
     std::string packedIndex = Pack(index, TPack::Zlib);
-    if (spec.encrypted & 2) Scramble(packedIndex);
+    if (layout.encrypted & 2) Scramble(packedIndex);
     std::string numbers;
     Be(numbers, blockCount, 8);
     Be(numbers, entries.size(), 8);
@@ -180,7 +180,7 @@ std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& e
   std::string plain;
   auto flush = [&] {
     if (plain.empty()) return;
-    const std::string packed = Pack(plain, spec.pack);
+    const std::string packed = Pack(plain, layout.pack);
     Be(recordIndex, packed.size(), w);
     Be(recordIndex, plain.size(), w);
     recordBlocks += packed;
@@ -189,7 +189,7 @@ std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& e
   };
   for (const std::string& r : records) {
     plain += r;
-    if (plain.size() >= spec.recordBytesPerBlock) flush();
+    if (plain.size() >= layout.recordBytesPerBlock) flush();
   }
   flush();
   Be(out, recordBlockCount, w);

@@ -19,7 +19,7 @@ struct TMdictEntry {
   std::string record;  // .mdx: UTF-8 text; .mdd: the resource's bytes
 };
 
-struct TMdictSpec {
+struct TMdictLayout {
   std::string version = "2.0";
   std::string encoding = "UTF-8";  // UTF-8, UTF-16, GBK, Big5 (.mdd: always UTF-16)
   TPack pack = TPack::Zlib;
@@ -33,7 +33,7 @@ struct TMdictSpec {
 };
 
 // The file's bytes. Entries are written in the given order.
-std::string WriteMdict(const TMdictSpec& spec, const std::vector<TMdictEntry>& entries);
+std::string WriteMdict(const TMdictLayout& layout, const std::vector<TMdictEntry>& entries);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace userdict::test
