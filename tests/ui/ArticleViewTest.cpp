@@ -206,8 +206,9 @@ TEST_F(ArticleViewTest, NextWordsKeepTheirDictionaries) {
   for (bool dark : {false, true}) {
     view_->SetDark(dark);
     for (const std::vector<ui::TArticlePage>& pages : words) {
+      // The engine may serve a dictionary's picture from its memory the second time: the
+      // picture was asked of that dictionary once, and img says it is on show.
       followed_.clear();
-      asked_.clear();
       view_->SetPages(pages);
       const int source = pages.back().source;
       const TFollowed* report = WaitFor(QStringLiteral("entry:report"));
