@@ -595,7 +595,9 @@ std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, cons
 std::string StartKeyOf(const TWritten& w) {
   std::string literal;
   std::size_t chars = 0;
-  for (const auto& ch : PatternChars(w.text + "%")) {
+  // The characters point into the pattern: it must outlive the loop.
+  const std::string pattern = w.text + "%";
+  for (const auto& ch : PatternChars(pattern)) {
     if (ch.wildcard || chars == store::kMaxStartChars) break;
     literal += ch.bytes;
     ++chars;
