@@ -89,12 +89,19 @@ void Tflexora::Label7Click() {
 }
 
 void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words) {
-  lastPage_ = page;
-  lastWords_ = words;
-  std::string shown = page;
+  ShowPage(
+      page, words,
+      words.empty() || !shelf_->HasOpen() ? std::vector<shelf::TFound>() : shelf_->Find(words));
+}
+
+void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words,
+                        std::vector<shelf::TFound> found) {
+  std::string shown;
   std::vector<ui::TArticlePage> frame;
-  if (!words.empty() && shelf_->HasOpen()) {
-    std::vector<shelf::TFound> found = shelf_->Find(words);
+  if (!found.empty()) {
+    // Kept for folding a bar, which only a page with articles has.
+    lastPage_ = page;
+    lastWords_ = words;
     std::vector<shelf::TFound> ours;
     for (shelf::TFound& f : found) {
       if (f.format == userdict::TFormat::MDict && ArticleViewReady()) {
@@ -117,11 +124,12 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
   LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
   LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
   const std::string file = services_.pageFolder + LookupState.PagePath;
-  ui::WriteFileBytes(file, shown);
+  ui::WriteFileBytes(file, found.empty() ? page : shown);
   // The page just written, wherever the working folder is: the program folder may hold a
   // stale copy or none at all.
   EmbeddedWB1->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)));
-  if (articleView_ != nullptr) {
+  // A hidden frame with nothing to show costs no script in the engine.
+  if (articleView_ != nullptr && (!frame.empty() || !articleView_->Widget()->isHidden())) {
     articleView_->SetPages(frame);
     LayOutArticleView(!frame.empty());
   }
@@ -179,13 +187,14 @@ void Tflexora::LayOutArticleView(bool shown) {
 bool Tflexora::ShowUserOnly(const std::string& termGbk) {
   if (termGbk.empty() || !shelf_->HasOpen()) return false;
   const std::vector<std::string> words{ui::FromGbk(termGbk).toStdString()};
-  if (shelf_->Find(words).empty()) return false;
+  std::vector<shelf::TFound> found = shelf_->Find(words);
+  if (found.empty()) return false;
   GroupBox2->SetCaption(
       ui::FromGbk(ui::Gbk("单词: ") + termGbk).replace(QLatin1Char('&'), QLatin1String("&&")));
   LookupState.CurrentWord = termGbk;
   // No entry of ours: nothing to join the trail with.
   LookupState.CurrentEntryId.clear();
-  ShowPage(entry::ExpandMarkup(entry::BuildPage(termGbk, "")), words);
+  ShowPage(entry::ExpandMarkup(entry::BuildPage(termGbk, "")), words, std::move(found));
   ShowWordLink();
   return true;
 }

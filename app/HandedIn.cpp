@@ -32,15 +32,13 @@ void Tflexora::LookUpHandedIn(const QString& handedIn) {
   // up as it came.
   QString text = app::ReaderText(newest);
   if (text.isEmpty()) text = newest;
-  if (app::SentenceStartLowered(text)) {
-    // A store that fails is said once, here, and nothing more is looked up.
-    bool failed = true;
-    errors_.Run([&] {
-      text = app::ChooseReaderText(text, app::HasRowsFor);
-      failed = false;
-    });
-    if (failed) return;
-  }
+  // A store that fails is said once, here, and nothing more is looked up.
+  bool failed = true;
+  errors_.Run([&] {
+    text = app::ChooseReaderText(text, app::HasRowsFor);
+    failed = false;
+  });
+  if (failed) return;
   const int page = LookupState.PageCounter;
   // The same text again sets nothing, so it is looked up as a retyped text would be.
   if (Edit1->text() == text) {

@@ -17,10 +17,12 @@ void Tflexora::showxx(const std::string& statement, int mode) {
   // row is read before the list is touched, so a failing read leaves it as it was.
   const std::vector<search::TFoundRow> rows = search::FindRows(index, statement);
   if (rows.empty()) {
-    if (mode == 1) OfferSuggestions(index);
-    // Typed or handed in, a word only the user's dictionaries have shows their articles; the
-    // list stays as it is.
-    if (mode == 1) ShowUserOnly(LookupState.SearchTerm);
+    if (mode == 1) {
+      OfferSuggestions(index);
+      // Typed or handed in, a word only the user's dictionaries have shows their articles;
+      // the list stays as it is.
+      ShowUserOnly(LookupState.SearchTerm);
+    }
     showeno(mode);
     return;
   }

@@ -37,7 +37,8 @@ class TWordbookForm;
 }  // namespace app
 namespace shelf {
 class TShelf;
-}
+struct TFound;
+}  // namespace shelf
 
 namespace ui {
 class TClientDataSet;
@@ -231,6 +232,9 @@ class Tflexora : public QWidget {
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).
   void ShowPage(const std::string& page, const std::vector<std::string>& words);
+  // The page with the articles already found for its words.
+  void ShowPage(const std::string& page, const std::vector<std::string>& words,
+                std::vector<shelf::TFound> found);
   // The page of a word only the user's dictionaries have; false when none has it.
   bool ShowUserOnly(const std::string& termGbk);
   void ShowWordLink();
@@ -256,6 +260,6 @@ class Tflexora : public QWidget {
   std::unique_ptr<ui::TArticleView> articleView_;
   bool articleViewFailed_ = false;
   std::set<int> folded_;  // dictionaries whose articles are folded away, by id
-  std::string lastPage_;  // the page on show without the user's dictionaries
+  std::string lastPage_;  // the last page shown with articles, without them (for folding)
   std::vector<std::string> lastWords_;
 };

@@ -245,32 +245,6 @@ bool TShelf::HasOpen() const {
   });
 }
 
-bool TShelf::HasFormat(userdict::TFormat format) const {
-  return std::any_of(items_.begin(), items_.end(), [format](const TShelfItem& i) {
-    return i.entry.enabled && i.state == TState::Open && i.dictionary->Format() == format;
-  });
-}
-
-namespace {
-
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '&') {
-      out += "&amp;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
   std::vector<TFound> found;
   for (const TShelfItem& item : items_) {
@@ -285,7 +259,8 @@ std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
       } catch (const userdict::EUserDictionary& error) {
         // An article that cannot be read says so under its dictionary's bar; our entry and
         // the other dictionaries still show.
-        articles.push_back({word, "<p>" + EscapeHtml(error.what()) + "</p>"});
+        articles.push_back(
+            {word, "<p>" + QString::fromUtf8(error.what()).toHtmlEscaped().toStdString() + "</p>"});
       }
       for (userdict::TArticle& a : articles) {
         if (seen.insert(a.headword + '\0' + a.html).second) f.articles.push_back(std::move(a));

@@ -71,7 +71,6 @@ class TShelf : public QObject {
 
   // True when some enabled dictionary is open: a look-up has somewhere to look.
   bool HasOpen() const;
-  bool HasFormat(userdict::TFormat format) const;
   // The articles of the words (tried in turn; a headword found once is not repeated) in every
   // enabled, open dictionary, in the user's order; dictionaries without any are left out.
   std::vector<TFound> Find(const std::vector<std::string>& words) const;

@@ -19,6 +19,7 @@ from desktop import Failure, log
 
 LABEL7 = (445, 534)
 MANAGER_CAPTION = "词典管理 - 青禾英语词典"
+TIMEOUT = 30  # generous: the sanitizer build is several times slower
 
 
 class Listener:
@@ -116,7 +117,7 @@ def run(s):
     p = s.launch(folder, extra_env=env)
     main = p.window(desktop.MAIN_CAPTION)
     d = main_window.Dictionary(s, p, main)
-    s.wait("the start-up entry", lambda: main_window.page_files(folder), 10)
+    s.wait("the start-up entry", lambda: main_window.page_files(folder), TIMEOUT)
     d.settle()
     if engine_loaded(p.proc.pid):
         raise Failure("the browser engine was loaded at start-up")
@@ -134,7 +135,7 @@ def run(s):
     log("kept:", settings_titles(folder))
     s.screenshot(manager, os.path.join(s.build.out, "dict-manager.png"))
     p.key(manager, "Escape")
-    s.wait("the manager to close", lambda: all(n != MANAGER_CAPTION for _, n in p.windows()), 5)
+    s.wait("the manager to close", lambda: all(n != MANAGER_CAPTION for _, n in p.windows()), TIMEOUT)
 
     # A word of ours: the StarDict articles under the entry, the MDict one in its frame.
     d.quick("r4", "apple", "look up apple")
@@ -160,7 +161,7 @@ def run(s):
     p.key(main, "ctrl+a")
     p.type(main, "qinghelink")
     s.wait("the page of a word only the user has",
-           lambda: b"only here" in desktop.newest_page(folder), 10)
+           lambda: b"only here" in desktop.newest_page(folder), TIMEOUT)
     p.click(main, desktop.VIEW)
     p.key(main, "Tab", "Tab", "Return")
     d.wait_shown("child", "the entry:// link")

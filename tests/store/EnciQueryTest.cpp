@@ -1,28 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/EnciQuery.h"
 #include "tests/support/StoreFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunEnciQuery(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(ENCI_QUERY), args);
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-          p.readAllStandardError().toStdString()};
-}
+using Outcome = testsupport::TQueryOutcome;
+using testsupport::RunEnciQuery;
 
 TEST(EnciQueryTest, PrintsRowsInUtf8AndReportsStoreErrors) {
   testsupport::TempWorkDir dir;

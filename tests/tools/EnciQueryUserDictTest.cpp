@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/EnciQuery.h"
 #include "tests/support/TempDir.h"
 #include "tests/userdict/Fixtures.h"
 #include "tests/userdict/StarDictWriter.h"
@@ -15,19 +15,8 @@ namespace {
 
 using namespace userdict::test;
 
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunEnciQuery(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(ENCI_QUERY), args);
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-          p.readAllStandardError().toStdString()};
-}
+using Outcome = testsupport::TQueryOutcome;
+using testsupport::RunEnciQuery;
 
 TEST(EnciQueryUserDict, PrintsArticlesAndResourcesWithTheirExits) {
   testsupport::TempWorkDir dir;

@@ -223,7 +223,9 @@ void Survives(const std::string& bytes, const fs::path& as) {
   try {
     const auto d = Open(as);
     for (const char* word : {"apple", "color", "中文", "zebra", "cherry"}) d->Articles(word);
-  } catch (const EUserDictionary&) {
+  } catch (const EUserDictionary& refused) {
+    EXPECT_NE(std::string(refused.what()).find(as.filename().string()), std::string::npos)
+        << refused.what();
   }
 }
 
