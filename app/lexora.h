@@ -73,6 +73,8 @@ struct TServices {
   ui::IShellLinks* links = nullptr;
   ui::ISpeechVoice* speech = nullptr;
   ui::IClipboard* clipboard = nullptr;
+  // Plays the recordings of the user's dictionaries; null: none is played.
+  ui::ISoundPlayer* sounds = nullptr;
   // Loads the about window's page; null means no network access.
   ui::IPageFetcher* pages = nullptr;
   // Seed of the start-up listing's random number.

@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,6 +76,19 @@ class ISpeechVoice {
   virtual QString VoiceDescription(int index) = 0;
   virtual void SetVoice(int index) = 0;
   virtual void Speak(const QString& text, int flags) = 0;
+};
+
+// Plays recordings held in memory (mp3, wav, ogg, spx...), one at a time.
+class ISoundPlayer {
+ public:
+  virtual ~ISoundPlayer() = default;
+  // Stops what is playing and starts data; name is the resource's name, whose ending tells
+  // the format. A recording that cannot be played (no codec, no audio device) is reported
+  // through Failed, later, never thrown: a click must not raise a box.
+  virtual void Play(const QByteArray& data, const QString& name) = 0;
+  virtual void Stop() = 0;
+  // Why the last recording could not be played, in Chinese.
+  std::function<void(const QString& why)> Failed;
 };
 
 class IClipboard {
