@@ -207,7 +207,7 @@ std::string CardArticle(std::string_view html) {
       if (tag->name == "td" || tag->name == "th") {
         for (const char* span : {"colspan", "rowspan"}) {
           const std::string digits = Span(tag->attributes, span);
-          if (!digits.empty()) start += std::string(" ") + span + "=\"" + digits + "\"";
+          if (!digits.empty()) start += std::string(" ") + span + "=" + digits;
         }
       }
       put(start + ">");

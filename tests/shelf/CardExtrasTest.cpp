@@ -34,7 +34,7 @@ TEST(CardArticle, KeepsPlainFormattingAndDropsWhatCouldRunOrRestyle) {
       {"<b><i>x</b>y</i></p>", "<b><i>x</i></b>y"},
       {"<table><tr><td colspan=\"2\" style=x onmouseover=y>a</td><td "
        "rowspan=3x>b</td></tr></table>",
-       "<table><tr><td colspan=\"2\">a</td><td rowspan=\"3\">b</td></tr></table>"},
+       "<table><tr><td colspan=2>a</td><td rowspan=3>b</td></tr></table>"},
       {"<span class=x>中文</span><br/><hr>", "中文<br><hr>"},
       {"<a href=\"javascript:alert(1)\" title='>'>t</a>", "t"},
       {"<b onclick=\"a>b\">c", "<b>c</b>"},
