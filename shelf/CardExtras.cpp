@@ -2,7 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -323,16 +323,25 @@ std::vector<TCardExtras> ReadExtras(
           }
           folderMade = true;
           const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
-          QSaveFile out(path);
-          const bool written = out.open(QIODevice::WriteOnly) &&
-                               out.write(bytes->data(), static_cast<qint64>(bytes->size())) ==
-                                   static_cast<qint64>(bytes->size()) &&
-                               out.commit();
-          if (!written) {
+          // Written whole under a name of its own, then renamed: never half a file under the
+          // card's name. Not synced one by one: a file lost in a crash comes back with the next
+          // export, and a thousand syncs would cost seconds.
+          QFile out(path + QStringLiteral(".part"));
+          const auto fail = [&](const QString& reason) {
+            out.remove();
             throw std::runtime_error(QStringLiteral("无法写入 \"%1\"：%2")
-                                         .arg(QDir::toNativeSeparators(path), out.errorString())
+                                         .arg(QDir::toNativeSeparators(path), reason)
                                          .toStdString());
-          }
+          };
+          if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(out.errorString());
+          if (out.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
+              static_cast<qint64>(bytes->size()))
+            fail(out.errorString());
+          out.close();
+          if (out.error() != QFileDevice::NoError) fail(out.errorString());
+          std::error_code renamed;
+          std::filesystem::rename(out.fileName().toStdString(), path.toStdString(), renamed);
+          if (renamed) fail(QString::fromLocal8Bit(renamed.message().c_str()));
           card.sound = name;
         }
       }
