@@ -6,11 +6,15 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "app/UserMemory.h"
@@ -105,6 +109,11 @@ class ExportTest : public AppTest {
     services.settingsFile = Local(dir_.path() / "settings.ini");
     services.userDataFile = Local(dir_.path() / "user.db");
     services.cacheFolder = Local(dir_.path() / "cache");
+    // Openings wait while the gate is shut; the shelf's own are done before a test shuts it.
+    services.openDictionary = [this](const fs::path& file, const userdict::TOpenOptions& options) {
+      if (shut) gate.wait();
+      return userdict::Open(file, options);
+    };
 
     using userdict::test::TMdictEntry;
     userdict::test::TMdictLayout layout;
@@ -158,6 +167,10 @@ class ExportTest : public AppTest {
     return ReadFile(file);
   }
   fs::path Media() const { return dir_.path() / "out" / "collection.media"; }
+
+  std::promise<void> opener;
+  std::shared_future<void> gate = opener.get_future().share();
+  std::atomic<bool> shut{false};
 };
 
 TEST_F(ExportTest, AnkiCardsCarryTheRecordingAndACleanArticleAndTheChoicesAreKept) {
@@ -238,6 +251,25 @@ TEST_F(ExportTest, WithTheChoicesOffTheExportIsAsItWas) {
   EXPECT_EQ(Export(book, "plain.csv"), entry::CsvText(cards, added).toStdString());
   EXPECT_NE(Export(book, "plain.txt").find("#columns:Front\tBack\tTags\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(Media()));
+}
+
+TEST_F(ExportTest, StoppingWhileTheDictionariesAreReadWritesNothing) {
+  auto w = WindowWithStars();
+  app::TWordbookForm& book = *w->Wordbook();
+  book.SoundBox->setChecked(true);
+  const std::size_t messages = dialogs.shown.size();
+  shut = true;
+  // The user stops the export while the dictionary is being read; only then may it go on.
+  QTimer::singleShot(0, &book, [&] {
+    auto* progress = book.findChild<QProgressDialog*>();
+    EXPECT_NE(progress, nullptr);
+    if (progress != nullptr) progress->cancel();
+    opener.set_value();
+  });
+  EXPECT_EQ(Export(book, "stopped.txt"), "");
+  EXPECT_FALSE(fs::exists(dir_.path() / "out" / "stopped.txt"));
+  EXPECT_EQ(dialogs.shown.size(), messages);
+  EXPECT_EQ(book.findChild<QProgressDialog*>(), nullptr);
 }
 
 }  // namespace
