@@ -138,6 +138,11 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   AddFormButton = new QPushButton(QStringLiteral("加入当前词形"), wordsPage);
   AddFormButton->setToolTip(QStringLiteral("把主窗口中的单词按原样加入生词本，词形也不换成原形"));
   top->addWidget(AddFormButton);
+  ExportButton = new QPushButton(QStringLiteral("导出…"), wordsPage);
+  ExportButton->setToolTip(QStringLiteral("导出为 Anki 文本文件 (.txt) 或 CSV 表格文件 (.csv)"));
+  connect(ExportButton, &QPushButton::clicked, this, run(&TWordbookForm::ExportAs));
+  top->addWidget(ExportButton);
+  // After the button, in the tab order too: options of the export.
   SoundBox = new QCheckBox(QStringLiteral("附带发音"), wordsPage);
   SoundBox->setToolTip(
       QStringLiteral("导出时附上用户词典中的单词录音：声音文件写入导出文件旁的 collection.media "
@@ -155,10 +160,6 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
     });
     top->addWidget(box);
   }
-  ExportButton = new QPushButton(QStringLiteral("导出…"), wordsPage);
-  ExportButton->setToolTip(QStringLiteral("导出为 Anki 文本文件 (.txt) 或 CSV 表格文件 (.csv)"));
-  connect(ExportButton, &QPushButton::clicked, this, run(&TWordbookForm::ExportAs));
-  top->addWidget(ExportButton);
   wordsLayout->addLayout(top);
   wordModel_ = new TRowsModel(
       {QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("释义"),

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -180,6 +181,9 @@ TEST_F(ExportTest, AnkiCardsCarryTheRecordingAndACleanArticleAndTheChoicesAreKep
   app::TWordbookForm& book = *w->Wordbook();
   EXPECT_FALSE(book.SoundBox->isChecked());
   EXPECT_FALSE(book.ArticleBox->isChecked());
+  // Keys reach the button as before; the boxes come after it.
+  EXPECT_EQ(book.AddFormButton->nextInFocusChain(), book.ExportButton);
+  EXPECT_EQ(book.ExportButton->nextInFocusChain(), book.SoundBox);
   book.SoundBox->setChecked(true);
   book.ArticleBox->setChecked(true);
 
