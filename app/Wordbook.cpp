@@ -1,9 +1,11 @@
 #include "app/Wordbook.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -12,17 +14,24 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 #include "app/UserMemory.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
+#include "shelf/AccentSetting.h"
+#include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/Gbk.h"
 #include "ui/PageZoom.h"
@@ -33,6 +42,8 @@ namespace app {
 namespace {
 
 const QString kSizeKey = QStringLiteral("Wordbook/size");
+const QString kSoundKey = QStringLiteral("Wordbook/exportSound");
+const QString kArticleKey = QStringLiteral("Wordbook/exportArticle");
 
 QString Day(std::int64_t msecs) {
   return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd"));
@@ -131,6 +142,24 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   ExportButton->setToolTip(QStringLiteral("导出为 Anki 文本文件 (.txt) 或 CSV 表格文件 (.csv)"));
   connect(ExportButton, &QPushButton::clicked, this, run(&TWordbookForm::ExportAs));
   top->addWidget(ExportButton);
+  // After the button, in the tab order too: options of the export.
+  SoundBox = new QCheckBox(QStringLiteral("附带发音"), wordsPage);
+  SoundBox->setToolTip(
+      QStringLiteral("导出时附上用户词典中的单词录音：声音文件写入导出文件旁的 collection.media "
+                     "文件夹，复制到 Anki 的同名文件夹即可播放"));
+  ArticleBox = new QCheckBox(QStringLiteral("附带词典释义"), wordsPage);
+  ArticleBox->setToolTip(
+      QStringLiteral("导出时附上第一部有该词的用户词典的释义（去掉脚本、样式和图片）"));
+  for (auto [box, key] : {std::pair{SoundBox, kSoundKey}, std::pair{ArticleBox, kArticleKey}}) {
+    if (!settingsFile_.isEmpty()) {
+      box->setChecked(QSettings(settingsFile_, QSettings::IniFormat).value(key, false).toBool());
+    }
+    connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
+      if (!settingsFile_.isEmpty())
+        QSettings(settingsFile_, QSettings::IniFormat).setValue(key, on);
+    });
+    top->addWidget(box);
+  }
   wordsLayout->addLayout(top);
   wordModel_ = new TRowsModel(
       {QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("释义"),
@@ -346,6 +375,17 @@ TWordbookForm::TExportKind TWordbookForm::KindOf(const QString& file) {
                                                                    : TExportKind::Anki;
 }
 
+QString TWordbookForm::MediaFolderOf(const QString& file) {
+  return QFileInfo(file).absolutePath() + QStringLiteral("/collection.media");
+}
+
+TExportChoices TWordbookForm::Choices() const {
+  TExportChoices choices;
+  if (SoundBox != nullptr) choices.sound = SoundBox->isChecked();
+  if (ArticleBox != nullptr) choices.article = ArticleBox->isChecked();
+  return choices;
+}
+
 void TWordbookForm::ExportAs() {
   QString file;
   if (AskExportFile) {
@@ -362,13 +402,98 @@ void TWordbookForm::ExportAs() {
     }
   }
   if (file.isEmpty()) return;
-  const std::size_t count = Export(KindOf(file), file);
-  main_.Services().dialogs->MessageDlg(
-      ui::ToGbk(QStringLiteral("已导出 %1 个单词到 %2").arg(count).arg(file)),
-      ui::DialogType::Information, ui::DialogButtons::OK);
+  const TExportChoices choices = Choices();
+  const TExportResult result = Export(KindOf(file), file, choices);
+  if (result.cancelled) return;
+  QString message = QStringLiteral("已导出 %1 个单词到 %2").arg(result.words).arg(file);
+  if (choices.sound) {
+    message += QStringLiteral("\n%1 个发音文件在 %2，请复制到 Anki 的 collection.media 文件夹")
+                   .arg(result.recordings)
+                   .arg(QDir::toNativeSeparators(MediaFolderOf(file)));
+  }
+  main_.Services().dialogs->MessageDlg(ui::ToGbk(message), ui::DialogType::Information,
+                                       ui::DialogButtons::OK);
 }
 
-std::size_t TWordbookForm::Export(TExportKind kind, const QString& file) {
+std::optional<std::vector<shelf::TCardExtras>> TWordbookForm::ReadExtras(
+    const std::vector<std::string>& words, const shelf::TExtrasRequest& request) {
+  std::vector<QString> files;
+  for (const shelf::TShelfItem& item : main_.Shelf().Items()) {
+    if (item.entry.enabled && item.state == shelf::TState::Open) files.push_back(item.entry.file);
+  }
+  if (files.empty()) return std::vector<shelf::TCardExtras>(words.size());
+  // Dictionaries of its own: the shelf's serve the window's look-ups meanwhile, and a reader is
+  // used by one thread at a time. Opening again maps the index the first opening cached.
+  const TServices& services = main_.Services();
+  const shelf::TOpener opener =
+      services.openDictionary ? services.openDictionary : shelf::TOpener(&userdict::Open);
+  userdict::TOpenOptions options;
+  options.cacheFolder = std::filesystem::path(services.cacheFolder.toStdString());
+
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> stop{false}, finished{false};
+  std::vector<shelf::TCardExtras> extras;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      std::vector<std::unique_ptr<userdict::TUserDictionary>> owned;
+      std::vector<const userdict::TUserDictionary*> dictionaries;
+      for (const QString& file : files) {
+        try {
+          owned.push_back(opener(std::filesystem::path(file.toStdString()), options));
+          dictionaries.push_back(owned.back().get());
+        } catch (const std::exception&) {
+          // Changed on disk since the shelf opened it: the cards go without it.
+        }
+      }
+      extras = shelf::ReadExtras(dictionaries, words, request, [&](std::size_t n) {
+        done = n;
+        return !stop;
+      });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+  });
+  // Whatever happens here, the thread ends before what it uses does.
+  struct TJoin {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~TJoin() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } join{stop, worker};
+
+  QProgressDialog progress(QStringLiteral("正在从用户词典读取发音和释义…"), QStringLiteral("取消"),
+                           0, static_cast<int>(words.size()), this);
+  progress.setWindowTitle(QStringLiteral("导出生词本"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(30);
+  connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (progress.wasCanceled()) stop = true;
+    if (finished) {
+      loop.quit();
+      return;
+    }
+    progress.setValue(static_cast<int>(done));
+  });
+  tick.start();
+  loop.exec();
+  const bool cancelled = progress.wasCanceled();
+  progress.close();
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  if (cancelled) return std::nullopt;
+  return extras;
+}
+
+TExportResult TWordbookForm::Export(TExportKind kind, const QString& file, TExportChoices choices) {
   // Read afresh, as another process may have saved words since the list was filled.
   const std::vector<store::TSavedWord> words = memory_.Words();
   std::vector<entry::TCard> cards;
@@ -386,20 +511,52 @@ std::size_t TWordbookForm::Export(TExportKind kind, const QString& file) {
     cards.push_back(std::move(card));
     added << Day(w.added);
   }
-  const QByteArray bytes =
-      kind == TExportKind::Anki ? entry::AnkiText(cards) : entry::CsvText(cards, added);
-
-  // Written beside the target and renamed over it only when complete.
-  QSaveFile out(file);
   const auto fail = [&](const QString& reason) {
-    out.cancelWriting();
     throw ui::EPlatformError(ui::ToGbk(
         QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason)));
   };
-  if (!out.open(QIODevice::WriteOnly)) fail(out.errorString());
-  if (out.write(bytes) != bytes.size()) fail(out.errorString());
-  if (!out.commit()) fail(out.errorString());
-  return words.size();
+
+  TExportResult result;
+  result.words = words.size();
+  if (choices.sound || choices.article) {
+    std::vector<std::string> names;
+    names.reserve(words.size());
+    for (const store::TSavedWord& w : words) names.push_back(w.word);
+    shelf::TExtrasRequest request;
+    request.sound = choices.sound;
+    request.article = choices.article;
+    request.accent = shelf::AccentSetting(settingsFile_);
+    request.mediaFolder = std::filesystem::path(MediaFolderOf(file).toStdString());
+    std::optional<std::vector<shelf::TCardExtras>> extras;
+    try {
+      extras = ReadExtras(names, request);
+    } catch (const std::runtime_error& error) {
+      fail(QString::fromStdString(error.what()));
+    }
+    if (!extras) {
+      result.cancelled = true;
+      return result;
+    }
+    for (std::size_t i = 0; i < cards.size() && i < extras->size(); ++i) {
+      cards[i].sound = QString::fromStdString((*extras)[i].sound);
+      cards[i].article = QString::fromStdString((*extras)[i].article);
+      if (!cards[i].sound.isEmpty()) ++result.recordings;
+    }
+  }
+  const entry::TCardFields fields{choices.sound, choices.article};
+  const QByteArray bytes = kind == TExportKind::Anki ? entry::AnkiText(cards, fields)
+                                                     : entry::CsvText(cards, added, fields);
+
+  // Written beside the target and renamed over it only when complete.
+  QSaveFile out(file);
+  const auto failWriting = [&](const QString& reason) {
+    out.cancelWriting();
+    fail(reason);
+  };
+  if (!out.open(QIODevice::WriteOnly)) failWriting(out.errorString());
+  if (out.write(bytes) != bytes.size()) failWriting(out.errorString());
+  if (!out.commit()) failWriting(out.errorString());
+  return result;
 }
 
 }  // namespace app

@@ -6,10 +6,14 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "shelf/CardExtras.h"
 #include "store/UserData.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +25,17 @@ class Tflexora;
 namespace app {
 
 class TMemory;
+
+// What an export adds from the user's dictionaries; both off unless the user asks.
+struct TExportChoices {
+  bool sound = false;    // the recording, its file beside the export
+  bool article = false;  // the first dictionary's article
+};
+struct TExportResult {
+  std::size_t words = 0;
+  std::size_t recordings = 0;  // files written into the media folder
+  bool cancelled = false;      // stopped while reading the dictionaries; nothing written
+};
 
 class TWordbookForm : public QWidget {
   Q_OBJECT
@@ -41,8 +56,14 @@ class TWordbookForm : public QWidget {
   // Saves the word on show in the main window as it is written, a form included.
   void AddShownForm();
   // Writes the wordbook to file through a temporary file beside it; raises ui::EPlatformError
-  // with the reason when it cannot, leaving no partial file. Returns the number of words.
-  std::size_t Export(TExportKind kind, const QString& file);
+  // with the reason when it cannot, leaving no partial file. The recordings chosen go into
+  // MediaFolderOf(file) first; the dictionaries are read off the interface thread, with a
+  // progress dialog that can stop the export when that takes a while.
+  TExportResult Export(TExportKind kind, const QString& file, TExportChoices choices = {});
+  // The folder beside an export that holds its recordings, named like Anki's media folder.
+  static QString MediaFolderOf(const QString& file);
+  // As the check boxes show them; they are remembered in the settings file.
+  TExportChoices Choices() const;
   void ClearHistory();
 
   // Asks for a file name and exports there: a name ending in ".csv" gets the CSV, any other the
@@ -58,6 +79,8 @@ class TWordbookForm : public QWidget {
   QTreeView* HistoryList = nullptr;
   QLabel* Count = nullptr;
   QPushButton* ExportButton = nullptr;
+  QCheckBox* SoundBox = nullptr;
+  QCheckBox* ArticleBox = nullptr;
   QPushButton* AddFormButton = nullptr;
   QPushButton* ClearButton = nullptr;
   QLabel* Unavailable = nullptr;
@@ -69,6 +92,9 @@ class TWordbookForm : public QWidget {
 
  private:
   void ApplyFilter();
+  // The extras of the words from the user's enabled dictionaries; nothing when stopped.
+  std::optional<std::vector<shelf::TCardExtras>> ReadExtras(const std::vector<std::string>& words,
+                                                            const shelf::TExtrasRequest& request);
 
   Tflexora& main_;
   TMemory& memory_;

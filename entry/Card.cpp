@@ -50,6 +50,14 @@ QString Plain(const QString& markup) {
 
 QString HtmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
+// An article's text for a spreadsheet: its blocks and cells apart by a blank.
+QString ArticleText(const QString& html) {
+  static const QRegularExpression blockEnd(
+      QStringLiteral("<(br|hr|/p|/div|/li|/tr|/td|/th|/dt|/dd|/h[1-6])\\b[^>]*>"),
+      QRegularExpression::CaseInsensitiveOption);
+  return Plain(QString(html).replace(blockEnd, QStringLiteral(" ")));
+}
+
 // A field of a tab-separated line: no tab or line end inside; quoted when it holds a quote,
 // as the importer reads quotes.
 QString TabField(QString text) {
@@ -119,10 +127,12 @@ QString LemmaOf(const QString& entryText) {
   return m.hasMatch() ? Unescape(m.captured(1)) : QString();
 }
 
-QByteArray AnkiText(const std::vector<TCard>& cards) {
-  QString out = QStringLiteral(
-      "#separator:tab\n#html:true\n#deck:青禾生词本\n#columns:Front\tBack\tTags\n"
-      "#tags column:3\n");
+QByteArray AnkiText(const std::vector<TCard>& cards, TCardFields fields) {
+  QString columns = QStringLiteral("Front\tBack\tTags");
+  if (fields.sound) columns += QStringLiteral("\tSound");
+  if (fields.article) columns += QStringLiteral("\tArticle");
+  QString out = QStringLiteral("#separator:tab\n#html:true\n#deck:青禾生词本\n#columns:") +
+                columns + QStringLiteral("\n#tags column:3\n");
   for (const TCard& c : cards) {
     QString front = HtmlEscaped(c.word);
     if (!c.phonetic.isEmpty()) front += QStringLiteral("<br>") + HtmlEscaped(c.phonetic);
@@ -132,16 +142,26 @@ QByteArray AnkiText(const std::vector<TCard>& cards) {
       back << QStringLiteral("<i>") + HtmlEscaped(c.sense) + QStringLiteral("</i>");
     if (!c.example.isEmpty()) back << QStringLiteral("例：") + HtmlEscaped(c.example);
     out += TabField(front) + QLatin1Char('\t') + TabField(back.join(QStringLiteral("<br>"))) +
-           QLatin1Char('\t') + TabField(c.tags.join(QLatin1Char(' '))) + QLatin1Char('\n');
+           QLatin1Char('\t') + TabField(c.tags.join(QLatin1Char(' ')));
+    // The file name has nothing a [sound:] reference minds; the article is HTML already.
+    if (fields.sound) {
+      out += QLatin1Char('\t') +
+             (c.sound.isEmpty() ? QString() : TabField(QStringLiteral("[sound:%1]").arg(c.sound)));
+    }
+    if (fields.article) out += QLatin1Char('\t') + TabField(c.article);
+    out += QLatin1Char('\n');
   }
   return out.toUtf8();
 }
 
-QByteArray CsvText(const std::vector<TCard>& cards, const QStringList& added) {
-  QString out = QStringLiteral("单词,音标,释义,英文释义,例句,标签,加入日期\r\n");
+QByteArray CsvText(const std::vector<TCard>& cards, const QStringList& added, TCardFields fields) {
+  QString out = QStringLiteral("单词,音标,释义,英文释义,例句,标签,加入日期");
+  if (fields.sound) out += QStringLiteral(",发音文件");
+  if (fields.article) out += QStringLiteral(",词典释义");
+  out += QStringLiteral("\r\n");
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const TCard& c = cards[i];
-    const QStringList fields = {
+    QStringList row = {
         c.word,
         c.phonetic,
         c.chinese.join(QLatin1Char('\n')),
@@ -149,8 +169,10 @@ QByteArray CsvText(const std::vector<TCard>& cards, const QStringList& added) {
         c.example,
         c.tags.join(QLatin1Char(' ')),
         static_cast<qsizetype>(i) < added.size() ? added[static_cast<qsizetype>(i)] : QString()};
+    if (fields.sound) row << c.sound;
+    if (fields.article) row << ArticleText(c.article);
     QStringList quoted;
-    for (const QString& f : fields) quoted << CsvField(f);
+    for (const QString& f : row) quoted << CsvField(f);
     out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
   }
   return QByteArray("\xEF\xBB\xBF") + out.toUtf8();

@@ -124,4 +124,49 @@ TEST(CardTest, CsvIsUtf8WithBomAndQuotedAsRfc4180) {
   EXPECT_EQ(records[1].last(), QStringLiteral("2026-12-13"));
 }
 
+TEST(CardTest, RecordingAndArticleGoInColumnsOfTheirOwnOnlyWhenAsked) {
+  entry::TCard go = entry::CardOf(kGo);
+  go.word = QStringLiteral("go");
+  go.sound = QStringLiteral("qinghe-go-1234abcd.mp3");
+  go.article = QStringLiteral("<b>go</b> <i>v.</i><br>to move, \"quoted\"");
+  entry::TCard bare;
+  bare.word = QStringLiteral("zebra");
+  const struct {
+    entry::TCardFields fields;
+    const char* columns;
+    QStringList goExtras, bareExtras;
+  } cases[] = {
+      {{true, true},
+       "#columns:Front\tBack\tTags\tSound\tArticle",
+       {QStringLiteral("[sound:qinghe-go-1234abcd.mp3]"), go.article},
+       {QString(), QString()}},
+      {{true, false},
+       "#columns:Front\tBack\tTags\tSound",
+       {QStringLiteral("[sound:qinghe-go-1234abcd.mp3]")},
+       {QString()}},
+      {{false, true}, "#columns:Front\tBack\tTags\tArticle", {go.article}, {QString()}},
+  };
+  for (const auto& c : cases) {
+    const QStringList lines = QString::fromUtf8(entry::AnkiText({go, bare}, c.fields)).split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(c.columns))) << c.columns;
+    EXPECT_TRUE(lines.contains(QStringLiteral("#tags column:3")));
+    EXPECT_EQ(SplitTabLine(lines[5]).mid(3), c.goExtras) << c.columns;
+    EXPECT_EQ(SplitTabLine(lines[6]).mid(3), c.bareExtras) << c.columns;
+  }
+  // Nothing asked: the cards' extras are not written.
+  EXPECT_EQ(entry::AnkiText({go, bare}), entry::AnkiText({go, bare}, {}));
+  EXPECT_FALSE(entry::AnkiText({go}).contains("sound:"));
+  EXPECT_FALSE(entry::CsvText({go}, {QString()}).contains("qinghe-go"));
+
+  const auto records =
+      ParseDelimited(QString::fromUtf8(entry::CsvText({go, bare}, {}, {true, true}).mid(3)), u',');
+  ASSERT_EQ(records.size(), 3);
+  EXPECT_EQ(records[0].mid(7),
+            (QStringList{QStringLiteral("发音文件"), QStringLiteral("词典释义")}));
+  EXPECT_EQ(records[1].mid(7), (QStringList{QStringLiteral("qinghe-go-1234abcd.mp3"),
+                                            QStringLiteral("go v. to move, \"quoted\"")}));
+  EXPECT_EQ(records[2].mid(7), (QStringList{QString(), QString()}));
+}
+
 }  // namespace

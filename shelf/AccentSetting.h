@@ -1,0 +1,14 @@
+#pragma once
+
+// The accent the user prefers for recordings, as the settings file keeps it.
+
+#include <QString>
+
+#include "shelf/Recording.h"
+
+namespace shelf {
+
+// "UserDictionaries/Accent" in the settings file (INI): "American", else British.
+TAccent AccentSetting(const QString& settingsFile);
+
+}  // namespace shelf

@@ -1,0 +1,354 @@
+#include "shelf/CardExtras.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "shelf/Shelf.h"
+
+namespace shelf {
+namespace {
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Kept as they are, without attributes: what formats a card without a style sheet.
+bool Kept(std::string_view name) {
+  return OneOf(
+      name,
+      {"b",          "i",    "u",     "s",     "em",    "strong", "sup",  "sub", "small", "big",
+       "del",        "ins",  "mark",  "code",  "q",     "cite",   "abbr", "dfn", "kbd",   "var",
+       "tt",         "ruby", "rt",    "rp",    "p",     "div",    "ul",   "ol",  "li",    "dl",
+       "dt",         "dd",   "table", "thead", "tbody", "tfoot",  "tr",   "td",  "th",    "caption",
+       "blockquote", "h1",   "h2",    "h3",    "h4",    "h5",     "h6",   "br",  "hr"});
+}
+bool Void(std::string_view name) { return OneOf(name, {"br", "hr"}); }
+// Left out with everything they hold.
+bool Dropped(std::string_view name) {
+  return OneOf(name, {"script",   "style",  "head",     "title",    "template", "noscript",
+                      "iframe",   "frame",  "frameset", "noframes", "object",   "embed",
+                      "applet",   "audio",  "video",    "canvas",   "svg",      "math",
+                      "textarea", "select", "button",   "noembed",  "xml",      "map"});
+}
+// Their content is text up to their own end tag, whatever it looks like.
+bool RawText(std::string_view name) {
+  return OneOf(name,
+               {"script", "style", "textarea", "title", "xml", "noscript", "noembed", "noframes"});
+}
+
+struct TTag {
+  std::size_t end = 0;  // one past '>'
+  std::string name;     // lower case, without '/'
+  bool closing = false;
+  bool complete = true;  // its '>' was found
+  std::string attributes;
+};
+
+// The tag starting at html[at] == '<'; none when what follows is no tag. A tag without its '>'
+// runs to the end.
+std::optional<TTag> TagAt(std::string_view html, std::size_t at) {
+  std::size_t i = at + 1;
+  TTag tag;
+  if (i < html.size() && html[i] == '/') {
+    tag.closing = true;
+    ++i;
+  }
+  if (i >= html.size() || !IsAsciiAlpha(html[i])) return std::nullopt;
+  const std::size_t nameStart = i;
+  while (i < html.size() &&
+         (IsAsciiAlpha(html[i]) || IsDigit(html[i]) || html[i] == '-' || html[i] == ':'))
+    ++i;
+  for (std::size_t k = nameStart; k < i; ++k) tag.name += Lower(html[k]);
+  const std::size_t attributesStart = i;
+  char quote = 0;
+  for (; i < html.size(); ++i) {
+    if (quote != 0) {
+      if (html[i] == quote) quote = 0;
+    } else if (html[i] == '"' || html[i] == '\'') {
+      quote = html[i];
+    } else if (html[i] == '>') {
+      break;
+    }
+  }
+  tag.attributes = std::string(html.substr(attributesStart, i - attributesStart));
+  tag.complete = i < html.size();
+  tag.end = std::min(i + 1, html.size());
+  return tag;
+}
+
+// A span of a table cell, digits only; empty when there is none.
+std::string Span(std::string_view attributes, std::string_view name) {
+  std::string lower;
+  for (char c : attributes) lower += Lower(c);
+  std::size_t at = 0;
+  while ((at = lower.find(name, at)) != std::string::npos) {
+    const bool starts = at == 0 || IsBlank(lower[at - 1]);
+    std::size_t i = at + name.size();
+    at = i;
+    if (!starts) continue;
+    while (i < lower.size() && IsBlank(lower[i])) ++i;
+    if (i >= lower.size() || lower[i] != '=') continue;
+    ++i;
+    while (i < lower.size() && (IsBlank(lower[i]) || lower[i] == '"' || lower[i] == '\'')) ++i;
+    std::string digits;
+    while (i < lower.size() && IsDigit(lower[i]) && digits.size() < 3) digits += lower[i++];
+    return digits;
+  }
+  return {};
+}
+
+// Where the element that starts before `from` ends: past the end tag that closes it, counting
+// elements of the same name opened inside; the end of the text when none does.
+std::size_t EndOf(std::string_view html, std::size_t from, const std::string& name) {
+  int depth = 1;
+  std::size_t i = from;
+  while ((i = html.find('<', i)) != std::string_view::npos) {
+    const std::optional<TTag> tag = TagAt(html, i);
+    if (!tag) {
+      ++i;
+      continue;
+    }
+    if (tag->name == name) {
+      if (tag->closing) {
+        if (--depth == 0) return tag->end;
+      } else if (!RawText(name) && (tag->attributes.empty() || tag->attributes.back() != '/')) {
+        ++depth;
+      }
+    }
+    i = tag->end;
+  }
+  return html.size();
+}
+
+// The length of a character reference at html[at] == '&'; 0 when there is none.
+std::size_t ReferenceLength(std::string_view html, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i < html.size() && html[i] == '#') {
+    ++i;
+    const bool hex = i < html.size() && (html[i] == 'x' || html[i] == 'X');
+    if (hex) ++i;
+    const std::size_t start = i;
+    while (i < html.size() && i - start < 7 && (hex ? IsHex(html[i]) : IsDigit(html[i]))) ++i;
+    if (i == start) return 0;
+  } else {
+    const std::size_t start = i;
+    while (i < html.size() && i - start < 32 && (IsAsciiAlpha(html[i]) || IsDigit(html[i]))) ++i;
+    if (i == start || !IsAsciiAlpha(html[start])) return 0;
+  }
+  return i < html.size() && html[i] == ';' ? i + 1 - at : 0;
+}
+
+}  // namespace
+
+std::string CardArticle(std::string_view html) {
+  std::string out;
+  std::vector<std::string> open;  // kept elements not yet closed, innermost last
+  bool blank = false;             // a blank is due before the next text or element
+  const auto put = [&](std::string_view piece) {
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += piece;
+  };
+  std::size_t i = 0;
+  while (i < html.size()) {
+    const char c = html[i];
+    if (c == '<') {
+      if (html.substr(i, 4) == "<!--") {
+        const std::size_t close = html.find("-->", i + 4);
+        i = close == std::string_view::npos ? html.size() : close + 3;
+        continue;
+      }
+      if (i + 1 < html.size() && (html[i + 1] == '!' || html[i + 1] == '?')) {
+        const std::size_t close = html.find('>', i);
+        i = close == std::string_view::npos ? html.size() : close + 1;
+        continue;
+      }
+      const std::optional<TTag> tag = TagAt(html, i);
+      if (!tag) {
+        put("&lt;");
+        ++i;
+        continue;
+      }
+      i = tag->end;
+      // A tag cut off at the end of the article is no element.
+      if (!tag->complete) continue;
+      if (tag->closing) {
+        const auto it = std::find(open.rbegin(), open.rend(), tag->name);
+        if (it == open.rend()) continue;
+        // Those opened inside it end with it.
+        while (open.back() != tag->name) {
+          out += "</" + open.back() + ">";
+          open.pop_back();
+        }
+        out += "</" + tag->name + ">";
+        open.pop_back();
+        continue;
+      }
+      const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
+      if (Dropped(tag->name)) {
+        if (!selfClosed) i = EndOf(html, i, tag->name);
+        continue;
+      }
+      if (!Kept(tag->name)) continue;
+      std::string start = "<" + tag->name;
+      if (tag->name == "td" || tag->name == "th") {
+        for (const char* span : {"colspan", "rowspan"}) {
+          const std::string digits = Span(tag->attributes, span);
+          if (!digits.empty()) start += std::string(" ") + span + "=" + digits;
+        }
+      }
+      put(start + ">");
+      if (!Void(tag->name)) open.push_back(tag->name);
+      continue;
+    }
+    if (IsBlank(c)) {
+      blank = true;
+      ++i;
+      continue;
+    }
+    if (c == '&') {
+      const std::size_t length = ReferenceLength(html, i);
+      put(length > 0 ? html.substr(i, length) : std::string_view("&amp;"));
+      i += std::max<std::size_t>(length, 1);
+      continue;
+    }
+    if (c == '>') {
+      put("&gt;");
+    } else if (c == '"') {
+      put("&quot;");
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      put(std::string_view(&html[i], 1));
+    }
+    ++i;
+  }
+  while (!open.empty()) {
+    out += "</" + open.back() + ">";
+    open.pop_back();
+  }
+  return out;
+}
+
+std::string MediaFileName(std::string_view word, std::string_view resourceName) {
+  std::string safe;
+  for (const char c : word) {
+    if (safe.size() >= 40) break;
+    if (IsAsciiAlpha(c) || IsDigit(c)) {
+      safe += c;
+    } else if (!safe.empty() && safe.back() != '_') {
+      safe += '_';
+    }
+  }
+  while (!safe.empty() && safe.back() == '_') safe.pop_back();
+  const QByteArray hash =
+      QCryptographicHash::hash(QByteArray(word.data(), static_cast<qsizetype>(word.size())),
+                               QCryptographicHash::Sha1)
+          .toHex()
+          .left(8);
+  std::string name = "qinghe-" + (safe.empty() ? std::string() : safe + "-") + hash.toStdString();
+  // The recording's own ending tells Anki's player what it holds.
+  const std::size_t slash = resourceName.find_last_of("/\\");
+  const std::string_view last =
+      slash == std::string_view::npos ? resourceName : resourceName.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot != std::string_view::npos) {
+    std::string ending;
+    for (const char c : last.substr(dot + 1)) ending += Lower(c);
+    const bool plain = !ending.empty() && ending.size() <= 5 &&
+                       std::all_of(ending.begin(), ending.end(),
+                                   [](char e) { return IsAsciiAlpha(e) || IsDigit(e); });
+    if (plain) name += "." + ending;
+  }
+  return name;
+}
+
+std::vector<TCardExtras> ReadExtras(
+    const std::vector<const userdict::TUserDictionary*>& dictionaries,
+    const std::vector<std::string>& words, const TExtrasRequest& request,
+    const std::function<bool(std::size_t)>& progress) {
+  std::vector<TCardExtras> extras(words.size());
+  bool folderMade = false;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const std::string& word = words[w];
+    std::vector<TFound> found;
+    for (std::size_t d = 0; d < dictionaries.size() && !word.empty(); ++d) {
+      TFound f;
+      f.id = static_cast<int>(d);
+      f.format = dictionaries[d]->Format();
+      try {
+        f.articles = dictionaries[d]->Articles(word);
+      } catch (const userdict::EUserDictionary&) {
+        // Unreadable here: the card goes without it.
+      }
+      if (!f.articles.empty()) found.push_back(std::move(f));
+      // Only the first dictionary's article is wanted; a recording may come from any.
+      if (!request.sound && !found.empty()) break;
+    }
+    TCardExtras& card = extras[w];
+    if (request.article && !found.empty()) {
+      for (const userdict::TArticle& a : found.front().articles) {
+        const std::string clean = CardArticle(a.html);
+        if (clean.empty()) continue;
+        if (!card.article.empty()) card.article += "<hr>";
+        card.article += clean;
+      }
+    }
+    if (request.sound) {
+      if (const std::optional<TRecording> r = RecordingOf(found, word, request.accent)) {
+        std::optional<std::string> bytes;
+        try {
+          bytes = dictionaries[static_cast<std::size_t>(r->source)]->Resource(r->name);
+        } catch (const userdict::EUserDictionary&) {
+          // A damaged recording counts as none.
+        }
+        if (bytes) {
+          const std::string name = MediaFileName(word, r->name);
+          const QString folder = QString::fromStdString(request.mediaFolder.string());
+          if (!folderMade && !QDir().mkpath(folder)) {
+            throw std::runtime_error(QStringLiteral("无法建立文件夹 \"%1\"")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .toStdString());
+          }
+          folderMade = true;
+          const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
+          // Written whole under a name of its own, then renamed: never half a file under the
+          // card's name. Not synced one by one: a file lost in a crash comes back with the next
+          // export, and a thousand syncs would cost seconds.
+          QFile out(path + QStringLiteral(".part"));
+          const auto fail = [&](const QString& reason) {
+            out.remove();
+            throw std::runtime_error(QStringLiteral("无法写入 \"%1\"：%2")
+                                         .arg(QDir::toNativeSeparators(path), reason)
+                                         .toStdString());
+          };
+          if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(out.errorString());
+          if (out.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
+              static_cast<qint64>(bytes->size()))
+            fail(out.errorString());
+          out.close();
+          if (out.error() != QFileDevice::NoError) fail(out.errorString());
+          std::error_code renamed;
+          std::filesystem::rename(out.fileName().toStdString(), path.toStdString(), renamed);
+          if (renamed) fail(QString::fromLocal8Bit(renamed.message().c_str()));
+          card.sound = name;
+        }
+      }
+    }
+    if (progress && !progress(w + 1)) break;
+  }
+  return extras;
+}
+
+}  // namespace shelf
