@@ -8,7 +8,7 @@
 
 namespace shelf {
 
-// "UserDictionaries/Accent" in the settings file (INI): "American", else British.
+// "Recordings/Accent" in the settings file (INI): "American", else British.
 TAccent AccentSetting(const QString& settingsFile);
 
 }  // namespace shelf

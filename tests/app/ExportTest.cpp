@@ -176,8 +176,7 @@ class ExportTest : public AppTest {
 
 TEST_F(ExportTest, AnkiCardsCarryTheRecordingAndACleanArticleAndTheChoicesAreKept) {
   auto w = WindowWithStars();
-  QSettings(services.settingsFile, QSettings::IniFormat)
-      .setValue("UserDictionaries/Accent", "American");
+  QSettings(services.settingsFile, QSettings::IniFormat).setValue("Recordings/Accent", "American");
   app::TWordbookForm& book = *w->Wordbook();
   EXPECT_FALSE(book.SoundBox->isChecked());
   EXPECT_FALSE(book.ArticleBox->isChecked());

@@ -76,7 +76,7 @@ TEST(AccentSetting, AmericanOnlyWhenTheSettingSaysSo) {
        std::map<QString, shelf::TAccent>{{"American", shelf::TAccent::American},
                                          {"British", shelf::TAccent::British},
                                          {"nonsense", shelf::TAccent::British}}) {
-    QSettings(file, QSettings::IniFormat).setValue("UserDictionaries/Accent", value);
+    QSettings(file, QSettings::IniFormat).setValue("Recordings/Accent", value);
     EXPECT_EQ(shelf::AccentSetting(file), accent) << value.toStdString();
   }
 }
