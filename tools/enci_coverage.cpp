@@ -514,9 +514,10 @@ int FirstWords(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using Mode = int (*)(int, char**);
-  const std::pair<const char*, Mode> modes[] = {
-      {"--first-words", FirstWords}, {"--keystrokes", Keystrokes}, {"--first-line", FirstLine},
-      {"--misspellings", Misspellings}};
+  const std::pair<const char*, Mode> modes[] = {{"--first-words", FirstWords},
+                                                {"--keystrokes", Keystrokes},
+                                                {"--first-line", FirstLine},
+                                                {"--misspellings", Misspellings}};
   for (const auto& [flag, run] : modes) {
     if (argc < 2 || std::strcmp(argv[1], flag) != 0) continue;
     try {

@@ -83,9 +83,7 @@ TEST_F(HeadwordOrder, AbbreviationsAndNamesInTheirOwnCaseWithoutTagsOrMadeUpForm
 
 TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"foward", "forward"},
-      {"extention", "extension"},
-      {"suprise", "surprise"},
+      {"foward", "forward"},    {"extention", "extension"}, {"suprise", "surprise"},
       {"untill", "until"},         // only a letter doubled, 直到 as the word says
       {"thinn", "thin"},           // the same, 变细
       {"civillian", "civilian"}};  // a sound of its own, but 平民 word for word

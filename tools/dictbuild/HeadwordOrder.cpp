@@ -170,7 +170,7 @@ bool SharesItem(const EcdictEntry& misspelt, const EcdictEntry& word) {
 // Marks of a word in its own right, whatever it shares with a common one: an old, dialect
 // or foreign word, a variant the source points to ("(=alkali)"), a name.
 bool OwnWordMark(std::string_view translation) {
-  static const std::string_view marks[] = {"=",  "＝",   "古",   "方>", "方〉", "外〉",
+  static const std::string_view marks[] = {"=",   "＝",     "古",   "方>",  "方〉", "外〉",
                                            "外>", "苏格兰", "人名", "名）", "名)",  "姓"};
   return std::any_of(std::begin(marks), std::end(marks), [translation](std::string_view m) {
     return translation.find(m) != std::string_view::npos;
