@@ -18,6 +18,7 @@ packages=(
   python3-pyglossary python3-lxml python3-lzo stardict-czech dictzip sox
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   gstreamer1.0-libav gstreamer1.0-tools
+  wamerican wbritish
 )
 # npm fetches the open dictionary sources; some machines ship it with their own nodejs.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -83,7 +83,10 @@ TEST_F(HeadwordOrder, AbbreviationsAndNamesInTheirOwnCaseWithoutTagsOrMadeUpForm
 
 TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"foward", "forward"}, {"extention", "extension"}, {"suprise", "surprise"}};
+      {"foward", "forward"},    {"extention", "extension"}, {"suprise", "surprise"},
+      {"untill", "until"},         // only a letter doubled, 直到 as the word says
+      {"thinn", "thin"},           // the same, 变细
+      {"civillian", "civilian"}};  // a sound of its own, but 平民 word for word
   for (const auto& [misspelt, meant] : cases) {
     SCOPED_TRACE(misspelt);
     const std::string& e = Entry(misspelt);
@@ -98,7 +101,10 @@ TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   EXPECT_EQ(Place("suprised"), -1);
   EXPECT_EQ(Entry("forward").find("您要找的是不是"), std::string::npos);
   EXPECT_EQ(Entry("recipe").find("您要找的是不是"), std::string::npos);
-  EXPECT_GE(counts_->misspellings, 3u);
+  // A variant the source points to ("(=alkali)碱") is a word of its own.
+  ASSERT_GE(Place("alcali"), 0);
+  EXPECT_EQ(Entry("alcali").find("您要找的是不是"), std::string::npos);
+  EXPECT_GE(counts_->misspellings, 6u);
   // A common word cut short, saying what the word says, is left out: typed, it lists the
   // words it begins.
   EXPECT_EQ(Place("stea"), -1);

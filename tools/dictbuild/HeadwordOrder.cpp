@@ -145,6 +145,54 @@ bool SharesMeaning(const EcdictEntry& misspelt, const EcdictEntry& word, int dis
   return false;
 }
 
+// The Chinese items of a translation's lines, web lines aside.
+std::unordered_set<std::string> ChineseItems(const std::string& translation) {
+  std::unordered_set<std::string> out;
+  for (const auto& l : SourceLines(translation)) {
+    if (KindOfLine(l) == LineKind::Web) continue;
+    for (auto& item : TranslationItems(SplitLabel(l).second)) {
+      const auto chars = Utf8Chars(item);
+      if (std::any_of(chars.begin(), chars.end(), Cjk)) out.insert(std::move(item));
+    }
+  }
+  return out;
+}
+
+// Whether a translation says word for word one thing the word's says (civillian: 平民).
+bool SharesItem(const EcdictEntry& misspelt, const EcdictEntry& word) {
+  const auto theirs = ChineseItems(word.translation);
+  for (const auto& item : ChineseItems(misspelt.translation)) {
+    if (theirs.count(item)) return true;
+  }
+  return false;
+}
+
+// Marks of a word in its own right, whatever it shares with a common one: an old, dialect
+// or foreign word, a variant the source points to ("(=alkali)"), a name.
+bool OwnWordMark(std::string_view translation) {
+  static const std::string_view marks[] = {"=",   "＝",     "古",   "方>",  "方〉", "外〉",
+                                           "外>", "苏格兰", "人名", "名）", "名)",  "姓"};
+  return std::any_of(std::begin(marks), std::end(marks), [translation](std::string_view m) {
+    return translation.find(m) != std::string_view::npos;
+  });
+}
+
+// Whether two words differ by one letter written twice or once (untill, until).
+bool Doubling(const std::string& a, const std::string& b) {
+  const std::string& longer = a.size() > b.size() ? a : b;
+  const std::string& shorter = a.size() > b.size() ? b : a;
+  if (longer.size() != shorter.size() + 1) return false;
+  for (std::size_t i = 0; i < longer.size(); ++i) {
+    const bool twice = (i > 0 && longer[i - 1] == longer[i]) ||
+                       (i + 1 < longer.size() && longer[i + 1] == longer[i]);
+    if (twice && longer.compare(0, i, shorter, 0, i) == 0 &&
+        longer.compare(i + 1, std::string::npos, shorter, i) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Every way of deleting up to `most` letters from a word, the word itself included.
 void Deletions(const std::string& word, int most, std::unordered_set<std::string>& out) {
   out.insert(word);
@@ -282,7 +330,12 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     const int reach = Reach(h.title.size());
     const auto rank = MinRank(e);
     const bool formOfAnother = e.exchange.find("0:") != std::string::npos;
-    const bool unknown = (rank == 0 || rank > kRareRank) && e.phonetic.empty() && !formOfAnother;
+    const bool rare = rank == 0 || rank > kRareRank;
+    const bool unknown = rare && e.phonetic.empty() && !formOfAnother;
+    // With a sound of its own (the source gives one to many misspellings) only lines that
+    // say word for word what the word's say will do, and nothing that marks a word of its own.
+    const bool spelt =
+        rare && !formOfAnother && e.definition.empty() && !OwnWordMark(e.translation);
     // Nothing of its own: names, brands, web lines, one line of a field.
     std::size_t lines = 0, domains = 0;
     bool own = false, person = false;
@@ -310,10 +363,12 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       ++counts_.fragments;
       continue;
     }
-    if (reach > 0 && unknown && !cut) {
+    if (reach > 0 && (unknown || spelt) && !cut) {
       std::unordered_set<std::string> dels;
       Deletions(h.title, reach, dels);
-      std::tuple<int, std::int64_t, std::size_t> best{reach + 1, 0, 0};
+      // Closest first, then (for a word with a sound) one whose lines say what it says,
+      // then the commonest.
+      std::tuple<int, int, std::int64_t, std::size_t> best{reach + 1, 0, 0, 0};
       std::unordered_set<std::uint32_t> seen;
       for (const auto& d : dels) {
         const auto found = byDeletion.find(d);
@@ -325,24 +380,30 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
           const int dist = WordDistance(h.title, w.title, reach);
           if (dist == 0 || dist > reach) continue;
           // Differing only in the ending is a derivation more often than a slip
-          // (stupider, intersectional, ankled).
+          // (stupider, intersectional, ankled), unless a letter is only doubled and the
+          // lines say what the word's say (untill: 直到).
           const auto shorter = std::min(h.title.size(), w.title.size());
           const auto same = static_cast<std::size_t>(
               std::mismatch(h.title.begin(), h.title.begin() + static_cast<std::ptrdiff_t>(shorter),
                             w.title.begin())
                   .first -
               h.title.begin());
-          if (same + 1 >= shorter) continue;
-          const std::tuple<int, std::int64_t, std::size_t> here{dist, MinRank(*w.ec), common[c]};
+          if (same + 1 >= shorter && !(Doubling(h.title, w.title) && SharesItem(e, *w.ec))) {
+            continue;
+          }
+          const std::tuple<int, int, std::int64_t, std::size_t> here{
+              dist, unknown || SharesItem(e, *w.ec) ? 0 : 1, MinRank(*w.ec), common[c]};
           if (here < best) best = here;
         }
       }
-      if (std::get<0>(best) <= reach) {
-        const Head& word = heads[std::get<2>(best)];
-        // One edit from the word (two make too many rare terms and names look like slips);
-        // or lines that say what the word's own lines say.
-        const int dist = std::get<0>(best);
-        if ((nothingOwn && dist == 1) || SharesMeaning(e, *word.ec, dist)) {
+      const int dist = std::get<0>(best);
+      if (dist <= reach) {
+        const Head& word = heads[std::get<3>(best)];
+        const bool says = unknown ? SharesMeaning(e, *word.ec, dist) : std::get<1>(best) == 0;
+        // Unknown: one edit from the word (two make too many rare terms and names look like
+        // slips), or lines that say what the word's own lines say. With a sound: one edit
+        // and the same words.
+        if (unknown ? (nothingOwn && dist == 1) || says : dist == 1 && says) {
           if (VariantSpellings(h.title, word.title)) {
             ++counts_.variantsKept;
           } else {
