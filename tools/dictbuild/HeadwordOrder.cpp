@@ -334,8 +334,9 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     const bool unknown = rare && e.phonetic.empty() && !formOfAnother;
     // With a sound of its own (the source gives one to many misspellings) only lines that
     // say word for word what the word's say will do, and nothing that marks a word of its own.
-    const bool spelt =
-        rare && !formOfAnother && e.definition.empty() && !OwnWordMark(e.translation);
+    // CMUdict's words are said by Americans, so they are words, not slips (sulfite, elektron).
+    const bool spelt = rare && !formOfAnother && e.definition.empty() &&
+                       !OwnWordMark(e.translation) && !data_.pronunciations.count(h.title);
     // Nothing of its own: names, brands, web lines, one line of a field.
     std::size_t lines = 0, domains = 0;
     bool own = false, person = false;
