@@ -11,7 +11,6 @@
 
 #include "app/DictManager.h"
 #include "app/Recordings.h"
-#include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
 #include "entry/PageBuilder.h"
