@@ -52,8 +52,11 @@ void TQtSoundPlayer::Play(const QByteArray& data, const QString& name) {
   auto buffer = std::make_unique<QBuffer>();
   buffer->setData(data);
   buffer->open(QIODevice::ReadOnly);
-  // The name's ending tells the backend what the bytes are.
-  player_->setSourceDevice(buffer.get(), QUrl(QStringLiteral("sound:///") + name));
+  // The name's ending tells the backend what the bytes are; a "#" in it is no fragment.
+  QUrl source;
+  source.setScheme(QStringLiteral("sound"));
+  source.setPath(QLatin1Char('/') + name, QUrl::DecodedMode);
+  player_->setSourceDevice(buffer.get(), source);
   buffer_ = std::move(buffer);
   player_->play();
 }
