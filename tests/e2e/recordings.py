@@ -116,6 +116,11 @@ def run(s):
         if not 400 < pitch < 480:
             raise Failure("%s: not the recording's 440 Hz tone but %.0f Hz" % (what, pitch))
 
+    # Nothing of the media backend before the first recording.
+    with open("/proc/%d/maps" % p.proc.pid) as f:
+        if "mediaplugin" in f.read():
+            raise Failure("the media backend was loaded before any recording was played")
+
     # The links, in turn with the keyboard: the first Tab reaches the dictionary's bar.
     p.click(main, desktop.VIEW)
     p.key(main, "Tab")
