@@ -1,5 +1,6 @@
 #include "app/DictManager.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/Recordings.h"
 #include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/Ports.h"
@@ -24,8 +26,8 @@ QString SizeText(std::uint64_t bytes) {
   return QStringLiteral("%1 GB").arg(mb / 1024.0, 0, 'f', 2);
 }
 
-TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files,
-                                   const TErrorHandler& errors)
+TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, TRecordings& recordings,
+                                   ui::IFileChooser* files, const TErrorHandler& errors)
     : QWidget(nullptr, Qt::Window), shelf_(shelf), files_(files), errors_(errors) {
   setObjectName(QStringLiteral("DictManager"));
   setWindowTitle(QStringLiteral("词典管理 - 青禾英语词典"));
@@ -76,6 +78,18 @@ TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files
   layout->addLayout(middle);
 
   auto* bottom = new QHBoxLayout;
+  auto* accentLabel = new QLabel(QStringLiteral("真人发音："), this);
+  AccentBox = new QComboBox(this);
+  AccentBox->addItems({QStringLiteral("英音"), QStringLiteral("美音")});
+  AccentBox->setCurrentIndex(recordings.Accent() == shelf::TAccent::American ? 1 : 0);
+  AccentBox->setToolTip(QStringLiteral("词典有真人发音时，朗读按钮播放的口音"));
+  accentLabel->setBuddy(AccentBox);
+  connect(AccentBox, &QComboBox::currentIndexChanged, this, [&recordings](int index) {
+    recordings.SetAccent(index == 1 ? shelf::TAccent::American : shelf::TAccent::British);
+  });
+  bottom->addWidget(accentLabel);
+  bottom->addWidget(AccentBox);
+  bottom->addSpacing(12);
   Status = new QLabel(this);
   Progress = new QProgressBar(this);
   Progress->setVisible(false);

@@ -11,6 +11,7 @@
 
 #include "app/ErrorHandler.h"
 
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -25,10 +26,13 @@ class IFileChooser;
 
 namespace app {
 
+class TRecordings;
+
 class TDictManagerForm : public QWidget {
   Q_OBJECT
  public:
-  TDictManagerForm(shelf::TShelf& shelf, ui::IFileChooser* files, const TErrorHandler& errors);
+  TDictManagerForm(shelf::TShelf& shelf, TRecordings& recordings, ui::IFileChooser* files,
+                   const TErrorHandler& errors);
 
   void ShowAndRaise();
 
@@ -47,6 +51,8 @@ class TDictManagerForm : public QWidget {
   QPushButton* UpButton = nullptr;
   QPushButton* DownButton = nullptr;
   QProgressBar* Progress = nullptr;
+  // The accent of the recordings the speak buttons play: 英音 (0) or 美音 (1).
+  QComboBox* AccentBox = nullptr;
   QLabel* Status = nullptr;
 
  protected:

@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QUrl>
 #include <exception>
 
 #include "app/DictManager.h"
+#include "app/Recordings.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
 #include "entry/PageBuilder.h"
@@ -42,6 +45,9 @@ std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::str
 
 namespace {
 
+// The status line over the bottom of the entry view.
+constexpr int kStatusHeight = 20;
+
 // The word of an entry:// or bword:// link of the frame; empty for any other.
 QString LinkWord(const QUrl& link) {
   const QString scheme = link.scheme().toLower();
@@ -63,6 +69,21 @@ void Tflexora::SetUpShelf() {
   Label7->adjustSize();
   Label7->move(Label6->x() - 12 - Label7->width(), Label6->y());
   connect(Label7, &ui::TLabel::clicked, this, [this] { errors_.Run([this] { Label7Click(); }); });
+  recordings_ =
+      std::make_unique<app::TRecordings>(*shelf_, services_.sounds, services_.settingsFile);
+  recordings_->Failed = [this](const QString& why) { ShowSoundFailure(why); };
+  connect(recordings_.get(), &app::TRecordings::AccentChanged, this, [this] {
+    if (LookupState.CurrentWord.empty() || !shelf_->HasOpen()) return;
+    ChooseRecording(shelf_->Find({ui::FromGbk(LookupState.CurrentWord).toStdString()}));
+  });
+  SoundStatus = new QLabel(GroupBox2);
+  SoundStatus->setGeometry(kViewArea.x(), kViewArea.bottom() + 1 - kStatusHeight, kViewArea.width(),
+                           kStatusHeight);
+  SoundStatus->setAutoFillBackground(true);
+  SoundStatus->setBackgroundRole(QPalette::ToolTipBase);
+  SoundStatus->setForegroundRole(QPalette::ToolTipText);
+  SoundStatus->setContentsMargins(4, 0, 4, 0);
+  SoundStatus->hide();
   connect(shelf_.get(), &shelf::TShelf::SaveFailed, this,
           [this](const QString& message) { errors_.Show(ui::EPlatformError(ui::ToGbk(message))); });
   // Images of the articles in our page come from their dictionaries.
@@ -83,7 +104,8 @@ void Tflexora::SetUpShelf() {
 
 void Tflexora::Label7Click() {
   if (manager_ == nullptr) {
-    manager_ = std::make_unique<app::TDictManagerForm>(*shelf_, services_.files, errors_);
+    manager_ =
+        std::make_unique<app::TDictManagerForm>(*shelf_, *recordings_, services_.files, errors_);
   }
   manager_->ShowAndRaise();
 }
@@ -96,6 +118,9 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
 
 void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words,
                         std::vector<shelf::TFound> found) {
+  // A new entry: what went wrong with the last one's recording no longer applies.
+  SoundStatus->hide();
+  ChooseRecording(found);
   std::string shown;
   std::vector<ui::TArticlePage> frame;
   if (!found.empty()) {
@@ -152,7 +177,11 @@ bool Tflexora::ArticleViewReady() {
           }
           return std::nullopt;
         },
-        [this](int, const QUrl& link) {
+        [this](int source, const QUrl& link) {
+          if (link.scheme().compare(QLatin1String("sound"), Qt::CaseInsensitive) == 0) {
+            PlaySoundLink(source, link.path());
+            return;
+          }
           const QString word = LinkWord(link);
           if (!word.isEmpty()) errors_.Run([&] { FollowWordLink(word); });
         });
@@ -213,4 +242,25 @@ std::string Tflexora::PopupSection(const std::string& titleGbk, const std::strin
   if (!shelf_->HasOpen()) return {};
   const std::vector<shelf::TFound> found = shelf_->Find(app::UserWordsOf(titleGbk, entryGbk));
   return shelf::PageSection(static_cast<int>(found.size()), found, {});
+}
+
+void Tflexora::ChooseRecording(const std::vector<shelf::TFound>& found) {
+  recordings_->SetCurrent(
+      recordings_->For(found, ui::FromGbk(LookupState.CurrentWord).toStdString()));
+  ToolButton1->setToolTip(app::TRecordings::Hint(recordings_->Current()));
+}
+
+void Tflexora::PlaySoundLink(int source, const QString& name) {
+  // The voice would talk over the recording.
+  if (LookupState.VoiceChosen && SpVoice1 != nullptr) {
+    errors_.Run([this] { SpVoice1->Speak(QString(), ui::SVSFPurgeBeforeSpeak); });
+  }
+  recordings_->Play(source, name);
+}
+
+void Tflexora::ShowSoundFailure(const QString& why) {
+  SoundStatus->setText(why);
+  SoundStatus->setToolTip(why);
+  SoundStatus->show();
+  SoundStatus->raise();
 }

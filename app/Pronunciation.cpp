@@ -1,9 +1,20 @@
+#include "app/Recordings.h"
 #include "app/lexora.h"
 #include "entry/Voice.h"
 #include "search/Query.h"
 #include "ui/Gbk.h"
 
 void Tflexora::ToolButton1Click() {
+  // A click silences the recording as well as the voice.
+  recordings_->Stop();
+  // A recording of the word in the user's dictionaries is heard instead of the voice; when it
+  // cannot be had, the status says why and the voice speaks after all.
+  if (const auto& recording = recordings_->Current();
+      recording && recordings_->Play(recording->source, QString::fromStdString(recording->name))) {
+    if (LookupState.VoiceChosen && SpVoice1 != nullptr)
+      SpVoice1->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
+    return;
+  }
   if (SpVoice1 == nullptr) throw ui::EPlatformError("No speech service is available");
   if (!LookupState.VoiceChosen) {
     entry::ChooseVoice(*SpVoice1);

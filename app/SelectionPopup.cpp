@@ -23,6 +23,7 @@
 
 #include "app/Images.h"
 #include "app/ReaderText.h"
+#include "app/Recordings.h"
 #include "app/lexora.h"
 #include "entry/PageBuilder.h"
 #include "entry/Voice.h"
@@ -153,7 +154,11 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
   // A word-form link leads on inside the popup.
   connect(View, &ui::TEmbeddedWB::WordLinkClicked, this, [this](const QString& word) {
     // The popup shows the user's dictionaries unfolded.
-    if (shelf::FoldTarget(word) == 0) Show(word);
+    if (const auto sound = shelf::SoundTarget(word)) {
+      if (PlaySound) PlaySound(sound->id, sound->name);
+    } else if (shelf::FoldTarget(word) == 0) {
+      Show(word);
+    }
   });
 }
 
@@ -177,6 +182,8 @@ void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
 void TSelectionPopup::Show(const QString& text) {
   ShowLookedUp(text);
   title_.clear();
+  recording_.reset();
+  SpeakButton->setToolTip(QStringLiteral("朗读单词"));
   try {
     std::string term = search::SearchText(ui::ToGbk(text));
     TPopupEntry entry = LookUpForPopup(term);
@@ -206,6 +213,10 @@ void TSelectionPopup::Show(const QString& text) {
     View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
     title_ = entry.title;
     setWindowTitle(ui::FromGbk(title_));
+    if (RecordingFor) {
+      recording_ = RecordingFor(title_);
+      SpeakButton->setToolTip(TRecordings::Hint(recording_));
+    }
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
     Say(ui::FromGbk(error.what()));
@@ -243,6 +254,13 @@ void TSelectionPopup::Place(const QPoint& near) {
 }
 
 void TSelectionPopup::Speak() {
+  // A click silences the recording as well as the voice.
+  if (services_.sounds != nullptr) services_.sounds->Stop();
+  if (recording_ && PlaySound &&
+      PlaySound(recording_->source, QString::fromStdString(recording_->name))) {
+    if (voiceChosen_) services_.speech->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
+    return;
+  }
   if (services_.speech == nullptr) throw ui::EPlatformError("No speech service is available");
   if (!voiceChosen_) {
     entry::ChooseVoice(*services_.speech);

@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/ErrorHandler.h"
 #include "app/SelectionFilter.h"
+#include "shelf/Recording.h"
 
 class QLabel;
 class QPushButton;
@@ -65,6 +67,12 @@ class TSelectionPopup : public QFrame {
   // The articles of the user's dictionaries for an entry (its title and text, GBK; the text
   // empty for a word we have no entry of) as a section of the page; null or empty: none.
   std::function<std::string(const std::string& titleGbk, const std::string& entryGbk)> UserSection;
+  // The recording the speak button plays for a headword (GBK) instead of the voice; null or
+  // none: the voice speaks.
+  std::function<std::optional<shelf::TRecording>(const std::string& titleGbk)> RecordingFor;
+  // Plays a recording of a user's dictionary (its id, the name its article writes); false
+  // when it could not be started.
+  std::function<bool(int source, const QString& name)> PlaySound;
 
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;
@@ -94,6 +102,7 @@ class TSelectionPopup : public QFrame {
   TSelectionFilter filter_;
   QString text_;
   std::string title_;  // GBK; empty while nothing is found
+  std::optional<shelf::TRecording> recording_;  // of title_
   std::string pagePath_;
   bool entered_ = false;
   bool voiceChosen_ = false;

@@ -4,8 +4,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/Recordings.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
@@ -56,6 +58,14 @@ void Tflexora::SelectionChanged(const QString& selection) {
     popup_->View->FollowZoom(PageZoom);
     popup_->UserSection = [this](const std::string& title, const std::string& text) {
       return PopupSection(title, text);
+    };
+    popup_->RecordingFor = [this](const std::string& title) -> std::optional<shelf::TRecording> {
+      if (!shelf_->HasOpen()) return std::nullopt;
+      const std::string word = ui::FromGbk(title).toStdString();
+      return recordings_->For(shelf_->Find({word}), word);
+    };
+    popup_->PlaySound = [this](int source, const QString& name) {
+      return recordings_->Play(source, name);
     };
     popup_->View->Resources = EmbeddedWB1->Resources;
     ui::AddZoomKeys(*popup_, *PageZoom);

@@ -11,6 +11,7 @@
 
 #include "app/DictManager.h"
 #include "app/Images.h"
+#include "app/Recordings.h"
 #include "app/SelectionPopup.h"
 #include "app/Site.h"
 #include "app/StartNumber.h"
@@ -228,6 +229,8 @@ void Tflexora::WireHandlers() {
     // The bars over the user's dictionaries fold them away and back.
     if (const int id = shelf::FoldTarget(word)) {
       errors_.Run([&] { ToggleFold(id); });
+    } else if (const auto sound = shelf::SoundTarget(word)) {
+      PlaySoundLink(sound->id, sound->name);
     } else {
       Edit1->setText(word);
     }

@@ -33,6 +33,7 @@ class TSQLiteDatabase;
 namespace app {
 class TDictManagerForm;
 class TMemory;
+class TRecordings;
 class TWordbookForm;
 }  // namespace app
 namespace shelf {
@@ -145,6 +146,8 @@ class Tflexora : public QWidget {
   app::TSuggestionList* SuggestionList1 = nullptr;  // made when first needed
   ui::TLabel* Label6 = nullptr;                     // opens the wordbook
   ui::TLabel* Label7 = nullptr;                     // opens the dictionary manager
+  // Why a recording could not be played; hidden until then and from the next entry on.
+  QLabel* SoundStatus = nullptr;
 
   // Result list (ResultList.cpp).
   void showxx(const std::string& statement, int mode);
@@ -203,6 +206,8 @@ class Tflexora : public QWidget {
   void Label7Click();
   shelf::TShelf& Shelf() { return *shelf_; }
   app::TDictManagerForm* DictManager() const { return manager_.get(); }
+  // The recordings of the user's dictionaries: the speak buttons' and the sound links'.
+  app::TRecordings& Recordings() { return *recordings_; }
   // The frame of MDict articles once one was shown; null before.
   ui::TArticleView* ArticleView() const { return articleView_.get(); }
   // The section of the user's dictionaries for a page of the selection popup (GBK); empty
@@ -244,6 +249,11 @@ class Tflexora : public QWidget {
   void FollowWordLink(const QString& word);
   bool ArticleViewReady();
   void LayOutArticleView(bool shown);
+  // The recording of the entry on show among its articles found; the speak buttons' hint.
+  void ChooseRecording(const std::vector<shelf::TFound>& found);
+  // A sound link of an article: its recording plays, or the status says why not.
+  void PlaySoundLink(int source, const QString& name);
+  void ShowSoundFailure(const QString& why);
 
   TServices services_;
   app::TErrorHandler errors_;
@@ -258,6 +268,7 @@ class Tflexora : public QWidget {
   std::optional<QString> handedIn_;
   // Declared before the windows that use them, so it goes after them.
   std::unique_ptr<shelf::TShelf> shelf_;
+  std::unique_ptr<app::TRecordings> recordings_;
   std::unique_ptr<app::TDictManagerForm> manager_;
   std::unique_ptr<ui::TArticleView> articleView_;
   bool articleViewFailed_ = false;

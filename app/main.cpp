@@ -16,6 +16,7 @@
 #include "ui/Platform.h"
 #include "ui/PortalColorScheme.h"
 #include "ui/QtClipboard.h"
+#include "ui/QtSoundPlayer.h"
 #include "ui/QtSpeech.h"
 #include "ui/SessionBus.h"
 #include "ui/ViewFocus.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   ui::TQtUrlOpener urls;
   ui::TDesktopShellLinks links;
   ui::TQtSpeechVoice speech;
+  ui::TQtSoundPlayer sounds;
   ui::TQtClipboard clipboard;
   ui::TNetworkPageFetcher pages;
   ui::TQtFileChooser files;
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
   services.urls = &urls;
   services.links = &links;
   services.speech = &speech;
+  services.sounds = &sounds;
   services.clipboard = &clipboard;
   services.pages = &pages;
   services.seed = app::DefaultSeed;

@@ -21,6 +21,17 @@ int FoldTarget(const QString& fragment) {
   return ok && id > 0 ? id : 0;
 }
 
+std::optional<TSoundTarget> SoundTarget(const QString& fragment) {
+  const QString prefix =
+      QString::fromLatin1(kSoundLink.data(), static_cast<qsizetype>(kSoundLink.size()));
+  if (!fragment.startsWith(prefix)) return std::nullopt;
+  const qsizetype slash = fragment.indexOf(QLatin1Char('/'), prefix.size());
+  bool ok = false;
+  const int id = fragment.mid(prefix.size(), slash - prefix.size()).toInt(&ok);
+  if (slash < 0 || !ok || id <= 0 || slash + 1 == fragment.size()) return std::nullopt;
+  return TSoundTarget{id, fragment.mid(slash + 1)};
+}
+
 std::string ToGbkWithReferences(const QString& text) {
   QStringEncoder encoder("GBK");
   QByteArray whole = encoder.encode(text);
@@ -48,6 +59,8 @@ QString OurLinks(const QString& html, int id) {
   static const QRegularExpression kWordLink(
       QStringLiteral("href\\s*=\\s*([\"'])(?:entry|bword)://([^\"']*)\\1"),
       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kSound(QStringLiteral("href\\s*=\\s*([\"'])sound://([^\"']*)\\1"),
+                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression kImage(
       QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)([\"'])([^\"']*)\\2"),
       QRegularExpression::CaseInsensitiveOption);
@@ -62,6 +75,22 @@ QString OurLinks(const QString& html, int id) {
     done = m.capturedEnd();
   }
   out += QStringView(html).mid(done);
+
+  QString sounded;
+  done = 0;
+  for (auto it = kSound.globalMatch(out); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    sounded += QStringView(out).mid(done, m.capturedStart() - done);
+    // Encoded whole, so the name comes back from the fragment as the article wrote it.
+    const QString name = m.captured(2).replace(QLatin1String("&amp;"), QLatin1String("&"));
+    sounded += QStringLiteral("href=\"#") +
+               QString::fromLatin1(kSoundLink.data(), static_cast<qsizetype>(kSoundLink.size())) +
+               QString::number(id) + QLatin1Char('/') +
+               QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('"');
+    done = m.capturedEnd();
+  }
+  sounded += QStringView(out).mid(done);
+  out = std::move(sounded);
 
   QString result;
   done = 0;

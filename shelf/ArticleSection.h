@@ -5,6 +5,7 @@
 // cannot hold is written as a numeric character reference.
 
 #include <QString>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,15 +21,27 @@ inline constexpr std::string_view kFoldLink = "qinghe:fold:";
 // "userres:ID/NAME".
 inline constexpr std::string_view kResourceScheme = "userres";
 
+// The fragment of a recording's link: "#" + this + ID + "/" + the name as the article writes
+// it, percent-encoded. A fragment, so that the view never hands it to the desktop.
+inline constexpr std::string_view kSoundLink = "qinghe:sound:";
+
 // The dictionary id of a fold link's fragment; 0 when it is none.
 int FoldTarget(const QString& fragment);
+
+struct TSoundTarget {
+  int id = 0;
+  QString name;  // as the article writes it after "sound://"
+};
+// The recording a sound link's fragment (decoded) names; none when it is no such link.
+std::optional<TSoundTarget> SoundTarget(const QString& fragment);
 
 // text as GBK bytes, each character GBK lacks as "&#N;".
 std::string ToGbkWithReferences(const QString& text);
 
 // An article's HTML made fit for our view: entry:// and bword:// links become links to the
-// word ("#word", which the view looks up), and images named without a scheme are asked of the
-// dictionary through kResourceScheme.
+// word ("#word", which the view looks up), sound:// links name the recording with its
+// dictionary (kSoundLink), and images named without a scheme are asked of the dictionary
+// through kResourceScheme.
 QString OurLinks(const QString& html, int id);
 
 // The section for our page. count is the number of dictionaries with articles (those shown

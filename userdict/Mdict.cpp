@@ -463,14 +463,23 @@ class TMdict : public TUserDictionary {
   }
 
   std::optional<std::string> Resource(std::string_view name) const override {
-    const std::string form = ResourceForm(name, true);
-    for (const auto& part : mdd_) {
-      auto found = Guard(part->Path(), [&]() -> std::optional<std::string> {
-        const auto entries = part->Find(form);
-        if (entries.empty()) return std::nullopt;
-        return part->Record(entries.front());
-      });
-      if (found) return found;
+    std::vector<std::string> forms{ResourceForm(name, true)};
+    // A name handed in already decoded may hold a "%" of its own ("100%.mp3").
+    if (name.find('%') != std::string_view::npos) {
+      std::string_view rest = name;
+      if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+        rest.remove_prefix(scheme + 3);
+      forms.push_back(ResourceForm(rest, false));
+    }
+    for (const std::string& form : forms) {
+      for (const auto& part : mdd_) {
+        auto found = Guard(part->Path(), [&]() -> std::optional<std::string> {
+          const auto entries = part->Find(form);
+          if (entries.empty()) return std::nullopt;
+          return part->Record(entries.front());
+        });
+        if (found) return found;
+      }
     }
     return std::nullopt;
   }

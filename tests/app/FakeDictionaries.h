@@ -2,7 +2,9 @@
 
 // User dictionaries in memory, opened by name: no file is read but the one a test names.
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -19,11 +21,13 @@ namespace apptest {
 class FakeDictionary : public userdict::TUserDictionary {
  public:
   FakeDictionary(std::filesystem::path file, userdict::TFormat format, std::string title,
-                 std::map<std::string, std::vector<userdict::TArticle>> articles)
+                 std::map<std::string, std::vector<userdict::TArticle>> articles,
+                 std::map<std::string, std::string> resources = {})
       : file_(std::move(file)),
         format_(format),
         title_(std::move(title)),
-        articles_(std::move(articles)) {}
+        articles_(std::move(articles)),
+        resources_(std::move(resources)) {}
   userdict::TFormat Format() const override { return format_; }
   std::filesystem::path File() const override { return file_; }
   std::string Title() const override { return title_; }
@@ -34,6 +38,11 @@ class FakeDictionary : public userdict::TUserDictionary {
   }
   std::optional<std::string> Resource(std::string_view name) const override {
     if (name == "a.png") return std::string("PNG!");
+    // Named as the readers take names: URL-encoded or not.
+    const auto it = resources_.find(
+        QUrl::fromPercentEncoding(QByteArray(name.data(), static_cast<qsizetype>(name.size())))
+            .toStdString());
+    if (it != resources_.end()) return it->second;
     return std::nullopt;
   }
 
@@ -42,6 +51,7 @@ class FakeDictionary : public userdict::TUserDictionary {
   userdict::TFormat format_;
   std::string title_;
   std::map<std::string, std::vector<userdict::TArticle>> articles_;
+  std::map<std::string, std::string> resources_;
 };
 
 // Opens by file name: "<title>.ifo" a StarDict, "<title>.mdx" an MDict, both holding the
@@ -49,6 +59,7 @@ class FakeDictionary : public userdict::TUserDictionary {
 // until it is opened.
 struct FakeLibrary {
   std::map<std::string, std::map<std::string, std::vector<userdict::TArticle>>> byTitle;
+  std::map<std::string, std::map<std::string, std::string>> resourcesByTitle;  // by name
   std::shared_ptr<std::shared_future<void>> gate;
   std::mutex mutex;
   std::vector<std::string> opened;  // file names, in the order opened
@@ -65,8 +76,8 @@ struct FakeLibrary {
       if (stem == "bad") throw userdict::EUserDictionary(userdict::FileError(file, "已损坏"));
       const bool mdict = file.extension() == ".mdx";
       return std::make_unique<FakeDictionary>(
-          file, mdict ? userdict::TFormat::MDict : userdict::TFormat::StarDict, stem,
-          byTitle[stem]);
+          file, mdict ? userdict::TFormat::MDict : userdict::TFormat::StarDict, stem, byTitle[stem],
+          resourcesByTitle[stem]);
     };
   }
 };

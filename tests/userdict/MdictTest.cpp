@@ -263,6 +263,31 @@ TEST(Mdict, BlocksClaimingHugeSizesAreRefused) {
   EXPECT_THROW(mdict::OpenBlock(std::string("\7\0\0\0\0\0\0\0x", 9), 1), mdict::EFormat);
 }
 
+TEST(Mdict, RecordingsAreFoundByTheNamesTheirLinksUse) {
+  const fs::path mdx = Write("sounds.mdx", {}, {{"plant", "p"}});
+  TMdictLayout layout;
+  layout.mdd = true;
+  WriteFile(Scratch() / "own" / "sounds.mdd", WriteMdict(layout, {{"\\100%41.mp3", "C"},
+                                                                  {"\\_plant#_uss_1.mp3", "A"},
+                                                                  {"\\uk\\plant.spx", "B"}}));
+  const auto d = Open(mdx);
+  const struct {
+    const char* name;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"_plant%23_uss_1.mp3", "A"},
+      {"_plant#_uss_1.mp3", "A"},
+      {"sound://_plant%23_uss_1.mp3", "A"},
+      {"uk/plant.spx", "B"},
+      {"uk\\plant.spx", "B"},
+      {"uk%2Fplant.spx", "B"},
+      {"100%41.mp3", "C"},
+      {"100%2541.mp3", "C"},
+      {"_plant%23_uss_2.mp3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->Resource(c.name), c.bytes) << c.name;
+}
+
 TEST(Mdict, TheCacheIsUsedWhileTheFileIsUnchangedAndRebuiltWhenItChanges) {
   const fs::path cache = Scratch() / "cache";
   const fs::path mdx = Write("cached.mdx", {}, {{"word", "first"}});

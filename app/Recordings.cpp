@@ -1,0 +1,87 @@
+#include "app/Recordings.h"
+
+#include <QByteArray>
+#include <QSettings>
+#include <exception>
+
+#include "shelf/Shelf.h"
+#include "ui/Ports.h"
+
+namespace app {
+
+namespace {
+
+const QString kAccentKey = QStringLiteral("Recordings/Accent");
+
+}  // namespace
+
+TRecordings::TRecordings(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile)
+    : shelf_(shelf), player_(player), settingsFile_(std::move(settingsFile)) {
+  if (!settingsFile_.isEmpty() &&
+      QSettings(settingsFile_, QSettings::IniFormat).value(kAccentKey).toString() ==
+          QLatin1String("American")) {
+    accent_ = shelf::TAccent::American;
+  }
+  if (player_ != nullptr) player_->Failed = [this](const QString& why) { Fail(why); };
+}
+
+// The player outlives the windows.
+TRecordings::~TRecordings() {
+  if (player_ != nullptr) player_->Failed = nullptr;
+}
+
+void TRecordings::SetAccent(shelf::TAccent accent) {
+  if (accent == accent_) return;
+  accent_ = accent;
+  if (!settingsFile_.isEmpty()) {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    settings.setValue(kAccentKey, accent == shelf::TAccent::American ? QStringLiteral("American")
+                                                                     : QStringLiteral("British"));
+  }
+  emit AccentChanged();
+}
+
+std::optional<shelf::TRecording> TRecordings::For(const std::vector<shelf::TFound>& found,
+                                                  const std::string& word) const {
+  if (player_ == nullptr || found.empty()) return std::nullopt;
+  return shelf::RecordingOf(found, word, accent_);
+}
+
+QString TRecordings::Hint(const std::optional<shelf::TRecording>& recording) {
+  if (!recording) return QStringLiteral("朗读单词");
+  QString hint = QStringLiteral("播放真人发音（") + recording->title;
+  if (recording->accent)
+    hint += *recording->accent == shelf::TAccent::American ? QStringLiteral("，美音")
+                                                           : QStringLiteral("，英音");
+  return hint + QStringLiteral("）");
+}
+
+bool TRecordings::Play(int source, const QString& name) {
+  if (player_ == nullptr) return false;
+  player_->Stop();
+  const userdict::TUserDictionary* dictionary = shelf_.Dictionary(source);
+  std::optional<std::string> bytes;
+  try {
+    if (dictionary != nullptr) bytes = dictionary->Resource(name.toStdString());
+  } catch (const std::exception& error) {
+    // A damaged dictionary: its message names the file.
+    Fail(QString::fromUtf8(error.what()));
+    return false;
+  }
+  if (!bytes) {
+    Fail(QStringLiteral("词典里没有录音 “%1”").arg(name));
+    return false;
+  }
+  player_->Play(QByteArray::fromStdString(*bytes), name);
+  return true;
+}
+
+void TRecordings::Stop() {
+  if (player_ != nullptr) player_->Stop();
+}
+
+void TRecordings::Fail(const QString& why) {
+  if (Failed) Failed(why);
+}
+
+}  // namespace app
