@@ -1,27 +1,19 @@
 #include "app/Recordings.h"
 
 #include <QByteArray>
-#include <QSettings>
 #include <exception>
 
+#include "shelf/AccentSetting.h"
 #include "shelf/Shelf.h"
 #include "ui/Ports.h"
 
 namespace app {
 
-namespace {
-
-const QString kAccentKey = QStringLiteral("Recordings/Accent");
-
-}  // namespace
-
 TRecordings::TRecordings(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile)
-    : shelf_(shelf), player_(player), settingsFile_(std::move(settingsFile)) {
-  if (!settingsFile_.isEmpty() &&
-      QSettings(settingsFile_, QSettings::IniFormat).value(kAccentKey).toString() ==
-          QLatin1String("American")) {
-    accent_ = shelf::TAccent::American;
-  }
+    : shelf_(shelf),
+      player_(player),
+      settingsFile_(std::move(settingsFile)),
+      accent_(shelf::AccentSetting(settingsFile_)) {
   if (player_ != nullptr) player_->Failed = [this](const QString& why) { Fail(why); };
 }
 
@@ -33,11 +25,7 @@ TRecordings::~TRecordings() {
 void TRecordings::SetAccent(shelf::TAccent accent) {
   if (accent == accent_) return;
   accent_ = accent;
-  if (!settingsFile_.isEmpty()) {
-    QSettings settings(settingsFile_, QSettings::IniFormat);
-    settings.setValue(kAccentKey, accent == shelf::TAccent::American ? QStringLiteral("American")
-                                                                     : QStringLiteral("British"));
-  }
+  shelf::SaveAccentSetting(settingsFile_, accent);
   emit AccentChanged();
 }
 

@@ -10,5 +10,6 @@ namespace shelf {
 
 // "Recordings/Accent" in the settings file (INI): "American", else British.
 TAccent AccentSetting(const QString& settingsFile);
+void SaveAccentSetting(const QString& settingsFile, TAccent accent);
 
 }  // namespace shelf
