@@ -415,9 +415,12 @@ bool RangesHoldOnlyMatches(std::string_view text) {
 }
 
 // A word end's matches, read from the reversed titles alone and put in id order here, cut at
-// the limit: the written rows, as every match is a candidate and ids are unique. Nothing when
-// the written scan, which stops at its limit, would be done sooner.
-std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, const TWritten& w) {
+// the limit: the written rows, as every match is a candidate and ids are unique. With after,
+// only the matches after that id, appended to rows (which hold every match up to it). Nothing
+// when the written scan, which stops at its limit, would be done sooner.
+std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, const TWritten& w,
+                                                        std::optional<std::int64_t> after = {},
+                                                        std::vector<TFoundRow> rows = {}) {
   const std::vector<std::string> variants = EndVariants(w);
   if (variants.empty()) return std::nullopt;
   const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
@@ -429,6 +432,7 @@ std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, con
     if (!branches.empty()) branches += " UNION ALL ";
     branches.append("SELECT id, title FROM enci_reversed WHERE ")
         .append(PrefixRanges("rtitle", {v}));
+    if (after) branches.append(" AND id > ").append(std::to_string(*after));
   }
   TMatches found;
   const std::string pattern =
@@ -436,7 +440,6 @@ std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, con
   if (!ReadMatches(db, branches, pattern, kCandidatesPerLimit * limit, found)) {
     return std::nullopt;
   }
-  std::vector<TFoundRow> rows;
   AppendInIdOrder(found, limit, rows);
   return rows;
 }
@@ -557,6 +560,21 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
   return rows;
 }
 
+// Appends the rows after id horizon that are like pattern to rows, scanning enci in id order,
+// until rows holds limit of them.
+void ScanOnAfter(TSQLiteDatabase& db, std::int64_t horizon, const std::string& pattern,
+                 std::size_t limit, std::vector<TFoundRow>& rows) {
+  if (rows.size() >= limit) return;
+  db.ForEachRow("SELECT id, title FROM enci WHERE id > " + std::to_string(horizon) + " ORDER BY id",
+                [&](const TSQLiteRow& row) {
+                  const std::optional<std::string_view> title = row.Text(1);
+                  if (title && store::GbkLike(pattern, *title)) {
+                    rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
+                  }
+                  return rows.size() < limit;
+                });
+}
+
 // A fuzzy search with runs of two characters but none of three, through the first ids of each
 // pair's holders: up to the least of the last ids of the lists that may be cut, the ids in
 // every list are the candidates, looked up as above; after it, if the limit is not reached,
@@ -576,18 +594,144 @@ std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, cons
   }
   std::vector<TFoundRow> rows;
   LookUpInIdOrder(db, Intersection(std::move(*lists)), pattern, limit, rows);
-  if (horizon && rows.size() < limit) {
-    db.ForEachRow(
-        "SELECT id, title FROM enci WHERE id > " + std::to_string(*horizon) + " ORDER BY id",
-        [&](const TSQLiteRow& row) {
-          const std::optional<std::string_view> title = row.Text(1);
-          if (title && store::GbkLike(pattern, *title)) {
-            rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
-          }
-          return rows.size() < limit;
-        });
-  }
+  if (horizon) ScanOnAfter(db, *horizon, pattern, limit, rows);
   return rows;
+}
+
+// The packed lists of keys in table, whose key column is column; fewer than keys when the
+// table lacks some of them.
+std::vector<std::unique_ptr<store::TPackedRows>> PackedLists(TSQLiteDatabase& db, const char* table,
+                                                             const char* column,
+                                                             const std::vector<std::string>& keys) {
+  std::string in;
+  for (const auto& k : keys) {
+    if (!in.empty()) in += ", ";
+    in += BlobLiteral(k);
+  }
+  std::vector<std::unique_ptr<store::TPackedRows>> lists;
+  // Read in place: a list of thousands of rows is tens of kilobytes.
+  db.ForEachRow(std::string("SELECT packed FROM ")
+                    .append(table)
+                    .append(" WHERE ")
+                    .append(column)
+                    .append(" IN (")
+                    .append(in)
+                    .append(")"),
+                [&](const TSQLiteRow& row) {
+                  lists.push_back(std::make_unique<store::TPackedRows>(
+                      row.Text(0).value_or(std::string_view())));
+                  return true;
+                });
+  return lists;
+}
+
+// A kept row as the list reads it: its text ends at its first zero byte, as a table's does.
+TFoundRow KeptRow(const store::TPackedRow& row) {
+  return {std::to_string(row.id), std::string(row.title.substr(0, row.title.find('\0')))};
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the list holds id; its ids ascend.
+bool Holds(const store::TPackedRows& list, std::int64_t id) {
+  const auto& rows = list.Rows();
+  const auto at =
+      std::lower_bound(rows.begin(), rows.end(), id,
+                       [](const store::TPackedRow& r, std::int64_t i) { return r.id < i; });
+  return at != rows.end() && at->id == id;
+}
+
+// A fuzzy search with runs of two characters but none of three, through the rows kept for
+// each pair: up to the least of the last ids of the lists that were cut, the rows in every
+// list are the candidates, every match among them, filtered by the written like in id order
+// until the limit; after it, if the limit is not reached, the written scan reads on. Nothing
+// when the text has no run of two characters.
+std::optional<std::vector<TFoundRow>> FuzzyFromPairs(TSQLiteDatabase& db, const TWritten& w) {
+  const std::string pattern = std::string("%").append(w.text).append("%");
+  const std::vector<std::string> grams = PatternGrams(pattern, 2);
+  if (grams.empty() || !PatternGrams(pattern, 3).empty()) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  auto lists = PackedLists(db, "enci_pairs", "gram", grams);
+  // A pair that no headword holds: nothing matches.
+  if (lists.size() < grams.size()) return std::vector<TFoundRow>{};
+  std::optional<std::int64_t> horizon;
+  for (const auto& list : lists) {
+    if (!list->Cut()) continue;
+    const std::int64_t last =
+        list->Rows().empty() ? std::numeric_limits<std::int64_t>::min() : list->Rows().back().id;
+    horizon = std::min(last, horizon.value_or(last));
+  }
+  std::sort(lists.begin(), lists.end(),
+            [](const auto& a, const auto& b) { return a->Rows().size() < b->Rows().size(); });
+  // A text of one pair of one-byte characters and nothing else matches exactly the titles that
+  // hold the pair. (A pair's key is its characters' bytes end to end, so with double-byte
+  // characters another cut of the same bytes shares it.)
+  const bool onlyMatches = grams.size() == 1 && PatternChars(w.text).size() == 2 && IsAscii(w.text);
+  std::vector<TFoundRow> rows;
+  rows.reserve(std::min(limit, lists.front()->Rows().size()));
+  for (const auto& row : lists.front()->Rows()) {
+    if (rows.size() >= limit) break;
+    if (!std::all_of(lists.begin() + 1, lists.end(),
+                     [&](const auto& list) { return Holds(*list, row.id); })) {
+      continue;
+    }
+    if (onlyMatches || store::GbkLike(pattern, row.title)) rows.push_back(KeptRow(row));
+  }
+  if (horizon) ScanOnAfter(db, *horizon, pattern, limit, rows);
+  return rows;
+}
+
+// The key in enci_ends of a word end's literal characters (those after its last wildcard):
+// the last kMaxStartChars of them, last first, folded; empty when it has none.
+std::string EndKeyOf(const TWritten& w) {
+  const std::string pattern = std::string("%").append(w.text);
+  std::vector<TPatternChar> literal;
+  for (const auto& ch : PatternChars(pattern)) {
+    if (ch.wildcard) {
+      literal.clear();
+    } else {
+      literal.push_back(ch);
+    }
+  }
+  std::string key;
+  std::size_t chars = 0;
+  for (auto it = literal.rbegin(); it != literal.rend() && chars < store::kMaxStartChars; ++it) {
+    key += store::FoldedChar(it->bytes);
+    ++chars;
+  }
+  return key;
+}
+
+// A word end on a store with enci_ends whose end is kept there: the kept rows in id order,
+// filtered by the written like, until the limit; when they run out first and the list was
+// cut, the matches after its last id from the reversed titles. Nothing when the end is not
+// kept (it has few candidates, which the reversed titles hand over) or has no literal.
+std::optional<std::vector<TFoundRow>> WordEndFromEnds(TSQLiteDatabase& db, const TWritten& w) {
+  const std::string key = EndKeyOf(w);
+  if (key.empty()) return std::nullopt;
+  const auto lists = PackedLists(db, "enci_ends", "ending", {key});
+  if (lists.empty()) return std::nullopt;
+  const store::TPackedRows& list = *lists.front();
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const std::string pattern = std::string("%").append(w.text);
+  // A text of one-byte characters without wildcards that is all of its key matches exactly the
+  // titles kept under it: they end with its characters. (Double-byte characters could share
+  // their key's bytes with another cut of them.)
+  const bool onlyMatches = IsAscii(w.text) && w.text.size() <= store::kMaxStartChars &&
+                           w.text.find_first_of("%_") == std::string::npos;
+  std::vector<TFoundRow> rows;
+  rows.reserve(std::min(limit, list.Rows().size()));
+  for (const auto& row : list.Rows()) {
+    if (rows.size() >= limit) return rows;
+    if (onlyMatches || store::GbkLike(pattern, row.title)) rows.push_back(KeptRow(row));
+  }
+  if (!list.Cut() || rows.size() >= limit) return rows;
+  const std::int64_t after =
+      list.Rows().empty() ? std::numeric_limits<std::int64_t>::min() : list.Rows().back().id;
+  return WordEndFromTitles(db, w, after, std::move(rows));
 }
 
 // The key in enci_starts of a word start's literal characters: the first kMaxStartChars of
@@ -650,9 +794,10 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   const auto table = db.GetTable(
       "SELECT name, sql FROM sqlite_master WHERE name IN "
       "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans',"
-      " 'enci_suggest', 'enci_starts', 'enci_bigrams')");
+      " 'enci_suggest', 'enci_starts', 'enci_bigrams', 'enci_ends', 'enci_pairs')");
   bool enci = false, title = false, first = false, reversed = false, reversedWithTitles = false,
-       trigrams = false, spans = false, suggestions = false, starts = false, bigrams = false;
+       trigrams = false, spans = false, suggestions = false, starts = false, bigrams = false,
+       ends = false, pairs = false;
   if (table->Count() > 0) {
     const int nameField = table->FieldIndex("name");
     const int sqlField = table->FieldIndex("sql");
@@ -667,6 +812,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       if (name == "enci_suggest") suggestions = sql == store::kSuggestTableSql;
       if (name == "enci_starts") starts = sql == store::kStartsTableSql;
       if (name == "enci_bigrams") bigrams = sql == store::kBigramTableSql;
+      if (name == "enci_ends") ends = sql == store::kEndsTableSql;
+      if (name == "enci_pairs") pairs = sql == store::kPairTableSql;
       if (name == "enci_reversed") {
         reversedWithTitles = sql == store::kReversedTableSql;
         reversed = reversedWithTitles || sql == store::kReversedIdsTableSql;
@@ -684,8 +831,10 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       db.GetTable("SELECT 1 FROM enci WHERE title >= x'' LIMIT 1")->Count() > 0) {
     form.titleIndex = false;
   }
-  // Starts that run out read on in enci_title.
+  // Starts that run out read on in enci_title, ends in the reversed titles.
   form.starts = starts && form.titleIndex;
+  form.ends = ends && form.reversedWithTitles;
+  form.pairs = enci && pairs;
   return form;
 }
 
@@ -746,7 +895,9 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
     if (form.trigrams) {
       if (auto rows = FuzzyFromTrigrams(db, *fuzzy)) return std::move(*rows);
     }
-    if (form.bigrams) {
+    if (form.pairs) {
+      if (auto rows = FuzzyFromPairs(db, *fuzzy)) return std::move(*rows);
+    } else if (form.bigrams) {
       if (auto rows = FuzzyFromBigrams(db, *fuzzy)) return std::move(*rows);
     }
   }
@@ -758,6 +909,9 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
     if (start && form.starts) {
       if (auto rows = WordStartRows(db, *start)) return std::move(*rows);
     } else if (end && form.reversedWithTitles) {
+      if (form.ends) {
+        if (auto rows = WordEndFromEnds(db, *end)) return std::move(*rows);
+      }
       if (auto rows = WordEndFromTitles(db, *end)) return std::move(*rows);
       // It gave up with no literal to narrow by, or having seen more candidates than Chosen's
       // count allows: the written scan, without counting them again.
