@@ -41,6 +41,9 @@ static_assert(kCandidatesPerLimit >= 2);
 // scan unless the table has at least this many rows per candidate: then the scan, which
 // stops at the limit, would read more rows than the look-ups of the candidates cost.
 constexpr std::int64_t kRowsPerCandidate = 32;
+// A fuzzy search through the trigrams with at least this many candidates reads their titles
+// from a pair's list where it has them: fewer are quicker looked up one by one.
+constexpr std::size_t kCandidatesForPairs = 256;
 
 // Word starts of at most this many characters may be read as a run of ids.
 constexpr std::size_t kMaxCharsById = 3;
@@ -515,11 +518,56 @@ std::vector<std::int64_t> Intersection(std::vector<std::vector<std::int64_t>> ho
   return candidates;
 }
 
+// The packed lists of keys in table, whose key column is column, as stored; fewer than keys
+// when the table lacks some of them.
+std::vector<std::string> PackedLists(TSQLiteDatabase& db, const char* table, const char* column,
+                                     const std::vector<std::string>& keys) {
+  std::string in;
+  for (const auto& k : keys) {
+    if (!in.empty()) in += ", ";
+    in += BlobLiteral(k);
+  }
+  std::vector<std::string> lists;
+  // Read in place: a list of thousands of rows is tens of kilobytes.
+  db.ForEachRow(std::string("SELECT packed FROM ")
+                    .append(table)
+                    .append(" WHERE ")
+                    .append(column)
+                    .append(" IN (")
+                    .append(in)
+                    .append(")"),
+                [&](const TSQLiteRow& row) {
+                  lists.emplace_back(row.Text(0).value_or(std::string_view()));
+                  return true;
+                });
+  return lists;
+}
+
+// A kept row as the list reads it: its text ends at its first zero byte, as a table's does.
+TFoundRow KeptRow(const store::TPackedRow& row) {
+  return {std::to_string(row.id), std::string(row.title.substr(0, row.title.find('\0')))};
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the list holds id; its ids ascend.
+bool Holds(const store::TPackedRows& list, std::int64_t id) {
+  const auto& rows = list.Rows();
+  const auto at =
+      std::lower_bound(rows.begin(), rows.end(), id,
+                       [](const store::TPackedRow& r, std::int64_t i) { return r.id < i; });
+  return at != rows.end() && at->id == id;
+}
+
 // The rows of candidates (ascending ids) like pattern appended to rows in id order, looked up
 // in batches until rows holds limit of them.
 void LookUpInIdOrder(TSQLiteDatabase& db, const std::vector<std::int64_t>& candidates,
-                     const std::string& pattern, std::size_t limit, std::vector<TFoundRow>& rows) {
-  for (std::size_t next = 0; rows.size() < limit && next < candidates.size();) {
+                     const std::string& pattern, std::size_t limit, std::vector<TFoundRow>& rows,
+                     std::size_t from = 0) {
+  for (std::size_t next = from; rows.size() < limit && next < candidates.size();) {
     // Enough candidates for the rows still wanted, and not too few to be worth a statement.
     const std::size_t batch =
         std::min(candidates.size() - next, std::max<std::size_t>(limit - rows.size(), 256));
@@ -536,11 +584,64 @@ void LookUpInIdOrder(TSQLiteDatabase& db, const std::vector<std::int64_t>& candi
   }
 }
 
+// The candidates (ascending ids that hold every pair of pattern) whose titles a list of
+// enci_pairs holds, from the first on, like pattern appended to rows in id order until rows
+// holds limit of them: they need no look-up in enci, whose rows of a pair lie scattered. The
+// list read is the shortest that was not cut, when there is one, else the one that reaches
+// furthest. Returns how many candidates it went through; those after them are left to look up.
+std::size_t TitlesFromPairs(TSQLiteDatabase& db, const std::vector<std::int64_t>& candidates,
+                            const std::string& pattern, std::size_t limit,
+                            std::vector<TFoundRow>& rows) {
+  const std::vector<std::string> grams = PatternGrams(pattern, 2);
+  const std::vector<std::string> packed = PackedLists(db, "enci_pairs", "gram", grams);
+  if (packed.size() < grams.size()) return 0;
+  const std::string* chosen = nullptr;
+  std::size_t chosenKept = 0;
+  for (const auto& p : packed) {
+    const store::TPackedHead head = store::PackedHead(p);
+    if (!head.Cut() && (chosen == nullptr || head.kept < chosenKept)) {
+      chosen = &p;
+      chosenKept = head.kept;
+    }
+  }
+  std::optional<store::TPackedRows> list;
+  if (chosen != nullptr) {
+    list.emplace(*chosen);
+  } else {
+    std::optional<std::int64_t> furthest;
+    for (const auto& p : packed) {
+      const store::TPackedRows next(p);
+      if (!next.Rows().empty() && (!furthest || next.Rows().back().id > *furthest)) {
+        furthest = next.Rows().back().id;
+        chosen = &p;
+      }
+    }
+    if (chosen == nullptr) return 0;
+    list.emplace(*chosen);
+  }
+  const auto& kept = list->Rows();
+  const bool cut = list->Cut();
+  std::size_t next = 0;
+  for (; next < candidates.size() && rows.size() < limit; ++next) {
+    const std::int64_t id = candidates[next];
+    const auto at =
+        std::lower_bound(kept.begin(), kept.end(), id,
+                         [](const store::TPackedRow& r, std::int64_t i) { return r.id < i; });
+    // Past the end of a cut list: enci has the rest.
+    if (at == kept.end() && cut) break;
+    // Every match holds every pair of the text: one the list does not hold is none.
+    if (at == kept.end() || at->id != id) continue;
+    if (store::GbkLike(pattern, at->title)) rows.push_back(KeptRow(*at));
+  }
+  return next;
+}
+
 // A fuzzy search's rows through the trigrams: the ids that hold every trigram of the text are
 // the candidates, and every match is one of them; their rows are looked up in id order, in
 // batches, with the written like as the filter, until the limit is reached. Nothing when the
 // text has no run of three characters, or when the written scan would be done sooner.
-std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, const TWritten& w) {
+std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, const TWritten& w,
+                                                        bool pairs) {
   const std::string pattern = std::string("%").append(w.text).append("%");
   const std::vector<std::string> grams = PatternGrams(pattern, 3);
   if (grams.empty()) return std::nullopt;
@@ -556,7 +657,10 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
     }
   }
   std::vector<TFoundRow> rows;
-  LookUpInIdOrder(db, candidates, pattern, limit, rows);
+  const std::size_t known = pairs && candidates.size() >= kCandidatesForPairs
+                                ? TitlesFromPairs(db, candidates, pattern, limit, rows)
+                                : 0;
+  LookUpInIdOrder(db, candidates, pattern, limit, rows, known);
   return rows;
 }
 
@@ -598,52 +702,6 @@ std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, cons
   return rows;
 }
 
-// The packed lists of keys in table, whose key column is column; fewer than keys when the
-// table lacks some of them.
-std::vector<std::unique_ptr<store::TPackedRows>> PackedLists(TSQLiteDatabase& db, const char* table,
-                                                             const char* column,
-                                                             const std::vector<std::string>& keys) {
-  std::string in;
-  for (const auto& k : keys) {
-    if (!in.empty()) in += ", ";
-    in += BlobLiteral(k);
-  }
-  std::vector<std::unique_ptr<store::TPackedRows>> lists;
-  // Read in place: a list of thousands of rows is tens of kilobytes.
-  db.ForEachRow(std::string("SELECT packed FROM ")
-                    .append(table)
-                    .append(" WHERE ")
-                    .append(column)
-                    .append(" IN (")
-                    .append(in)
-                    .append(")"),
-                [&](const TSQLiteRow& row) {
-                  lists.push_back(std::make_unique<store::TPackedRows>(
-                      row.Text(0).value_or(std::string_view())));
-                  return true;
-                });
-  return lists;
-}
-
-// A kept row as the list reads it: its text ends at its first zero byte, as a table's does.
-TFoundRow KeptRow(const store::TPackedRow& row) {
-  return {std::to_string(row.id), std::string(row.title.substr(0, row.title.find('\0')))};
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Whether the list holds id; its ids ascend.
-bool Holds(const store::TPackedRows& list, std::int64_t id) {
-  const auto& rows = list.Rows();
-  const auto at =
-      std::lower_bound(rows.begin(), rows.end(), id,
-                       [](const store::TPackedRow& r, std::int64_t i) { return r.id < i; });
-  return at != rows.end() && at->id == id;
-}
-
 // A fuzzy search with runs of two characters but none of three, through the rows kept for
 // each pair: up to the least of the last ids of the lists that were cut, the rows in every
 // list are the candidates, every match among them, filtered by the written like in id order
@@ -654,9 +712,11 @@ std::optional<std::vector<TFoundRow>> FuzzyFromPairs(TSQLiteDatabase& db, const 
   const std::vector<std::string> grams = PatternGrams(pattern, 2);
   if (grams.empty() || !PatternGrams(pattern, 3).empty()) return std::nullopt;
   const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
-  auto lists = PackedLists(db, "enci_pairs", "gram", grams);
+  const std::vector<std::string> packed = PackedLists(db, "enci_pairs", "gram", grams);
   // A pair that no headword holds: nothing matches.
-  if (lists.size() < grams.size()) return std::vector<TFoundRow>{};
+  if (packed.size() < grams.size()) return std::vector<TFoundRow>{};
+  std::vector<std::unique_ptr<store::TPackedRows>> lists;
+  for (const auto& p : packed) lists.push_back(std::make_unique<store::TPackedRows>(p));
   std::optional<std::int64_t> horizon;
   for (const auto& list : lists) {
     if (!list->Cut()) continue;
@@ -712,9 +772,9 @@ std::string EndKeyOf(const TWritten& w) {
 std::optional<std::vector<TFoundRow>> WordEndFromEnds(TSQLiteDatabase& db, const TWritten& w) {
   const std::string key = EndKeyOf(w);
   if (key.empty()) return std::nullopt;
-  const auto lists = PackedLists(db, "enci_ends", "ending", {key});
-  if (lists.empty()) return std::nullopt;
-  const store::TPackedRows& list = *lists.front();
+  const std::vector<std::string> packed = PackedLists(db, "enci_ends", "ending", {key});
+  if (packed.empty()) return std::nullopt;
+  const store::TPackedRows list(packed.front());
   const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
   const std::string pattern = std::string("%").append(w.text);
   // A text of one-byte characters without wildcards that is all of its key matches exactly the
@@ -893,7 +953,7 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
   if (const auto fuzzy = Split(statement, kFuzzyHead, kFuzzyTail)) {
     const TIndexForm form = ReadIndexForm(db);
     if (form.trigrams) {
-      if (auto rows = FuzzyFromTrigrams(db, *fuzzy)) return std::move(*rows);
+      if (auto rows = FuzzyFromTrigrams(db, *fuzzy, form.pairs)) return std::move(*rows);
     }
     if (form.pairs) {
       if (auto rows = FuzzyFromPairs(db, *fuzzy)) return std::move(*rows);

@@ -121,6 +121,7 @@ std::string PackRows(std::size_t holders, const std::vector<TPackedRow>& ascendi
   }
   std::string packed(1, kPlain);
   PutNumber(packed, holders);
+  PutNumber(packed, ascending.size());
   std::string deflated(compressBound(static_cast<uLong>(rows.size())), '\0');
   uLongf size = static_cast<uLongf>(deflated.size());
   if (rows.size() > 64 &&
@@ -137,12 +138,31 @@ std::string PackRows(std::size_t holders, const std::vector<TPackedRow>& ascendi
   return packed;
 }
 
-TPackedRows::TPackedRows(std::string_view packed) {
+namespace {
+
+// Reads the head of packed into head; returns where the rows begin.
+std::size_t ReadHead(std::string_view packed, TPackedHead& head) {
   if (packed.empty() || (packed[0] != kPlain && packed[0] != kDeflated)) {
     throw ESQLiteException(kMalformedRows);
   }
   std::size_t i = 1;
-  holders_ = TakeNumber(packed, i, kMalformedRows);
+  head.holders = TakeNumber(packed, i, kMalformedRows);
+  head.kept = TakeNumber(packed, i, kMalformedRows);
+  return i;
+}
+
+}  // namespace
+
+TPackedHead PackedHead(std::string_view packed) {
+  TPackedHead head;
+  ReadHead(packed, head);
+  return head;
+}
+
+TPackedRows::TPackedRows(std::string_view packed) {
+  TPackedHead head;
+  std::size_t i = ReadHead(packed, head);
+  holders_ = head.holders;
   if (packed[0] == kDeflated) {
     const std::uint64_t size = TakeNumber(packed, i, kMalformedRows);
     // A list is never near this big; a number that claims so is damage.
@@ -167,6 +187,7 @@ TPackedRows::TPackedRows(std::string_view packed) {
     rows_.push_back({static_cast<std::int64_t>(previous), rows.substr(at, length)});
     at += length;
   }
+  if (rows_.size() != head.kept) throw ESQLiteException(kMalformedRows);
 }
 
 std::vector<std::int64_t> DecodeIds(std::string_view bytes) {

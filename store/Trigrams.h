@@ -36,14 +36,23 @@ std::vector<std::int64_t> DecodeIds(std::string_view bytes);
 
 // Headwords in ascending id order, packed into one value with their titles, so that a list of
 // thousands costs one read of a few adjacent pages instead of a page of enci for each:
-// how many headwords the list stands for (holders; more than it keeps when it was cut), then
-// each kept one's id as in EncodeIds, its title's length and its bytes, the whole compressed
-// with deflate where that makes it smaller.
+// how many headwords the list stands for (holders; more than it keeps when it was cut) and how
+// many it keeps, then each kept one's id as in EncodeIds, its title's length and its bytes,
+// those compressed with deflate where that makes them smaller.
 struct TPackedRow {
   std::int64_t id;
   std::string_view title;
 };
 std::string PackRows(std::size_t holders, const std::vector<TPackedRow>& ascending);
+
+// The two numbers at the head of a packed list, read without the rows.
+struct TPackedHead {
+  std::size_t holders = 0;
+  std::size_t kept = 0;
+  bool Cut() const { return holders > kept; }
+};
+// Raises ESQLiteException for bytes that are not a packed list.
+TPackedHead PackedHead(std::string_view packed);
 
 // A packed list read back. The titles point into the list's own bytes.
 class TPackedRows {

@@ -192,6 +192,23 @@ std::string PackedTablesScript(const std::vector<IndexRow>& rows, std::size_t ov
   return script;
 }
 
+// enci_trigrams of rows, as the writer fills it.
+std::string TrigramScript(const std::vector<IndexRow>& rows) {
+  std::map<std::string, std::vector<std::int64_t>> lists;
+  std::vector<IndexRow> byId = rows;
+  std::sort(byId.begin(), byId.end(),
+            [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  for (const auto& r : byId) {
+    for (const auto& gram : store::Trigrams(r.title)) lists[gram].push_back(r.id);
+  }
+  std::string script = std::string(store::kTrigramTableSql) + ";";
+  for (const auto& [gram, ids] : lists) {
+    script +=
+        "INSERT INTO enci_trigrams VALUES (" + Hex(gram) + ", " + Hex(store::EncodeIds(ids)) + ");";
+  }
+  return script;
+}
+
 // Rows of a statement as "id|title" lines, with the column names first.
 std::vector<std::string> Rows(TSQLiteDatabase& db, const std::string& statement) {
   const std::unique_ptr<TSQLiteTable> t = db.GetTable(statement);
@@ -669,6 +686,53 @@ TEST_F(IndexedQueryTest, PackedListsComeBackAsWritten) {
                                                  6)}) {
     EXPECT_THROW(store::TPackedRows{damaged}, ESQLiteException);
   }
+}
+
+TEST_F(IndexedQueryTest, ReadsTheTitlesOfManyTrigramCandidatesFromAPairsList) {
+  // Hundreds of headwords that hold "ppl" in any case, among the awkward ones, numbered the
+  // commonest first; fuzzy searches of texts around it, against the written statement, on the
+  // writer's store and on one whose pairs' lists are cut after a few hundred rows.
+  std::vector<IndexRow> rows = AwkwardIndex();
+  Lcg next;
+  const char* const cores[] = {"ppl", "PPL", "pPl", "ppL"};
+  for (int i = 0; i < 1500; ++i) {
+    rows.push_back({0, Compose(next, 2) + cores[next(4)] + Compose(next, 2)});
+  }
+  rows = CommonFirst(std::move(rows));
+  WriteIndexStore("many.edt", rows);
+  WriteDatabase("manycut.edt", IndexStoreKey,
+                IndexScript(rows, TrigramScript(rows) + PackedTablesScript(rows, 3, 300)));
+  std::vector<std::string> texts = {"ppl",  "PPL",  "ppl%a", "a%ppl",  "_ppl",  "ppl_",
+                                    "appl", "pple", "pplp",  "ap%ppl", "ppl%pe"};
+  while (texts.size() < 400) {
+    std::string text = search::TrimBlank(Compose(next, 1) + cores[next(4)] + Compose(next, 1));
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  for (const char* file : {"many.edt", "manycut.edt"}) {
+    SCOPED_TRACE(file);
+    TSQLiteDatabase db(file, IndexStoreKey);
+    ASSERT_TRUE(search::ReadIndexForm(db).trigrams && search::ReadIndexForm(db).pairs);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      std::string written = search::QuickStatement(TQuickMode::Fuzzy, texts[i]);
+      if (i % 3 == 1) written = WithLimit(written, std::to_string(1 + next(400)));
+      ASSERT_EQ(Lines(search::FindRows(db, written)), WrittenLines(db, written)) << written;
+    }
+  }
+  // A pair's list that names the titles otherwise than enci tells that it was read.
+  std::vector<IndexRow> spelled;
+  for (int id = 1; id <= 300; ++id) spelled.push_back({id, "xpply"});
+  std::string script = IndexScript(spelled, TrigramScript(spelled)) + store::kPairTableSql + ";";
+  for (const char* gram : {"PP", "PL"}) {
+    std::vector<store::TPackedRow> kept;
+    for (int id = 1; id <= 300; ++id) kept.push_back({id, "xPPLY"});
+    script += std::string("INSERT INTO enci_pairs VALUES (") + Hex(gram) + ", " +
+              Hex(store::PackRows(300, kept)) + ");";
+  }
+  WriteDatabase("spelled.edt", IndexStoreKey, script);
+  TSQLiteDatabase db("spelled.edt", IndexStoreKey);
+  const auto found = Lines(search::FindRows(db, search::QuickStatement(TQuickMode::Fuzzy, "ppl")));
+  ASSERT_EQ(found.size(), 300u);
+  EXPECT_EQ(found.front(), "1|xPPLY");
 }
 
 TEST_F(IndexedQueryTest, LeavesOtherStatementsAsWritten) {
