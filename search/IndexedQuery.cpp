@@ -595,32 +595,32 @@ std::size_t TitlesFromPairs(TSQLiteDatabase& db, const std::vector<std::int64_t>
   const std::vector<std::string> grams = PatternGrams(pattern, 2);
   const std::vector<std::string> packed = PackedLists(db, "enci_pairs", "gram", grams);
   if (packed.size() < grams.size()) return 0;
+  // A list that was not cut holds every candidate (of those, the shortest costs least to
+  // read); else the one whose last id is greatest holds the most, if enough to be worth it.
   const std::string* chosen = nullptr;
-  std::size_t chosenKept = 0;
+  store::TPackedHead best;
   for (const auto& p : packed) {
     const store::TPackedHead head = store::PackedHead(p);
-    if (!head.Cut() && (chosen == nullptr || head.kept < chosenKept)) {
+    const bool better =
+        chosen == nullptr || (head.Cut() ? best.Cut() && head.kept > 0 && head.last > best.last
+                                         : best.Cut() || head.kept < best.kept);
+    if (better) {
       chosen = &p;
-      chosenKept = head.kept;
+      best = head;
     }
   }
-  std::optional<store::TPackedRows> list;
-  if (chosen != nullptr) {
-    list.emplace(*chosen);
-  } else {
-    std::optional<std::int64_t> furthest;
-    for (const auto& p : packed) {
-      const store::TPackedRows next(p);
-      if (!next.Rows().empty() && (!furthest || next.Rows().back().id > *furthest)) {
-        furthest = next.Rows().back().id;
-        chosen = &p;
-      }
+  if (chosen == nullptr) return 0;
+  if (best.Cut()) {
+    const auto reach =
+        std::upper_bound(candidates.begin(), candidates.end(), best.kept > 0 ? best.last : 0);
+    if (best.kept == 0 ||
+        static_cast<std::size_t>(reach - candidates.begin()) < kCandidatesForPairs) {
+      return 0;
     }
-    if (chosen == nullptr) return 0;
-    list.emplace(*chosen);
   }
-  const auto& kept = list->Rows();
-  const bool cut = list->Cut();
+  const store::TPackedRows list(*chosen);
+  const auto& kept = list.Rows();
+  const bool cut = list.Cut();
   std::size_t next = 0;
   for (; next < candidates.size() && rows.size() < limit; ++next) {
     const std::int64_t id = candidates[next];

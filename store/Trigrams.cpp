@@ -122,6 +122,7 @@ std::string PackRows(std::size_t holders, const std::vector<TPackedRow>& ascendi
   std::string packed(1, kPlain);
   PutNumber(packed, holders);
   PutNumber(packed, ascending.size());
+  PutNumber(packed, ascending.empty() ? 0 : static_cast<std::uint64_t>(ascending.back().id));
   std::string deflated(compressBound(static_cast<uLong>(rows.size())), '\0');
   uLongf size = static_cast<uLongf>(deflated.size());
   if (rows.size() > 64 &&
@@ -148,6 +149,7 @@ std::size_t ReadHead(std::string_view packed, TPackedHead& head) {
   std::size_t i = 1;
   head.holders = TakeNumber(packed, i, kMalformedRows);
   head.kept = TakeNumber(packed, i, kMalformedRows);
+  head.last = static_cast<std::int64_t>(TakeNumber(packed, i, kMalformedRows));
   return i;
 }
 
@@ -187,7 +189,9 @@ TPackedRows::TPackedRows(std::string_view packed) {
     rows_.push_back({static_cast<std::int64_t>(previous), rows.substr(at, length)});
     at += length;
   }
-  if (rows_.size() != head.kept) throw ESQLiteException(kMalformedRows);
+  if (rows_.size() != head.kept || (!rows_.empty() && rows_.back().id != head.last)) {
+    throw ESQLiteException(kMalformedRows);
+  }
 }
 
 std::vector<std::int64_t> DecodeIds(std::string_view bytes) {

@@ -36,9 +36,9 @@ std::vector<std::int64_t> DecodeIds(std::string_view bytes);
 
 // Headwords in ascending id order, packed into one value with their titles, so that a list of
 // thousands costs one read of a few adjacent pages instead of a page of enci for each:
-// how many headwords the list stands for (holders; more than it keeps when it was cut) and how
-// many it keeps, then each kept one's id as in EncodeIds, its title's length and its bytes,
-// those compressed with deflate where that makes them smaller.
+// how many headwords the list stands for (holders; more than it keeps when it was cut), how
+// many it keeps and the last kept one's id (0 for none), then each kept one's id as in EncodeIds,
+// its title's length and its bytes, those compressed with deflate where that makes them smaller.
 struct TPackedRow {
   std::int64_t id;
   std::string_view title;
@@ -49,6 +49,7 @@ std::string PackRows(std::size_t holders, const std::vector<TPackedRow>& ascendi
 struct TPackedHead {
   std::size_t holders = 0;
   std::size_t kept = 0;
+  std::int64_t last = 0;  // the last kept id
   bool Cut() const { return holders > kept; }
 };
 // Raises ESQLiteException for bytes that are not a packed list.

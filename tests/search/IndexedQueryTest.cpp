@@ -667,6 +667,10 @@ TEST_F(IndexedQueryTest, PackedListsComeBackAsWritten) {
     const std::string packed = store::PackRows(count + 7, kept);
     const store::TPackedRows back(packed);
     EXPECT_EQ(back.Holders(), count + 7);
+    const store::TPackedHead head = store::PackedHead(packed);
+    EXPECT_EQ(head.holders, count + 7);
+    EXPECT_EQ(head.kept, count);
+    EXPECT_EQ(head.last, count == 0 ? 0 : kept.back().id);
     EXPECT_TRUE(back.Cut());
     ASSERT_EQ(back.Rows().size(), count);
     for (std::size_t i = 0; i < count; ++i) {
