@@ -42,8 +42,12 @@ static_assert(kCandidatesPerLimit >= 2);
 // stops at the limit, would read more rows than the look-ups of the candidates cost.
 constexpr std::int64_t kRowsPerCandidate = 32;
 // A fuzzy search through the trigrams with at least this many candidates reads their titles
-// from a pair's list where it has them: fewer are quicker looked up one by one.
-constexpr std::size_t kCandidatesForPairs = 256;
+// from a pair's list where it has them: fewer are quicker looked up one by one than the lists
+// (tens of kilobytes each) are read.
+constexpr std::size_t kCandidatesForPairs = 1024;
+// Unpacking this many rows of a pair's list costs about as much as one look-up of a candidate
+// in enci (measured on the full dictionary and on 2,000,000 generated headwords).
+constexpr std::size_t kKeptRowsPerLookUp = 8;
 
 // Word starts of at most this many characters may be read as a run of ids.
 constexpr std::size_t kMaxCharsById = 3;
@@ -609,15 +613,14 @@ std::size_t TitlesFromPairs(TSQLiteDatabase& db, const std::vector<std::int64_t>
       best = head;
     }
   }
-  if (chosen == nullptr) return 0;
-  if (best.Cut()) {
-    const auto reach =
-        std::upper_bound(candidates.begin(), candidates.end(), best.kept > 0 ? best.last : 0);
-    if (best.kept == 0 ||
-        static_cast<std::size_t>(reach - candidates.begin()) < kCandidatesForPairs) {
-      return 0;
-    }
-  }
+  if (chosen == nullptr || (best.Cut() && best.kept == 0)) return 0;
+  const std::size_t covered =
+      best.Cut() ? static_cast<std::size_t>(
+                       std::upper_bound(candidates.begin(), candidates.end(), best.last) -
+                       candidates.begin())
+                 : candidates.size();
+  // Reading a kept row costs a small part of looking one up in enci.
+  if (covered < kCandidatesForPairs || covered * kKeptRowsPerLookUp < best.kept) return 0;
   const store::TPackedRows list(*chosen);
   const auto& kept = list.Rows();
   const bool cut = list.Cut();

@@ -693,19 +693,19 @@ TEST_F(IndexedQueryTest, PackedListsComeBackAsWritten) {
 }
 
 TEST_F(IndexedQueryTest, ReadsTheTitlesOfManyTrigramCandidatesFromAPairsList) {
-  // Hundreds of headwords that hold "ppl" in any case, among the awkward ones, numbered the
+  // Thousands of headwords that hold "ppl" in any case, among the awkward ones, numbered the
   // commonest first; fuzzy searches of texts around it, against the written statement, on the
-  // writer's store and on one whose pairs' lists are cut after a few hundred rows.
+  // writer's store and on one whose pairs' lists are cut after two thousand rows.
   std::vector<IndexRow> rows = AwkwardIndex();
   Lcg next;
   const char* const cores[] = {"ppl", "PPL", "pPl", "ppL"};
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     rows.push_back({0, Compose(next, 2) + cores[next(4)] + Compose(next, 2)});
   }
   rows = CommonFirst(std::move(rows));
   WriteIndexStore("many.edt", rows);
   WriteDatabase("manycut.edt", IndexStoreKey,
-                IndexScript(rows, TrigramScript(rows) + PackedTablesScript(rows, 3, 300)));
+                IndexScript(rows, TrigramScript(rows) + PackedTablesScript(rows, 3, 2000)));
   std::vector<std::string> texts = {"ppl",  "PPL",  "ppl%a", "a%ppl",  "_ppl",  "ppl_",
                                     "appl", "pple", "pplp",  "ap%ppl", "ppl%pe"};
   while (texts.size() < 400) {
@@ -724,18 +724,18 @@ TEST_F(IndexedQueryTest, ReadsTheTitlesOfManyTrigramCandidatesFromAPairsList) {
   }
   // A pair's list that names the titles otherwise than enci tells that it was read.
   std::vector<IndexRow> spelled;
-  for (int id = 1; id <= 300; ++id) spelled.push_back({id, "xpply"});
+  for (int id = 1; id <= 1500; ++id) spelled.push_back({id, "xpply"});
   std::string script = IndexScript(spelled, TrigramScript(spelled)) + store::kPairTableSql + ";";
   for (const char* gram : {"PP", "PL"}) {
     std::vector<store::TPackedRow> kept;
-    for (int id = 1; id <= 300; ++id) kept.push_back({id, "xPPLY"});
+    for (int id = 1; id <= 1500; ++id) kept.push_back({id, "xPPLY"});
     script += std::string("INSERT INTO enci_pairs VALUES (") + Hex(gram) + ", " +
-              Hex(store::PackRows(300, kept)) + ");";
+              Hex(store::PackRows(1500, kept)) + ");";
   }
   WriteDatabase("spelled.edt", IndexStoreKey, script);
   TSQLiteDatabase db("spelled.edt", IndexStoreKey);
   const auto found = Lines(search::FindRows(db, search::QuickStatement(TQuickMode::Fuzzy, "ppl")));
-  ASSERT_EQ(found.size(), 300u);
+  ASSERT_EQ(found.size(), 1500u);
   EXPECT_EQ(found.front(), "1|xPPLY");
 }
 
