@@ -35,16 +35,18 @@ inline constexpr const char* kReversedIdsTableSql =
 // of characters instead of every headword.
 inline constexpr const char* kTrigramTableSql =
     "CREATE TABLE enci_trigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
-// The same for every run of two characters, but only the first kBigramIds ids: a fuzzy search
-// whose text has no run of three reads its candidates up to the last of them here, and scans
-// on from there only when they hold fewer matches than its limit.
+// The same for every run of two characters, but only the first kBigramIds ids, as stores
+// written before enci_pairs hold it: a fuzzy search whose text has no run of three reads its
+// candidates up to the last of them here, and scans on from there only when they hold fewer
+// matches than its limit.
 inline constexpr const char* kBigramTableSql =
     "CREATE TABLE enci_bigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
 inline constexpr std::size_t kBigramIds = 10000;
-// What stores write in its place: for every run of two characters, the first kPairRows
+// What the writer writes in its place: for every run of two characters, the first kPairRows
 // headwords by id that hold it with their titles, packed (store::PackRows). A fuzzy search
 // whose text has no run of three finds its rows there without visiting enci, whose rows of
-// one pair lie scattered over the whole table.
+// one pair lie scattered over the whole table; one with many trigram candidates finds most of
+// their titles there too.
 inline constexpr const char* kPairTableSql =
     "CREATE TABLE enci_pairs(gram BLOB PRIMARY KEY, packed BLOB) WITHOUT ROWID";
 inline constexpr std::size_t kPairRows = 10000;
