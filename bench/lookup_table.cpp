@@ -707,10 +707,11 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   std::printf("# user database: %s\n", remember ? "yes (history recorded)" : "none (--no-history)");
   std::printf(
       "# word index: title index %s, first-character index %s, reversed titles %s%s, "
-      "trigrams %s, start spans %s, kept starts %s\n",
+      "trigrams %s, start spans %s, kept starts %s, kept ends %s, pairs' rows %s\n",
       Yes(form.titleIndex).c_str(), Yes(form.firstCharIndex).c_str(),
       Yes(form.reversedTitles).c_str(), form.reversedWithTitles ? " (with titles)" : "",
-      Yes(form.trigrams).c_str(), Yes(form.prefixSpans).c_str(), Yes(form.starts).c_str());
+      Yes(form.trigrams).c_str(), Yes(form.prefixSpans).c_str(), Yes(form.starts).c_str(),
+      Yes(form.ends).c_str(), Yes(form.pairs).c_str());
   std::fflush(stdout);
 
   Tflexora& w = s.Window();

@@ -41,6 +41,13 @@ static_assert(kCandidatesPerLimit >= 2);
 // scan unless the table has at least this many rows per candidate: then the scan, which
 // stops at the limit, would read more rows than the look-ups of the candidates cost.
 constexpr std::int64_t kRowsPerCandidate = 32;
+// A fuzzy search through the trigrams with at least this many candidates reads their titles
+// from a pair's list where it has them: fewer are quicker looked up one by one than the lists
+// (tens of kilobytes each) are read.
+constexpr std::size_t kCandidatesForPairs = 1024;
+// Unpacking this many rows of a pair's list costs about as much as one look-up of a candidate
+// in enci (measured on the full dictionary and on 2,000,000 generated headwords).
+constexpr std::size_t kKeptRowsPerLookUp = 8;
 
 // Word starts of at most this many characters may be read as a run of ids.
 constexpr std::size_t kMaxCharsById = 3;
@@ -415,9 +422,12 @@ bool RangesHoldOnlyMatches(std::string_view text) {
 }
 
 // A word end's matches, read from the reversed titles alone and put in id order here, cut at
-// the limit: the written rows, as every match is a candidate and ids are unique. Nothing when
-// the written scan, which stops at its limit, would be done sooner.
-std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, const TWritten& w) {
+// the limit: the written rows, as every match is a candidate and ids are unique. With after,
+// only the matches after that id, appended to rows (which hold every match up to it). Nothing
+// when the written scan, which stops at its limit, would be done sooner.
+std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, const TWritten& w,
+                                                        std::optional<std::int64_t> after = {},
+                                                        std::vector<TFoundRow> rows = {}) {
   const std::vector<std::string> variants = EndVariants(w);
   if (variants.empty()) return std::nullopt;
   const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
@@ -429,6 +439,7 @@ std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, con
     if (!branches.empty()) branches += " UNION ALL ";
     branches.append("SELECT id, title FROM enci_reversed WHERE ")
         .append(PrefixRanges("rtitle", {v}));
+    if (after) branches.append(" AND id > ").append(std::to_string(*after));
   }
   TMatches found;
   const std::string pattern =
@@ -436,7 +447,6 @@ std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, con
   if (!ReadMatches(db, branches, pattern, kCandidatesPerLimit * limit, found)) {
     return std::nullopt;
   }
-  std::vector<TFoundRow> rows;
   AppendInIdOrder(found, limit, rows);
   return rows;
 }
@@ -512,11 +522,56 @@ std::vector<std::int64_t> Intersection(std::vector<std::vector<std::int64_t>> ho
   return candidates;
 }
 
+// The packed lists of keys in table, whose key column is column, as stored; fewer than keys
+// when the table lacks some of them.
+std::vector<std::string> PackedLists(TSQLiteDatabase& db, const char* table, const char* column,
+                                     const std::vector<std::string>& keys) {
+  std::string in;
+  for (const auto& k : keys) {
+    if (!in.empty()) in += ", ";
+    in += BlobLiteral(k);
+  }
+  std::vector<std::string> lists;
+  // Read in place: a list of thousands of rows is tens of kilobytes.
+  db.ForEachRow(std::string("SELECT packed FROM ")
+                    .append(table)
+                    .append(" WHERE ")
+                    .append(column)
+                    .append(" IN (")
+                    .append(in)
+                    .append(")"),
+                [&](const TSQLiteRow& row) {
+                  lists.emplace_back(row.Text(0).value_or(std::string_view()));
+                  return true;
+                });
+  return lists;
+}
+
+// A kept row as the list reads it: its text ends at its first zero byte, as a table's does.
+TFoundRow KeptRow(const store::TPackedRow& row) {
+  return {std::to_string(row.id), std::string(row.title.substr(0, row.title.find('\0')))};
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the list holds id; its ids ascend.
+bool Holds(const store::TPackedRows& list, std::int64_t id) {
+  const auto& rows = list.Rows();
+  const auto at =
+      std::lower_bound(rows.begin(), rows.end(), id,
+                       [](const store::TPackedRow& r, std::int64_t i) { return r.id < i; });
+  return at != rows.end() && at->id == id;
+}
+
 // The rows of candidates (ascending ids) like pattern appended to rows in id order, looked up
 // in batches until rows holds limit of them.
 void LookUpInIdOrder(TSQLiteDatabase& db, const std::vector<std::int64_t>& candidates,
-                     const std::string& pattern, std::size_t limit, std::vector<TFoundRow>& rows) {
-  for (std::size_t next = 0; rows.size() < limit && next < candidates.size();) {
+                     const std::string& pattern, std::size_t limit, std::vector<TFoundRow>& rows,
+                     std::size_t from = 0) {
+  for (std::size_t next = from; rows.size() < limit && next < candidates.size();) {
     // Enough candidates for the rows still wanted, and not too few to be worth a statement.
     const std::size_t batch =
         std::min(candidates.size() - next, std::max<std::size_t>(limit - rows.size(), 256));
@@ -533,11 +588,63 @@ void LookUpInIdOrder(TSQLiteDatabase& db, const std::vector<std::int64_t>& candi
   }
 }
 
+// The candidates (ascending ids that hold every pair of pattern) whose titles a list of
+// enci_pairs holds, from the first on, like pattern appended to rows in id order until rows
+// holds limit of them: they need no look-up in enci, whose rows of a pair lie scattered. The
+// list read is the shortest that was not cut, when there is one, else the one that reaches
+// furthest. Returns how many candidates it went through; those after them are left to look up.
+std::size_t TitlesFromPairs(TSQLiteDatabase& db, const std::vector<std::int64_t>& candidates,
+                            const std::string& pattern, std::size_t limit,
+                            std::vector<TFoundRow>& rows) {
+  const std::vector<std::string> grams = PatternGrams(pattern, 2);
+  const std::vector<std::string> packed = PackedLists(db, "enci_pairs", "gram", grams);
+  if (packed.size() < grams.size()) return 0;
+  // A list that was not cut holds every candidate (of those, the shortest costs least to
+  // read); else the one whose last id is greatest holds the most, if enough to be worth it.
+  const std::string* chosen = nullptr;
+  store::TPackedHead best;
+  for (const auto& p : packed) {
+    const store::TPackedHead head = store::PackedHead(p);
+    const bool better =
+        chosen == nullptr || (head.Cut() ? best.Cut() && head.kept > 0 && head.last > best.last
+                                         : best.Cut() || head.kept < best.kept);
+    if (better) {
+      chosen = &p;
+      best = head;
+    }
+  }
+  if (chosen == nullptr || (best.Cut() && best.kept == 0)) return 0;
+  const std::size_t covered =
+      best.Cut() ? static_cast<std::size_t>(
+                       std::upper_bound(candidates.begin(), candidates.end(), best.last) -
+                       candidates.begin())
+                 : candidates.size();
+  // Reading a kept row costs a small part of looking one up in enci.
+  if (covered < kCandidatesForPairs || covered * kKeptRowsPerLookUp < best.kept) return 0;
+  const store::TPackedRows list(*chosen);
+  const auto& kept = list.Rows();
+  const bool cut = list.Cut();
+  std::size_t next = 0;
+  for (; next < candidates.size() && rows.size() < limit; ++next) {
+    const std::int64_t id = candidates[next];
+    const auto at =
+        std::lower_bound(kept.begin(), kept.end(), id,
+                         [](const store::TPackedRow& r, std::int64_t i) { return r.id < i; });
+    // Past the end of a cut list: enci has the rest.
+    if (at == kept.end() && cut) break;
+    // Every match holds every pair of the text: one the list does not hold is none.
+    if (at == kept.end() || at->id != id) continue;
+    if (store::GbkLike(pattern, at->title)) rows.push_back(KeptRow(*at));
+  }
+  return next;
+}
+
 // A fuzzy search's rows through the trigrams: the ids that hold every trigram of the text are
 // the candidates, and every match is one of them; their rows are looked up in id order, in
 // batches, with the written like as the filter, until the limit is reached. Nothing when the
 // text has no run of three characters, or when the written scan would be done sooner.
-std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, const TWritten& w) {
+std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, const TWritten& w,
+                                                        bool pairs) {
   const std::string pattern = std::string("%").append(w.text).append("%");
   const std::vector<std::string> grams = PatternGrams(pattern, 3);
   if (grams.empty()) return std::nullopt;
@@ -553,8 +660,26 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
     }
   }
   std::vector<TFoundRow> rows;
-  LookUpInIdOrder(db, candidates, pattern, limit, rows);
+  const std::size_t known = pairs && candidates.size() >= kCandidatesForPairs
+                                ? TitlesFromPairs(db, candidates, pattern, limit, rows)
+                                : 0;
+  LookUpInIdOrder(db, candidates, pattern, limit, rows, known);
   return rows;
+}
+
+// Appends the rows after id horizon that are like pattern to rows, scanning enci in id order,
+// until rows holds limit of them.
+void ScanOnAfter(TSQLiteDatabase& db, std::int64_t horizon, const std::string& pattern,
+                 std::size_t limit, std::vector<TFoundRow>& rows) {
+  if (rows.size() >= limit) return;
+  db.ForEachRow("SELECT id, title FROM enci WHERE id > " + std::to_string(horizon) + " ORDER BY id",
+                [&](const TSQLiteRow& row) {
+                  const std::optional<std::string_view> title = row.Text(1);
+                  if (title && store::GbkLike(pattern, *title)) {
+                    rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
+                  }
+                  return rows.size() < limit;
+                });
 }
 
 // A fuzzy search with runs of two characters but none of three, through the first ids of each
@@ -576,18 +701,100 @@ std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, cons
   }
   std::vector<TFoundRow> rows;
   LookUpInIdOrder(db, Intersection(std::move(*lists)), pattern, limit, rows);
-  if (horizon && rows.size() < limit) {
-    db.ForEachRow(
-        "SELECT id, title FROM enci WHERE id > " + std::to_string(*horizon) + " ORDER BY id",
-        [&](const TSQLiteRow& row) {
-          const std::optional<std::string_view> title = row.Text(1);
-          if (title && store::GbkLike(pattern, *title)) {
-            rows.push_back({std::to_string(row.Integer(0)), std::string(title->data())});
-          }
-          return rows.size() < limit;
-        });
-  }
+  if (horizon) ScanOnAfter(db, *horizon, pattern, limit, rows);
   return rows;
+}
+
+// A fuzzy search with runs of two characters but none of three, through the rows kept for
+// each pair: up to the least of the last ids of the lists that were cut, the rows in every
+// list are the candidates, every match among them, filtered by the written like in id order
+// until the limit; after it, if the limit is not reached, the written scan reads on. Nothing
+// when the text has no run of two characters.
+std::optional<std::vector<TFoundRow>> FuzzyFromPairs(TSQLiteDatabase& db, const TWritten& w) {
+  const std::string pattern = std::string("%").append(w.text).append("%");
+  const std::vector<std::string> grams = PatternGrams(pattern, 2);
+  if (grams.empty() || !PatternGrams(pattern, 3).empty()) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const std::vector<std::string> packed = PackedLists(db, "enci_pairs", "gram", grams);
+  // A pair that no headword holds: nothing matches.
+  if (packed.size() < grams.size()) return std::vector<TFoundRow>{};
+  std::vector<std::unique_ptr<store::TPackedRows>> lists;
+  for (const auto& p : packed) lists.push_back(std::make_unique<store::TPackedRows>(p));
+  std::optional<std::int64_t> horizon;
+  for (const auto& list : lists) {
+    if (!list->Cut()) continue;
+    const std::int64_t last =
+        list->Rows().empty() ? std::numeric_limits<std::int64_t>::min() : list->Rows().back().id;
+    horizon = std::min(last, horizon.value_or(last));
+  }
+  std::sort(lists.begin(), lists.end(),
+            [](const auto& a, const auto& b) { return a->Rows().size() < b->Rows().size(); });
+  // A text of one pair of one-byte characters and nothing else matches exactly the titles that
+  // hold the pair. (A pair's key is its characters' bytes end to end, so with double-byte
+  // characters another cut of the same bytes shares it.)
+  const bool onlyMatches = grams.size() == 1 && PatternChars(w.text).size() == 2 && IsAscii(w.text);
+  std::vector<TFoundRow> rows;
+  rows.reserve(std::min(limit, lists.front()->Rows().size()));
+  for (const auto& row : lists.front()->Rows()) {
+    if (rows.size() >= limit) break;
+    if (!std::all_of(lists.begin() + 1, lists.end(),
+                     [&](const auto& list) { return Holds(*list, row.id); })) {
+      continue;
+    }
+    if (onlyMatches || store::GbkLike(pattern, row.title)) rows.push_back(KeptRow(row));
+  }
+  if (horizon) ScanOnAfter(db, *horizon, pattern, limit, rows);
+  return rows;
+}
+
+// The key in enci_ends of a word end's literal characters (those after its last wildcard):
+// the last kMaxStartChars of them, last first, folded; empty when it has none.
+std::string EndKeyOf(const TWritten& w) {
+  const std::string pattern = std::string("%").append(w.text);
+  std::vector<TPatternChar> literal;
+  for (const auto& ch : PatternChars(pattern)) {
+    if (ch.wildcard) {
+      literal.clear();
+    } else {
+      literal.push_back(ch);
+    }
+  }
+  std::string key;
+  std::size_t chars = 0;
+  for (auto it = literal.rbegin(); it != literal.rend() && chars < store::kMaxStartChars; ++it) {
+    key += store::FoldedChar(it->bytes);
+    ++chars;
+  }
+  return key;
+}
+
+// A word end on a store with enci_ends whose end is kept there: the kept rows in id order,
+// filtered by the written like, until the limit; when they run out first and the list was
+// cut, the matches after its last id from the reversed titles. Nothing when the end is not
+// kept (it has few candidates, which the reversed titles hand over) or has no literal.
+std::optional<std::vector<TFoundRow>> WordEndFromEnds(TSQLiteDatabase& db, const TWritten& w) {
+  const std::string key = EndKeyOf(w);
+  if (key.empty()) return std::nullopt;
+  const std::vector<std::string> packed = PackedLists(db, "enci_ends", "ending", {key});
+  if (packed.empty()) return std::nullopt;
+  const store::TPackedRows list(packed.front());
+  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const std::string pattern = std::string("%").append(w.text);
+  // A text of one-byte characters without wildcards that is all of its key matches exactly the
+  // titles kept under it: they end with its characters. (Double-byte characters could share
+  // their key's bytes with another cut of them.)
+  const bool onlyMatches = IsAscii(w.text) && w.text.size() <= store::kMaxStartChars &&
+                           w.text.find_first_of("%_") == std::string::npos;
+  std::vector<TFoundRow> rows;
+  rows.reserve(std::min(limit, list.Rows().size()));
+  for (const auto& row : list.Rows()) {
+    if (rows.size() >= limit) return rows;
+    if (onlyMatches || store::GbkLike(pattern, row.title)) rows.push_back(KeptRow(row));
+  }
+  if (!list.Cut() || rows.size() >= limit) return rows;
+  const std::int64_t after =
+      list.Rows().empty() ? std::numeric_limits<std::int64_t>::min() : list.Rows().back().id;
+  return WordEndFromTitles(db, w, after, std::move(rows));
 }
 
 // The key in enci_starts of a word start's literal characters: the first kMaxStartChars of
@@ -650,9 +857,10 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   const auto table = db.GetTable(
       "SELECT name, sql FROM sqlite_master WHERE name IN "
       "('enci', 'enci_title', 'enci_first', 'enci_reversed', 'enci_trigrams', 'enci_spans',"
-      " 'enci_suggest', 'enci_starts', 'enci_bigrams')");
+      " 'enci_suggest', 'enci_starts', 'enci_bigrams', 'enci_ends', 'enci_pairs')");
   bool enci = false, title = false, first = false, reversed = false, reversedWithTitles = false,
-       trigrams = false, spans = false, suggestions = false, starts = false, bigrams = false;
+       trigrams = false, spans = false, suggestions = false, starts = false, bigrams = false,
+       ends = false, pairs = false;
   if (table->Count() > 0) {
     const int nameField = table->FieldIndex("name");
     const int sqlField = table->FieldIndex("sql");
@@ -667,6 +875,8 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       if (name == "enci_suggest") suggestions = sql == store::kSuggestTableSql;
       if (name == "enci_starts") starts = sql == store::kStartsTableSql;
       if (name == "enci_bigrams") bigrams = sql == store::kBigramTableSql;
+      if (name == "enci_ends") ends = sql == store::kEndsTableSql;
+      if (name == "enci_pairs") pairs = sql == store::kPairTableSql;
       if (name == "enci_reversed") {
         reversedWithTitles = sql == store::kReversedTableSql;
         reversed = reversedWithTitles || sql == store::kReversedIdsTableSql;
@@ -684,8 +894,10 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
       db.GetTable("SELECT 1 FROM enci WHERE title >= x'' LIMIT 1")->Count() > 0) {
     form.titleIndex = false;
   }
-  // Starts that run out read on in enci_title.
+  // Starts that run out read on in enci_title, ends in the reversed titles.
   form.starts = starts && form.titleIndex;
+  form.ends = ends && form.reversedWithTitles;
+  form.pairs = enci && pairs;
   return form;
 }
 
@@ -744,9 +956,11 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
   if (const auto fuzzy = Split(statement, kFuzzyHead, kFuzzyTail)) {
     const TIndexForm form = ReadIndexForm(db);
     if (form.trigrams) {
-      if (auto rows = FuzzyFromTrigrams(db, *fuzzy)) return std::move(*rows);
+      if (auto rows = FuzzyFromTrigrams(db, *fuzzy, form.pairs)) return std::move(*rows);
     }
-    if (form.bigrams) {
+    if (form.pairs) {
+      if (auto rows = FuzzyFromPairs(db, *fuzzy)) return std::move(*rows);
+    } else if (form.bigrams) {
       if (auto rows = FuzzyFromBigrams(db, *fuzzy)) return std::move(*rows);
     }
   }
@@ -758,6 +972,9 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
     if (start && form.starts) {
       if (auto rows = WordStartRows(db, *start)) return std::move(*rows);
     } else if (end && form.reversedWithTitles) {
+      if (form.ends) {
+        if (auto rows = WordEndFromEnds(db, *end)) return std::move(*rows);
+      }
       if (auto rows = WordEndFromTitles(db, *end)) return std::move(*rows);
       // It gave up with no literal to narrow by, or having seen more candidates than Chosen's
       // count allows: the written scan, without counting them again.

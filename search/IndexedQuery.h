@@ -26,6 +26,8 @@ struct TIndexForm {
   bool suggestions = false;         // enci_suggest, the words offered for a misspelling
   bool starts = false;              // enci_starts
   bool bigrams = false;             // enci_bigrams
+  bool ends = false;                // enci_ends, with reversed titles to read on in
+  bool pairs = false;               // enci_pairs
 };
 
 // Reads the store's schema (one small query).
@@ -49,11 +51,14 @@ std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
 // enci_starts, the rows of its start read there in id order, or its candidates read from
 // enci_title and put in id order here; for a word end on a store whose
 // reversed titles hold the titles, the matches read there alone and put in id order here
-// (SQLite's sorter takes several times as long for the same order); for a fuzzy search with a
+// (SQLite's sorter takes several times as long for the same order), or, when its end is kept
+// in enci_ends, the kept rows in id order until the limit and the candidates after them only
+// when they run out; for a fuzzy search with a
 // run of three literal characters on a store with trigrams, the rows of the ids that hold
 // every trigram of the text, looked up in id order until the limit is reached; for one whose
-// runs are of two characters at most, on a store with bigrams, the same through the first ids
-// of each pair's holders, and the scan on from the last of them when they run out.
+// runs are of two characters at most, the rows kept in enci_pairs for every pair of the text
+// that all of them hold (or, on a store with bigrams only, the same through the first ids of
+// each pair's holders), and the scan on from the last of them when they run out.
 std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement);
 
 }  // namespace search

@@ -35,12 +35,21 @@ inline constexpr const char* kReversedIdsTableSql =
 // of characters instead of every headword.
 inline constexpr const char* kTrigramTableSql =
     "CREATE TABLE enci_trigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
-// The same for every run of two characters, but only the first kBigramIds ids: a fuzzy search
-// whose text has no run of three reads its candidates up to the last of them here, and scans
-// on from there only when they hold fewer matches than its limit.
+// The same for every run of two characters, but only the first kBigramIds ids, as stores
+// written before enci_pairs hold it: a fuzzy search whose text has no run of three reads its
+// candidates up to the last of them here, and scans on from there only when they hold fewer
+// matches than its limit.
 inline constexpr const char* kBigramTableSql =
     "CREATE TABLE enci_bigrams(gram BLOB PRIMARY KEY, ids BLOB) WITHOUT ROWID";
 inline constexpr std::size_t kBigramIds = 10000;
+// What the writer writes in its place: for every run of two characters, the first kPairRows
+// headwords by id that hold it with their titles, packed (store::PackRows). A fuzzy search
+// whose text has no run of three finds its rows there without visiting enci, whose rows of
+// one pair lie scattered over the whole table; one with many trigram candidates finds most of
+// their titles there too.
+inline constexpr const char* kPairTableSql =
+    "CREATE TABLE enci_pairs(gram BLOB PRIMARY KEY, packed BLOB) WITHOUT ROWID";
+inline constexpr std::size_t kPairRows = 10000;
 
 // For every start of kMinSpanPrefix to kMaxSpanPrefix one-byte characters that headwords
 // begin with (its letters upper-cased, SpanKey): the least and greatest id of those headwords and
@@ -61,6 +70,14 @@ inline constexpr std::size_t kMaxStartChars = 4;
 inline constexpr std::size_t kStartRows = 10000;
 // The limit of a search for a start of this many bytes: 800 under two bytes, else 10000.
 inline constexpr std::size_t StartKeptOver(std::size_t bytes) { return bytes < 2 ? 800 : 10000; }
+
+// Word ends of one to kMaxStartChars characters that more headwords end with than a search
+// for the end itself lists (StartKeptOver), under their characters last first (EndKeys): the
+// first kStartRows of those headwords by id with their titles, packed (store::PackRows). Such an
+// end reads its rows in list order and stops at its limit instead of reading every candidate from
+// enci_reversed and sorting them by id.
+inline constexpr const char* kEndsTableSql =
+    "CREATE TABLE enci_ends(ending BLOB PRIMARY KEY, packed BLOB) WITHOUT ROWID";
 
 // English headwords a misspelled word may be meant for, each under its first letter and
 // (when another) its second, lower-cased, then its length in bytes and how common it is (1

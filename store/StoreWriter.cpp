@@ -159,6 +159,14 @@ class Writer {
   bool done_ = false;
 };
 
+// The headwords kept of a list of holders, in ascending id order, packed.
+std::string PackedList(std::size_t holders, const std::vector<const IndexRow*>& kept) {
+  std::vector<store::TPackedRow> rows;
+  rows.reserve(kept.size());
+  for (const IndexRow* r : kept) rows.push_back({r->id, r->title});
+  return store::PackRows(holders, rows);
+}
+
 }  // namespace
 
 void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
@@ -213,6 +221,37 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   for (const auto& [rtitle, row] : reversed) w.Insert(row->id, rtitle, &row->title);
   w.Exec("COMMIT");
 
+  // The ends, one length at a time, as the starts: sorted, the headwords of an end lie
+  // together in id order.
+  w.Exec(store::kEndsTableSql);
+  w.Exec("BEGIN");
+  w.Prepare("INSERT INTO enci_ends(ending, packed) VALUES (?, ?)");
+  for (std::size_t chars = 1; chars <= store::kMaxStartChars; ++chars) {
+    std::vector<std::pair<std::string, const IndexRow*>> ends;
+    ends.reserve(rows.size());
+    for (const auto& r : rows) {
+      auto keys = store::EndKeys(r.title, chars);
+      if (keys.size() == chars) ends.emplace_back(std::move(keys.back()), &r);
+    }
+    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
+    });
+    for (auto from = ends.begin(); from != ends.end();) {
+      const auto to =
+          std::find_if(from, ends.end(), [&](const auto& e) { return e.first != from->first; });
+      const auto count = static_cast<std::size_t>(to - from);
+      if (count > store::StartKeptOver(from->first.size())) {
+        std::vector<const IndexRow*> kept;
+        for (auto it = from; it != to && kept.size() < store::kStartRows; ++it) {
+          kept.push_back(it->second);
+        }
+        w.InsertBlobs(from->first, PackedList(count, kept));
+      }
+      from = to;
+    }
+  }
+  w.Exec("COMMIT");
+
   // Rows in id order, so every trigram's ids come out ascending.
   std::vector<const IndexRow*> byId;
   byId.reserve(rows.size());
@@ -235,21 +274,29 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec("COMMIT");
   postings.clear();
 
+  // The pairs: every holder counted, the first kPairRows kept with their titles.
+  struct THolders {
+    std::size_t count = 0;
+    std::vector<const IndexRow*> kept;
+  };
+  std::unordered_map<std::string, THolders> pairs;
   for (const IndexRow* r : byId) {
     for (auto& gram : store::Bigrams(r->title)) {
-      auto& ids = holders[std::move(gram)];
-      if (ids.size() < store::kBigramIds) ids.push_back(r->id);
+      THolders& held = pairs[std::move(gram)];
+      if (++held.count <= store::kPairRows) held.kept.push_back(r);
     }
   }
-  postings.assign(std::make_move_iterator(holders.begin()), std::make_move_iterator(holders.end()));
-  holders.clear();
-  std::sort(postings.begin(), postings.end(),
+  std::vector<std::pair<std::string, THolders>> pairList(std::make_move_iterator(pairs.begin()),
+                                                         std::make_move_iterator(pairs.end()));
+  pairs.clear();
+  std::sort(pairList.begin(), pairList.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  w.Exec(store::kBigramTableSql);
+  w.Exec(store::kPairTableSql);
   w.Exec("BEGIN");
-  w.Prepare("INSERT INTO enci_bigrams(gram, ids) VALUES (?, ?)");
-  for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
+  w.Prepare("INSERT INTO enci_pairs(gram, packed) VALUES (?, ?)");
+  for (const auto& [gram, held] : pairList) w.InsertBlobs(gram, PackedList(held.count, held.kept));
   w.Exec("COMMIT");
+  pairList.clear();
 
   if (!suggestions.empty()) {
     // In key order: letter, length, then the commonest first.

@@ -149,6 +149,66 @@ std::string StartsScript(std::vector<IndexRow> rows, std::size_t over, std::size
   return script;
 }
 
+// Packed lists of every key that keys(title) gives, as the writer packs them, but keeping
+// only lists of more than `over` holders and of those the first `keep`: small numbers, so
+// that a small store has kept ends and cut lists.
+template <typename Keys>
+std::string PackedScript(std::vector<IndexRow> rows, const char* table, Keys keys, std::size_t over,
+                         std::size_t keep) {
+  std::sort(rows.begin(), rows.end(),
+            [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  std::map<std::string, std::vector<const IndexRow*>> lists;
+  for (const auto& r : rows) {
+    for (const auto& key : keys(r.title)) lists[key].push_back(&r);
+  }
+  std::string script;
+  for (const auto& [key, holders] : lists) {
+    if (holders.size() <= over) continue;
+    std::vector<store::TPackedRow> kept;
+    for (std::size_t i = 0; i < holders.size() && i < keep; ++i) {
+      kept.push_back({holders[i]->id, holders[i]->title});
+    }
+    script += std::string("INSERT INTO ") + table + " VALUES (" + Hex(key) + ", " +
+              Hex(store::PackRows(holders.size(), kept)) + ");";
+  }
+  return script;
+}
+
+// enci_ends and enci_pairs of rows with lists cut after `keep` rows, the ends kept from more
+// than `over` holders, and the reversed titles that ends read on in.
+std::string PackedTablesScript(const std::vector<IndexRow>& rows, std::size_t over,
+                               std::size_t keep) {
+  std::string script = std::string(store::kReversedTableSql) + ";";
+  for (const auto& r : rows) {
+    script += "INSERT INTO enci_reversed VALUES (CAST(" + Hex(gbk::ReverseChars(r.title)) +
+              " AS TEXT), " + std::to_string(r.id) + ", CAST(" + Hex(r.title) + " AS TEXT));";
+  }
+  script += std::string(store::kEndsTableSql) + ";" + store::kPairTableSql + ";";
+  script += PackedScript(
+      rows, "enci_ends",
+      [](const std::string& t) { return store::EndKeys(t, store::kMaxStartChars); }, over, keep);
+  script += PackedScript(
+      rows, "enci_pairs", [](const std::string& t) { return store::Bigrams(t); }, 0, keep);
+  return script;
+}
+
+// enci_trigrams of rows, as the writer fills it.
+std::string TrigramScript(const std::vector<IndexRow>& rows) {
+  std::map<std::string, std::vector<std::int64_t>> lists;
+  std::vector<IndexRow> byId = rows;
+  std::sort(byId.begin(), byId.end(),
+            [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+  for (const auto& r : byId) {
+    for (const auto& gram : store::Trigrams(r.title)) lists[gram].push_back(r.id);
+  }
+  std::string script = std::string(store::kTrigramTableSql) + ";";
+  for (const auto& [gram, ids] : lists) {
+    script +=
+        "INSERT INTO enci_trigrams VALUES (" + Hex(gram) + ", " + Hex(store::EncodeIds(ids)) + ");";
+  }
+  return script;
+}
+
 // Rows of a statement as "id|title" lines, with the column names first.
 std::vector<std::string> Rows(TSQLiteDatabase& db, const std::string& statement) {
   const std::unique_ptr<TSQLiteTable> t = db.GetTable(statement);
@@ -280,6 +340,21 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
   ExpectTheWrittenRows("cut.edt", 1000);
   WriteDatabase("cutcommon.edt", IndexStoreKey, IndexScript(rows, StartsScript(rows, 2, 40)));
   ExpectTheWrittenRows("cutcommon.edt", 1000);
+  // Kept ends and pairs' rows cut after a few each, which most texts read to their end before
+  // their limit and then read on after, in the reversed titles or by the scan.
+  WriteDatabase("cutlists.edt", IndexStoreKey,
+                IndexScript(AwkwardIndex(), StartsScript(AwkwardIndex(), 3, 5) +
+                                                PackedTablesScript(AwkwardIndex(), 3, 5)));
+  ExpectTheWrittenRows("cutlists.edt", 1000);
+  WriteDatabase("cutlistscommon.edt", IndexStoreKey,
+                IndexScript(rows, StartsScript(rows, 2, 40) + PackedTablesScript(rows, 2, 40)));
+  ExpectTheWrittenRows("cutlistscommon.edt", 1000);
+  {
+    TSQLiteDatabase db("cutlists.edt", IndexStoreKey);
+    const TIndexForm form = search::ReadIndexForm(db);
+    EXPECT_TRUE(form.ends && form.pairs);
+    EXPECT_GT(db.GetTable("SELECT count(*) FROM enci_ends")->FieldAsInteger(0), 100);
+  }
 }
 
 TEST_F(IndexedQueryTest, ReadsAShortRunOfIdsInOrderWhenTheyFollowTheTitles) {
@@ -508,6 +583,162 @@ TEST_F(IndexedQueryTest, ReadsAPairsFirstHoldersThenScansOnAfterTheLast) {
   EXPECT_EQ(found("e_e", "10000"), (V{"10001|nEver", "10002|ever", "10004|exe"}));
 }
 
+TEST_F(IndexedQueryTest, ReadsAPairsKeptRowsThenScansOnAfterTheLast) {
+  // Kept rows that enci lacks (9) tell that the list was read; a holder left out before the
+  // last kept id (8) that it stood for every holder up to there; holders after it (10002) that
+  // the scan read on from there, and only after a list that was cut.
+  const auto packed = [](std::size_t holders, const std::vector<store::TPackedRow>& rows) {
+    return Hex(store::PackRows(holders, rows));
+  };
+  WriteDatabase("pairs.edt", IndexStoreKey,
+                std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                    store::kPairTableSql + ";" +
+                    "INSERT INTO enci VALUES (5, 'her'), (8, 'over'), (10001, 'nEver'),"
+                    " (10002, 'ever'), (10003, 'x'), (10004, 'exe');" +
+                    "INSERT INTO enci_pairs VALUES (x'4552', " +
+                    packed(6, {{5, "her"}, {9, "wider"}, {10001, "nEver"}}) + ");" +
+                    "INSERT INTO enci_pairs VALUES (x'5645', " +
+                    packed(2, {{8, "over"}, {10002, "ever"}}) + ");");
+  TSQLiteDatabase db("pairs.edt", IndexStoreKey);
+  ASSERT_TRUE(search::ReadIndexForm(db).pairs);
+  const auto found = [&](const char* text, const char* limit) {
+    return Lines(
+        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(found("er", "10000"), (V{"5|her", "9|wider", "10001|nEver", "10002|ever"}));
+  EXPECT_EQ(found("eR", "2"), (V{"5|her", "9|wider"}));
+  // The like filters the kept rows and the rows scanned.
+  EXPECT_EQ(found("n%er", "10000"), V{"10001|nEver"});
+  EXPECT_EQ(found("_er", "10000"), (V{"5|her", "9|wider", "10001|nEver", "10002|ever"}));
+  // A list that was not cut holds every holder: no scan.
+  EXPECT_EQ(found("ve", "10000"), (V{"8|over", "10002|ever"}));
+  // Holders of both pairs, up to the end of the cut list, then the scan.
+  EXPECT_EQ(found("ve%er", "10000"), V{});
+  // A pair without a list is one no headword holds.
+  EXPECT_TRUE(found("ex", "10000").empty());
+}
+
+TEST_F(IndexedQueryTest, ReadsAKeptEndInIdOrderThenReadsOnAfterIt) {
+  // Kept rows that enci lacks (3, 5) tell that the list was read; headwords before the last
+  // kept id (1, 4) that it stood for every candidate up to there; those after it (6, 7) that
+  // the reversed titles were read on from there.
+  const char* const titles[] = {"", "ample", "Apple", "", "maple", "", "ripple", "stAPLE"};
+  std::string script = std::string(store::kIndexTableSql) + ";" + store::kTitleIndexSql + ";" +
+                       store::kReversedTableSql + ";" + store::kEndsTableSql + ";";
+  for (const int id : {1, 2, 4, 6, 7}) {
+    script += "INSERT INTO enci VALUES (" + std::to_string(id) + ", '" + titles[id] + "');";
+    script += "INSERT INTO enci_reversed VALUES ('" + gbk::ReverseChars(titles[id]) + "', " +
+              std::to_string(id) + ", '" + titles[id] + "');";
+  }
+  script += "INSERT INTO enci_ends VALUES (x'454C50', " +
+            Hex(store::PackRows(7, {{2, "Apple"}, {3, "grapple"}, {5, "nople"}})) + ");";
+  WriteDatabase("ends.edt", IndexStoreKey, script);
+  TSQLiteDatabase db("ends.edt", IndexStoreKey);
+  ASSERT_TRUE(search::ReadIndexForm(db).ends);
+  const auto found = [&](const char* text, const char* limit) {
+    return Lines(
+        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::WordEnd, text), limit)));
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(found("ple", "10000"), (V{"2|Apple", "3|grapple", "5|nople", "6|ripple", "7|stAPLE"}));
+  EXPECT_EQ(found("PLE", "2"), (V{"2|Apple", "3|grapple"}));
+  // A text whose end is kept: the kept rows filtered by the like, then read on.
+  EXPECT_EQ(found("p%ple", "10000"), (V{"2|Apple", "3|grapple", "6|ripple"}));
+  // Ends that are not kept: their candidates in the reversed titles.
+  EXPECT_EQ(found("pple", "10000"), (V{"2|Apple", "6|ripple"}));
+  EXPECT_EQ(found("le", "10000"), (V{"1|ample", "2|Apple", "4|maple", "6|ripple", "7|stAPLE"}));
+}
+
+TEST_F(IndexedQueryTest, PackedListsComeBackAsWritten) {
+  // Short lists stay plain, long ones are deflated; titles of any bytes, ids of any size.
+  std::vector<store::TPackedRow> rows;
+  std::vector<std::string> titles;
+  for (int i = 0; i < 3000; ++i) titles.push_back("title " + std::to_string(i % 97) + '\0' + "x");
+  titles.push_back(std::string());
+  titles.push_back("\xD6\xD0\xB9\xFA");
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    rows.push_back({static_cast<std::int64_t>(3 * i) - 5, titles[i]});
+  }
+  rows.push_back({std::int64_t{1} << 40, "far"});
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, rows.size()}) {
+    const std::vector<store::TPackedRow> kept(rows.begin(),
+                                              rows.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::string packed = store::PackRows(count + 7, kept);
+    const store::TPackedRows back(packed);
+    EXPECT_EQ(back.Holders(), count + 7);
+    const store::TPackedHead head = store::PackedHead(packed);
+    EXPECT_EQ(head.holders, count + 7);
+    EXPECT_EQ(head.kept, count);
+    EXPECT_EQ(head.last, count == 0 ? 0 : kept.back().id);
+    EXPECT_TRUE(back.Cut());
+    ASSERT_EQ(back.Rows().size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(back.Rows()[i].id, kept[i].id);
+      EXPECT_EQ(back.Rows()[i].title, kept[i].title);
+    }
+    if (count == rows.size()) {
+      EXPECT_LT(packed.size(), 3000u * 8u);
+    }
+  }
+  EXPECT_FALSE(store::TPackedRows(store::PackRows(1, {{4, "a"}})).Cut());
+  // Damage is an error of the store, not a wrong list.
+  const std::string whole = store::PackRows(rows.size(), rows);
+  for (const std::string& damaged : {std::string(), std::string("\x07\x01"), whole.substr(0, 20),
+                                     std::string("\x00\x01\x01\x05"
+                                                 "ab",
+                                                 6)}) {
+    EXPECT_THROW(store::TPackedRows{damaged}, ESQLiteException);
+  }
+}
+
+TEST_F(IndexedQueryTest, ReadsTheTitlesOfManyTrigramCandidatesFromAPairsList) {
+  // Thousands of headwords that hold "ppl" in any case, among the awkward ones, numbered the
+  // commonest first; fuzzy searches of texts around it, against the written statement, on the
+  // writer's store and on one whose pairs' lists are cut after two thousand rows.
+  std::vector<IndexRow> rows = AwkwardIndex();
+  Lcg next;
+  const char* const cores[] = {"ppl", "PPL", "pPl", "ppL"};
+  for (int i = 0; i < 3000; ++i) {
+    rows.push_back({0, Compose(next, 2) + cores[next(4)] + Compose(next, 2)});
+  }
+  rows = CommonFirst(std::move(rows));
+  WriteIndexStore("many.edt", rows);
+  WriteDatabase("manycut.edt", IndexStoreKey,
+                IndexScript(rows, TrigramScript(rows) + PackedTablesScript(rows, 3, 2000)));
+  std::vector<std::string> texts = {"ppl",  "PPL",  "ppl%a", "a%ppl",  "_ppl",  "ppl_",
+                                    "appl", "pple", "pplp",  "ap%ppl", "ppl%pe"};
+  while (texts.size() < 400) {
+    std::string text = search::TrimBlank(Compose(next, 1) + cores[next(4)] + Compose(next, 1));
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  for (const char* file : {"many.edt", "manycut.edt"}) {
+    SCOPED_TRACE(file);
+    TSQLiteDatabase db(file, IndexStoreKey);
+    ASSERT_TRUE(search::ReadIndexForm(db).trigrams && search::ReadIndexForm(db).pairs);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      std::string written = search::QuickStatement(TQuickMode::Fuzzy, texts[i]);
+      if (i % 3 == 1) written = WithLimit(written, std::to_string(1 + next(400)));
+      ASSERT_EQ(Lines(search::FindRows(db, written)), WrittenLines(db, written)) << written;
+    }
+  }
+  // A pair's list that names the titles otherwise than enci tells that it was read.
+  std::vector<IndexRow> spelled;
+  for (int id = 1; id <= 1500; ++id) spelled.push_back({id, "xpply"});
+  std::string script = IndexScript(spelled, TrigramScript(spelled)) + store::kPairTableSql + ";";
+  for (const char* gram : {"PP", "PL"}) {
+    std::vector<store::TPackedRow> kept;
+    for (int id = 1; id <= 1500; ++id) kept.push_back({id, "xPPLY"});
+    script += std::string("INSERT INTO enci_pairs VALUES (") + Hex(gram) + ", " +
+              Hex(store::PackRows(1500, kept)) + ");";
+  }
+  WriteDatabase("spelled.edt", IndexStoreKey, script);
+  TSQLiteDatabase db("spelled.edt", IndexStoreKey);
+  const auto found = Lines(search::FindRows(db, search::QuickStatement(TQuickMode::Fuzzy, "ppl")));
+  ASSERT_EQ(found.size(), 1500u);
+  EXPECT_EQ(found.front(), "1|xPPLY");
+}
+
 TEST_F(IndexedQueryTest, LeavesOtherStatementsAsWritten) {
   TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
   const TIndexForm full = search::ReadIndexForm(db);
@@ -569,13 +800,14 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
   const struct {
     const char* file;
     TIndexForm form;
-  } cases[] = {{IndexStoreName, {true, false, true, true, true, false, false, true, true}},
-               {"ids.edt", {true, true, true, false, false, false}},
-               {"old.edt", {true, false, false, false, false, false}},
-               {"blob.edt", {false, true, false, false, false, false}},
-               {"blobstarts.edt", {false, false, false, false, false, false}},
-               {"otherstarts.edt", {true, false, false, false, false, false}},
-               {"other.edt", {false, false, false, false, false, false}}};
+  } cases[] = {
+      {IndexStoreName, {true, false, true, true, true, false, false, true, false, true, true}},
+      {"ids.edt", {true, true, true, false, false, false}},
+      {"old.edt", {true, false, false, false, false, false}},
+      {"blob.edt", {false, true, false, false, false, false}},
+      {"blobstarts.edt", {false, false, false, false, false, false}},
+      {"otherstarts.edt", {true, false, false, false, false, false}},
+      {"other.edt", {false, false, false, false, false, false}}};
   for (const auto& c : cases) {
     TSQLiteDatabase db(c.file, IndexStoreKey);
     const TIndexForm form = search::ReadIndexForm(db);
@@ -587,6 +819,8 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
     EXPECT_EQ(form.prefixSpans, c.form.prefixSpans) << c.file;
     EXPECT_EQ(form.starts, c.form.starts) << c.file;
     EXPECT_EQ(form.bigrams, c.form.bigrams) << c.file;
+    EXPECT_EQ(form.ends, c.form.ends) << c.file;
+    EXPECT_EQ(form.pairs, c.form.pairs) << c.file;
     for (const char* text : {"a", "A", "ap", "Ape"}) {
       const std::string written = search::QuickStatement(TQuickMode::WordStart, text);
       EXPECT_EQ(Rows(db, search::IndexedStatement(written, form)), Rows(db, written))
