@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,9 @@
 namespace ui {
 
 namespace {
+
+// About as many characters as the view shows at the pages' own size, with room to spare.
+constexpr int kFirstScreenChars = 2500;
 
 // The pages and their style sheet are written in GBK unless they say otherwise.
 constexpr const char* kDefaultEncoding = "GBK";
@@ -111,6 +115,23 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QTextBrowser(parent) {
     }
   });
   connect(&TAppearance::Shared(), &TAppearance::DarkChanged, this, &TEmbeddedWB::Restyle);
+  // The document tells of a new page before laying it out.
+  connect(document(), &QTextDocument::contentsChange, this, &TEmbeddedWB::KeepFirstGlyphs);
+}
+
+void TEmbeddedWB::KeepFirstGlyphs(int from) {
+  if (from != 0) return;
+  // Qt's layout lets go of a block's glyphs once its lines are set, and the first paint then
+  // shapes the text on show a second time. The blocks of about a screenful keep theirs; they
+  // are the same glyphs, kept. Smaller type shows more text.
+  const double scale = 100.0 / std::max(ZoomPercent(), 10);
+  const int budget = static_cast<int>(kFirstScreenChars * scale * scale);
+  int chars = 0;
+  for (QTextBlock block = document()->begin(); block.isValid() && chars < budget;
+       block = block.next()) {
+    block.layout()->setCacheEnabled(true);
+    chars += block.length();
+  }
 }
 
 void TEmbeddedWB::Navigate(const std::string& fullPathGbk) { Navigate(FromGbk(fullPathGbk)); }
@@ -127,11 +148,37 @@ void TEmbeddedWB::Navigate(const QString& path) {
   if (file.error() != QFileDevice::NoError) {
     throw EPlatformError("Cannot read page \"" + fullPathGbk + "\". " + ToGbk(file.errorString()));
   }
+  Navigate(path, bytes);
+}
+
+void TEmbeddedWB::Navigate(const QString& path, const QByteArray& bytes) {
   QStringDecoder decoder = PageDecoder(bytes);
   pageEncoding_ = decoder.name();
-  document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/')));
-  Show(decoder.decode(bytes));
+  const QString html = decoder.decode(bytes);
+  const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+  if (Shows(html, base)) {
+    // Typing on often finds the entry on show again. Parsing and laying out the same page
+    // anew would give the same document: it is only put back as a new page starts, at its
+    // top with nothing selected.
+    setTextCursor(QTextCursor(document()));
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    return;
+  }
+  document()->setBaseUrl(base);
+  Show(html);
   hasPage_ = true;
+}
+
+bool TEmbeddedWB::Shows(const QString& html, const QUrl& base) {
+  if (!hasPage_ || pageOtherResources_ || html != pageHtml_ || document()->baseUrl() != base) {
+    return false;
+  }
+  // A style sheet changed on disk (or read in another charset) styles the page differently.
+  return std::all_of(pageSheets_.cbegin(), pageSheets_.cend(), [this](const auto& sheet) {
+    return LoadStyleSheet(sheet.first) == sheet.second;
+  });
 }
 
 void TEmbeddedWB::Show(const QString& html) {
@@ -141,6 +188,8 @@ void TEmbeddedWB::Show(const QString& html) {
   const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
   const bool keepBar = policy == Qt::ScrollBarAsNeeded && verticalScrollBar()->isVisible();
   if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pageSheets_.clear();
+  pageOtherResources_ = false;
   setHtml(html);
   if (keepBar) setVerticalScrollBarPolicy(policy);
   pageHtml_ = html;
@@ -273,16 +322,26 @@ bool TEmbeddedWB::event(QEvent* event) {
 }
 
 QVariant TEmbeddedWB::loadResource(int type, const QUrl& name) {
+  if (type == QTextDocument::StyleSheetResource) {
+    QVariant sheet = LoadStyleSheet(name);
+    pageSheets_.append({name, sheet});
+    return sheet;
+  }
+  pageOtherResources_ = true;
   if (name.scheme() == QLatin1String("userres")) {
     if (!Resources) return {};
     const std::optional<QByteArray> bytes = Resources(name);
     return bytes ? QVariant(*bytes) : QVariant();
   }
-  if (type != QTextDocument::StyleSheetResource) return QTextBrowser::loadResource(type, name);
+  return QTextBrowser::loadResource(type, name);
+}
+
+QVariant TEmbeddedWB::LoadStyleSheet(const QUrl& name) {
   // The page as written names the light sheet; a folder without the dark one keeps it.
   QVariant resource;
-  if (TAppearance::Shared().Dark()) resource = QTextBrowser::loadResource(type, DarkSheetOf(name));
-  if (!resource.isValid()) resource = QTextBrowser::loadResource(type, name);
+  constexpr int kSheet = QTextDocument::StyleSheetResource;
+  if (TAppearance::Shared().Dark()) resource = QTextBrowser::loadResource(kSheet, DarkSheetOf(name));
+  if (!resource.isValid()) resource = QTextBrowser::loadResource(kSheet, name);
   if (resource.userType() != QMetaType::QByteArray) return resource;
   const QString sheet = StyleSheetText(resource.toByteArray(), pageEncoding_);
   const int percent = ZoomPercent();
