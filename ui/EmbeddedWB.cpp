@@ -68,6 +68,26 @@ QStringDecoder PageDecoder(const QByteArray& bytes) {
   return QStringDecoder(kDefaultEncoding);
 }
 
+// True when html has more blocks than the view shows lines at percent zoom, so that it cannot
+// do without the scroll bar. Only a guess to save work: a page that needs the bar gets it
+// either way.
+bool SurelyLong(const QString& html, int percent) {
+  constexpr int kLinesShown = 26;  // the view holds about 22 lines of text at the pages' size
+  const qsizetype needed = qsizetype{kLinesShown} * 100 / std::max(percent, 10);
+  qsizetype blocks = 0;
+  const QChar* const end = html.constData() + html.size();
+  for (const QChar* c = html.constData(); c + 2 < end; ++c) {
+    if (*c != QLatin1Char('<')) continue;
+    const char16_t a = c[1].toLower().unicode();
+    const char16_t b = c[2].toLower().unicode();
+    const bool block = (a == u'p' && !c[2].isLetterOrNumber()) || (a == u'd' && b == u'i') ||
+                       (a == u'b' && b == u'r') || (a == u'l' && b == u'i') ||
+                       (a == u'h' && (b == u'r' || (b >= u'1' && b <= u'6')));
+    if (block && ++blocks > needed) return true;
+  }
+  return false;
+}
+
 // The dark scheme's sheet beside a style sheet: NAME.css -> NAME-dark.css.
 QUrl DarkSheetOf(const QUrl& sheet) {
   QString path = sheet.path();
@@ -184,9 +204,11 @@ bool TEmbeddedWB::Shows(const QString& html, const QUrl& base) {
 void TEmbeddedWB::Show(const QString& html) {
   // setHtml empties the document first, which hides a shown scroll bar; a long page then gets
   // laid out at the full width and again when the bar comes back. Keeping the bar through the
-  // load saves that second layout; the policy goes back at once.
+  // load saves that second layout; the policy goes back at once. A page that will need the bar
+  // gets it before it is laid out for the same reason.
   const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
-  const bool keepBar = policy == Qt::ScrollBarAsNeeded && verticalScrollBar()->isVisible();
+  const bool keepBar = policy == Qt::ScrollBarAsNeeded &&
+                       (verticalScrollBar()->isVisible() || SurelyLong(html, ZoomPercent()));
   if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   pageSheets_.clear();
   pageOtherResources_ = false;
