@@ -19,6 +19,7 @@
 #include "ui/Appearance.h"
 #include "ui/FlatScrollBars.h"
 #include "ui/Gbk.h"
+#include "ui/PageSheet.h"
 #include "ui/PageZoom.h"
 #include "ui/Ports.h"
 
@@ -212,7 +213,9 @@ void TEmbeddedWB::Show(const QString& html) {
   if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   pageSheets_.clear();
   pageOtherResources_ = false;
+  loadingHtml_ = &html;
   setHtml(html);
+  loadingHtml_ = nullptr;
   if (keepBar) setVerticalScrollBarPolicy(policy);
   pageHtml_ = html;
 }
@@ -345,9 +348,14 @@ bool TEmbeddedWB::event(QEvent* event) {
 
 QVariant TEmbeddedWB::loadResource(int type, const QUrl& name) {
   if (type == QTextDocument::StyleSheetResource) {
-    QVariant sheet = LoadStyleSheet(name);
+    const QVariant sheet = LoadStyleSheet(name);
     pageSheets_.append({name, sheet});
-    return sheet;
+    // Styles the page being read exactly as the whole sheet, for less of Qt's matching.
+    if (loadingHtml_ == nullptr || sheet.userType() != QMetaType::QString ||
+        !document()->defaultStyleSheet().isEmpty()) {
+      return sheet;
+    }
+    return SheetForPage(sheet.toString(), *loadingHtml_);
   }
   pageOtherResources_ = true;
   if (name.scheme() == QLatin1String("userres")) {
@@ -362,7 +370,8 @@ QVariant TEmbeddedWB::LoadStyleSheet(const QUrl& name) {
   // The page as written names the light sheet; a folder without the dark one keeps it.
   QVariant resource;
   constexpr int kSheet = QTextDocument::StyleSheetResource;
-  if (TAppearance::Shared().Dark()) resource = QTextBrowser::loadResource(kSheet, DarkSheetOf(name));
+  if (TAppearance::Shared().Dark())
+    resource = QTextBrowser::loadResource(kSheet, DarkSheetOf(name));
   if (!resource.isValid()) resource = QTextBrowser::loadResource(kSheet, name);
   if (resource.userType() != QMetaType::QByteArray) return resource;
   const QString sheet = StyleSheetText(resource.toByteArray(), pageEncoding_);

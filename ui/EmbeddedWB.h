@@ -111,6 +111,7 @@ class TEmbeddedWB : public QTextBrowser {
   // asked for any other resource (a picture may read differently now).
   QList<QPair<QUrl, QVariant>> pageSheets_;
   bool pageOtherResources_ = false;
+  const QString* loadingHtml_ = nullptr;  // the page being read, while it is
   TSideKeys sideKeys_;
 };
 
