@@ -11,6 +11,7 @@ namespace {
 struct TPageClasses {
   bool known = false;      // every class attribute could be read
   bool wholeWords = true;  // no class attribute holds a space
+  QString values;          // all of them, each followed by a space
 };
 
 // What the page's class attributes allow. Anything that looks like one counts, text included:
@@ -22,7 +23,7 @@ TPageClasses ReadClasses(const QString& html) {
                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression kClass(
       QStringLiteral("class\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]*))"),
-      QRegularExpression::CaseInsensitiveOption);
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   TPageClasses page;
   // Rules of another sheet are ordered together with this one's.
   if (html.contains(kStyleElement)) return page;
@@ -35,6 +36,7 @@ TPageClasses ReadClasses(const QString& html) {
     // Entities and escaped quotes are read by Qt's parser in ways not followed here.
     if (value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('\\'))) return page;
     if (value.contains(QLatin1Char(' '))) page.wholeWords = false;
+    page.values += value + QLatin1Char(' ');
   }
   page.known = true;
   return page;
@@ -125,8 +127,8 @@ QString SheetForPage(const QString& sheet, const QString& html) {
         allSimple = false;
         continue;
       }
-      // A class the page never spells cannot be matched.
-      if (html.contains(m.captured(2))) anyNamed = true;
+      // A class no class attribute of the page spells cannot be matched.
+      if (page.values.contains(m.captured(2))) anyNamed = true;
       if (page.wholeWords) {
         s = m.captured(1) + QStringLiteral("[class=\"") + m.captured(2) + QStringLiteral("\"]");
       }

@@ -9,8 +9,8 @@
 
 namespace ui {
 
-// sheet for the page html: rules of the form "tag.class" or ".class" whose class the page
-// never names are left out, and where no class attribute of the page holds a space the rest
+// sheet for the page html: rules of the form "tag.class" or ".class" whose class no class
+// attribute of the page names are left out, and where none holds a space the rest
 // compare the attribute whole ([class="x"]) instead of as a list of words. Any page or sheet
 // this cannot tell about for sure (style elements, several links, entities or escapes in class
 // attributes, at-rules, escapes in the sheet) gets sheet unchanged.
