@@ -149,10 +149,12 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
   LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
   LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
   const std::string file = services_.pageFolder + LookupState.PagePath;
-  ui::WriteFileBytes(file, found.empty() ? page : shown);
+  const std::string& bytes = found.empty() ? page : shown;
+  ui::WriteFileBytes(file, bytes);
   // The page just written, wherever the working folder is: the program folder may hold a
-  // stale copy or none at all.
-  EmbeddedWB1->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)));
+  // stale copy or none at all. Its bytes are at hand.
+  EmbeddedWB1->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)),
+                        QByteArray::fromStdString(bytes));
   // A hidden frame with nothing to show costs no script in the engine.
   if (articleView_ != nullptr && (!frame.empty() || !articleView_->Widget()->isHidden())) {
     articleView_->SetPages(frame);

@@ -4,30 +4,6 @@
 
 namespace entry {
 
-namespace {
-
-// One pass: every occurrence of from that starts on a character boundary becomes to.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.compare(i, from.size(), from) == 0) {
-      out += to;
-      i += from.size();
-    } else {
-      // A double-byte character goes over whole, so its second byte never starts a match; a
-      // lead byte without a valid second byte stands alone and cannot hide a following "<".
-      const std::size_t n = gbk::CharLen(text, i);
-      out.append(text.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string EscapeText(std::string_view text) {
   // These three bytes are never the second half of a GBK character.
   std::string out;
@@ -61,9 +37,39 @@ std::string BuildPage(std::string_view title, std::string_view entryText) {
 }
 
 std::string ExpandMarkup(std::string_view page) {
-  std::string out = ReplaceAll(page, "C=", "class=");
-  out = ReplaceAll(out, "</S", "</span");
-  return ReplaceAll(out, "<S", "<span");
+  // The three passes in one: their patterns share no character, and what each puts in holds
+  // none of the others', so no pass finds anything another one made or moved.
+  std::string out;
+  out.reserve(page.size() + page.size() / 4);
+  std::size_t copied = 0;  // page up to here is in out
+  std::size_t i = 0;
+  while (i < page.size()) {
+    const char c = page[i];
+    std::string_view to;
+    std::size_t from = 0;
+    if (c == 'C' && page.compare(i, 2, "C=") == 0) {
+      to = "class=";
+      from = 2;
+    } else if (c == '<' && page.compare(i, 3, "</S") == 0) {
+      to = "</span";
+      from = 3;
+    } else if (c == '<' && page.compare(i, 2, "<S") == 0) {
+      to = "<span";
+      from = 2;
+    }
+    if (from == 0) {
+      // A double-byte character goes over whole, so its second byte never starts a match; a
+      // lead byte without a valid second byte stands alone and cannot hide a following "<".
+      i += gbk::CharLen(page, i);
+      continue;
+    }
+    out.append(page.substr(copied, i - copied));
+    out += to;
+    i += from;
+    copied = i;
+  }
+  out.append(page.substr(copied));
+  return out;
 }
 
 std::string WithSection(std::string_view page, std::string_view section) {

@@ -12,18 +12,23 @@
 #include <QTextLayout>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "ui/Appearance.h"
 #include "ui/FlatScrollBars.h"
 #include "ui/Gbk.h"
+#include "ui/PageSheet.h"
 #include "ui/PageZoom.h"
 #include "ui/Ports.h"
 
 namespace ui {
 
 namespace {
+
+// About as many characters as the view shows at the pages' own size, with room to spare.
+constexpr int kFirstScreenChars = 2500;
 
 // The pages and their style sheet are written in GBK unless they say otherwise.
 constexpr const char* kDefaultEncoding = "GBK";
@@ -62,6 +67,26 @@ QStringDecoder PageDecoder(const QByteArray& bytes) {
     if (decoder.isValid()) return decoder;
   }
   return QStringDecoder(kDefaultEncoding);
+}
+
+// True when html has more blocks than the view shows lines at percent zoom, so that it cannot
+// do without the scroll bar. Only a guess to save work: a page that needs the bar gets it
+// either way.
+bool SurelyLong(const QString& html, int percent) {
+  constexpr int kLinesShown = 26;  // the view holds about 22 lines of text at the pages' size
+  const qsizetype needed = qsizetype{kLinesShown} * 100 / std::max(percent, 10);
+  qsizetype blocks = 0;
+  const QChar* const end = html.constData() + html.size();
+  for (const QChar* c = html.constData(); c + 2 < end; ++c) {
+    if (*c != QLatin1Char('<')) continue;
+    const char16_t a = c[1].toLower().unicode();
+    const char16_t b = c[2].toLower().unicode();
+    const bool block = (a == u'p' && !c[2].isLetterOrNumber()) || (a == u'd' && b == u'i') ||
+                       (a == u'b' && b == u'r') || (a == u'l' && b == u'i') ||
+                       (a == u'h' && (b == u'r' || (b >= u'1' && b <= u'6')));
+    if (block && ++blocks > needed) return true;
+  }
+  return false;
 }
 
 // The dark scheme's sheet beside a style sheet: NAME.css -> NAME-dark.css.
@@ -111,6 +136,23 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QTextBrowser(parent) {
     }
   });
   connect(&TAppearance::Shared(), &TAppearance::DarkChanged, this, &TEmbeddedWB::Restyle);
+  // The document tells of a new page before laying it out.
+  connect(document(), &QTextDocument::contentsChange, this, &TEmbeddedWB::KeepFirstGlyphs);
+}
+
+void TEmbeddedWB::KeepFirstGlyphs(int from) {
+  if (from != 0) return;
+  // Qt's layout lets go of a block's glyphs once its lines are set, and the first paint then
+  // shapes the text on show a second time. The blocks of about a screenful keep theirs; they
+  // are the same glyphs, kept. Smaller type shows more text.
+  const double scale = 100.0 / std::max(ZoomPercent(), 10);
+  const int budget = static_cast<int>(kFirstScreenChars * scale * scale);
+  int chars = 0;
+  for (QTextBlock block = document()->begin(); block.isValid() && chars < budget;
+       block = block.next()) {
+    block.layout()->setCacheEnabled(true);
+    chars += block.length();
+  }
 }
 
 void TEmbeddedWB::Navigate(const std::string& fullPathGbk) { Navigate(FromGbk(fullPathGbk)); }
@@ -127,21 +169,53 @@ void TEmbeddedWB::Navigate(const QString& path) {
   if (file.error() != QFileDevice::NoError) {
     throw EPlatformError("Cannot read page \"" + fullPathGbk + "\". " + ToGbk(file.errorString()));
   }
+  Navigate(path, bytes);
+}
+
+void TEmbeddedWB::Navigate(const QString& path, const QByteArray& bytes) {
   QStringDecoder decoder = PageDecoder(bytes);
   pageEncoding_ = decoder.name();
-  document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/')));
-  Show(decoder.decode(bytes));
+  const QString html = decoder.decode(bytes);
+  const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+  if (Shows(html, base)) {
+    // Typing on often finds the entry on show again. Parsing and laying out the same page
+    // anew would give the same document: it is only put back as a new page starts, at its
+    // top with nothing selected.
+    setTextCursor(QTextCursor(document()));
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    return;
+  }
+  document()->setBaseUrl(base);
+  Show(html);
   hasPage_ = true;
+}
+
+bool TEmbeddedWB::Shows(const QString& html, const QUrl& base) {
+  if (!hasPage_ || pageOtherResources_ || html != pageHtml_ || document()->baseUrl() != base) {
+    return false;
+  }
+  // A style sheet changed on disk (or read in another charset) styles the page differently.
+  return std::all_of(pageSheets_.cbegin(), pageSheets_.cend(), [this](const auto& sheet) {
+    return LoadStyleSheet(sheet.first) == sheet.second;
+  });
 }
 
 void TEmbeddedWB::Show(const QString& html) {
   // setHtml empties the document first, which hides a shown scroll bar; a long page then gets
   // laid out at the full width and again when the bar comes back. Keeping the bar through the
-  // load saves that second layout; the policy goes back at once.
+  // load saves that second layout; the policy goes back at once. A page that will need the bar
+  // gets it before it is laid out for the same reason.
   const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
-  const bool keepBar = policy == Qt::ScrollBarAsNeeded && verticalScrollBar()->isVisible();
+  const bool keepBar = policy == Qt::ScrollBarAsNeeded &&
+                       (verticalScrollBar()->isVisible() || SurelyLong(html, ZoomPercent()));
   if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pageSheets_.clear();
+  pageOtherResources_ = false;
+  loadingHtml_ = &html;
   setHtml(html);
+  loadingHtml_ = nullptr;
   if (keepBar) setVerticalScrollBarPolicy(policy);
   pageHtml_ = html;
 }
@@ -273,16 +347,32 @@ bool TEmbeddedWB::event(QEvent* event) {
 }
 
 QVariant TEmbeddedWB::loadResource(int type, const QUrl& name) {
+  if (type == QTextDocument::StyleSheetResource) {
+    const QVariant sheet = LoadStyleSheet(name);
+    pageSheets_.append({name, sheet});
+    // Styles the page being read exactly as the whole sheet, for less of Qt's matching.
+    if (loadingHtml_ == nullptr || sheet.userType() != QMetaType::QString ||
+        !document()->defaultStyleSheet().isEmpty()) {
+      return sheet;
+    }
+    return SheetForPage(sheet.toString(), *loadingHtml_);
+  }
+  pageOtherResources_ = true;
   if (name.scheme() == QLatin1String("userres")) {
     if (!Resources) return {};
     const std::optional<QByteArray> bytes = Resources(name);
     return bytes ? QVariant(*bytes) : QVariant();
   }
-  if (type != QTextDocument::StyleSheetResource) return QTextBrowser::loadResource(type, name);
+  return QTextBrowser::loadResource(type, name);
+}
+
+QVariant TEmbeddedWB::LoadStyleSheet(const QUrl& name) {
   // The page as written names the light sheet; a folder without the dark one keeps it.
   QVariant resource;
-  if (TAppearance::Shared().Dark()) resource = QTextBrowser::loadResource(type, DarkSheetOf(name));
-  if (!resource.isValid()) resource = QTextBrowser::loadResource(type, name);
+  constexpr int kSheet = QTextDocument::StyleSheetResource;
+  if (TAppearance::Shared().Dark())
+    resource = QTextBrowser::loadResource(kSheet, DarkSheetOf(name));
+  if (!resource.isValid()) resource = QTextBrowser::loadResource(kSheet, name);
   if (resource.userType() != QMetaType::QByteArray) return resource;
   const QString sheet = StyleSheetText(resource.toByteArray(), pageEncoding_);
   const int percent = ZoomPercent();

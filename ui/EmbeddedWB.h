@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QTextBrowser>
 #include <functional>
@@ -44,6 +46,8 @@ class TEmbeddedWB : public QTextBrowser {
   void Navigate(const std::string& fullPathGbk);
   // The same for a path in the file system's own terms, which may hold characters GBK lacks.
   void Navigate(const QString& fullPath);
+  // The same for a page file whose bytes the caller has just written: they are not read back.
+  void Navigate(const QString& fullPath, const QByteArray& bytes);
 
   // The font of page text that its style sheet leaves unstyled, kept apart from the view's own
   // font. A base font given here costs nothing per element, where one in the style sheet's body
@@ -87,9 +91,15 @@ class TEmbeddedWB : public QTextBrowser {
  private:
   void RequirePage() const;
   void Show(const QString& html);
+  // True when html with its base and style sheets as they read now is the document on show.
+  bool Shows(const QString& html, const QUrl& base);
+  // A linked style sheet as this view reads it: the dark scheme's twin, scaled to the zoom.
+  QVariant LoadStyleSheet(const QUrl& name);
   // Lays the page on show out again, for a new scheme or zoom, where the reader was.
   void Restyle();
   void ApplyPageFont();
+  // Lets the blocks of the first screenful of a page keep their glyphs for the first paint.
+  void KeepFirstGlyphs(int from);
 
   bool hasPage_ = false;
   QString pageHtml_;
@@ -97,6 +107,11 @@ class TEmbeddedWB : public QTextBrowser {
   int wheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, not yet a whole step
   std::optional<QFont> pageFont_;
   QByteArray pageEncoding_;
+  // The style sheets the page on show was laid out with, as they read then; and whether it
+  // asked for any other resource (a picture may read differently now).
+  QList<QPair<QUrl, QVariant>> pageSheets_;
+  bool pageOtherResources_ = false;
+  const QString* loadingHtml_ = nullptr;  // the page being read, while it is
   TSideKeys sideKeys_;
 };
 

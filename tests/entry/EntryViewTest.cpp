@@ -297,6 +297,44 @@ TEST_F(ViewWindow, EachPageStartsAtTheTopLaidOutToTheWidthItsScrollBarLeaves) {
   EXPECT_EQ(view.document()->pageSize().width(), narrow);
 }
 
+// The page on show, found again, looks as a new load of it: the same document at the top with
+// nothing selected. A page whose style sheet has changed since is laid out anew.
+TEST_F(ViewWindow, ThePageOnShowFoundAgainLooksAsANewLoadOfIt) {
+  std::string entry;
+  for (int i = 0; i < 200; ++i) entry += "<p class=\"cn\">第" + std::to_string(i) + "行</p>";
+  const std::string page = EntryPage("long", entry);
+  // The same bytes in another folder: a new base, so always loaded anew.
+  fs::create_directories("other/html");
+  fs::copy_file("html/encd.css", "other/html/encd.css");
+  ui::WriteFileBytes("other/html/1.html", page);
+  const std::string elsewhere = ui::LocalPathToGbk((dir.path() / "other/html/1.html").string());
+
+  ui::TEmbeddedWB fresh(&window);
+  fresh.setGeometry(view.geometry());
+  fresh.show();
+  for (ui::TEmbeddedWB* v : {&view, &fresh}) {
+    v->Navigate(Write("1.html", page));
+    v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum() / 2);
+    QTextCursor selected(v->document());
+    selected.setPosition(10);
+    selected.setPosition(40, QTextCursor::KeepAnchor);
+    v->setTextCursor(selected);
+  }
+  view.Navigate(Write("2.html", page));
+  fresh.Navigate(elsewhere);
+  EXPECT_EQ(view.toHtml(), fresh.toHtml());
+  EXPECT_EQ(view.verticalScrollBar()->value(), fresh.verticalScrollBar()->value());
+  EXPECT_EQ(view.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
+  EXPECT_FALSE(view.textCursor().hasSelection());
+  EXPECT_EQ(view.textCursor().position(), fresh.textCursor().position());
+  EXPECT_EQ(view.document()->pageSize(), fresh.document()->pageSize());
+
+  ui::WriteFileBytes("html/encd.css", Gbk(".cn{color:#0000c0}"));
+  view.Navigate(Write("3.html", page));
+  EXPECT_TRUE(view.toHtml().contains(QStringLiteral("color:#0000c0")));
+  EXPECT_FALSE(view.toHtml().contains(QStringLiteral("color:#008000")));
+}
+
 TEST_F(ViewWindow, ReactivationReturnsTheFocusToAViewThatWasTheActiveControl) {
   ui::InstallViewFocusFilters(*qApp);
   view.Navigate(Write("1.html", EntryPage("apple", "苹果")));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+
 #include "entry/PageBuilder.h"
 #include "ui/Gbk.h"
 
@@ -43,6 +46,41 @@ TEST(PageBuilder, ExpansionPasses) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(entry::ExpandMarkup(c.in), c.out) << c.in;
+}
+
+// The expansion as written: three passes in turn, each from the left over whole characters.
+std::string ThreePasses(std::string text) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"C=", "class="}, {"</S", "</span"}, {"<S", "<span"}}) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      if (text.compare(i, from.size(), from) == 0) {
+        out += to;
+        i += from.size();
+      } else {
+        const bool pair = static_cast<unsigned char>(text[i]) >= 0x81 &&
+                          static_cast<unsigned char>(text[i]) <= 0xFE && i + 1 < text.size() &&
+                          static_cast<unsigned char>(text[i + 1]) >= 0x40 &&
+                          static_cast<unsigned char>(text[i + 1]) <= 0xFE;
+        const std::size_t n = pair ? 2 : 1;
+        out += text.substr(i, n);
+        i += n;
+      }
+    }
+    text = out;
+  }
+  return text;
+}
+
+TEST(PageBuilder, ExpansionIsThatOfTheThreePassesForAnyText) {
+  // Texts made of the patterns' bytes, GBK first and second bytes and others.
+  const char bytes[] = {'C', '=', '<', '/', 'S', 's', 'c', 'x', '\x81', '\xFE', '\x43', '\x3C'};
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text(random() % 12, ' ');
+    for (char& b : text) b = bytes[random() % sizeof bytes];
+    ASSERT_EQ(entry::ExpandMarkup(text), ThreePasses(text)) << text;
+  }
 }
 
 TEST(PageBuilder, HeadwordMarkupIsExpandedInThePageOnly) {
