@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "entry/Card.h"
 #include "shelf/CardExtras.h"
 #include "tests/userdict/MdictWriter.h"
@@ -28,13 +29,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kHeadwords = 20000;
 constexpr std::size_t kSaved = 1000;
 
-std::string Word(std::size_t i) {
-  static const char* const stems[] = {"ab",  "con", "de",  "ex",    "in",
-                                      "pro", "re",  "sub", "trans", "un"};
-  std::string w = stems[i % 10];
-  for (std::size_t n = i / 10 + 1; n; n /= 26) w += static_cast<char>('a' + n % 26);
-  return w;
-}
+std::string Word(std::size_t i) { return bench::GeneratedWord(i); }
 
 class Folder {
  public:
@@ -82,12 +77,6 @@ class Folder {
   fs::path path_;
 };
 
-double Percentile(const std::vector<double>& v, double p) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[static_cast<std::size_t>(p * static_cast<double>(s.size() - 1) + 0.5)];
-}
-
 void ExportWithRecordings(benchmark::State& state) {
   static const Folder folder;
   const auto dictionary = userdict::Open(folder.Path() / "big.mdx", {folder.Path() / "cache"});
@@ -117,9 +106,6 @@ void ExportWithRecordings(benchmark::State& state) {
   state.counters["words"] = static_cast<double>(kSaved);
 }
 
-const auto p50 = [](const std::vector<double>& v) { return Percentile(v, 0.5); };
-const auto p95 = [](const std::vector<double>& v) { return Percentile(v, 0.95); };
-
 }  // namespace
 
 BENCHMARK(ExportWithRecordings)
@@ -127,8 +113,8 @@ BENCHMARK(ExportWithRecordings)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(10)
-    ->ComputeStatistics("p50", p50)
-    ->ComputeStatistics("p95", p95)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

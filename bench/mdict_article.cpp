@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "ui/ArticleView.h"
 
 namespace {
@@ -135,11 +136,6 @@ const QString kSheet = QStringLiteral(
     ".num::before{content:'◆ ';color:#c60}.zh{display:block;color:#444}.ex{margin-left:1em}"
     ".ex .en{display:block;font-style:italic}.toggle{color:blue;cursor:pointer}"
     ".pic{float:right;width:120px}");
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
-}
 
 // Counts paints of the view and everything in it.
 class TPaints : public QObject {
@@ -291,10 +287,10 @@ int main(int argc, char** argv) {
 
   std::printf("# clock: wall; platform: %s\n", qPrintable(QGuiApplication::platformName()));
   std::printf("%-21s %7s %7s %5s\n", "case", "p50_ms", "p95_ms", "n");
-  std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article", Percentile(times, 0.5),
-              Percentile(times, 0.95), times.size());
-  std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article-cpu", Percentile(cpuTimes, 0.5),
-              Percentile(cpuTimes, 0.95), cpuTimes.size());
+  std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article", bench::Percentile(times, 0.5),
+              bench::Percentile(times, 0.95), times.size());
+  std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article-cpu", bench::Percentile(cpuTimes, 0.5),
+              bench::Percentile(cpuTimes, 0.95), cpuTimes.size());
   QStringList kinds;
   for (std::size_t i = 1; i < tree.size(); ++i) {
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(tree[i]));

@@ -34,6 +34,7 @@
 
 #include "app/Recordings.h"
 #include "app/lexora.h"
+#include "bench/Percentiles.h"
 #include "bench/SyntheticDictionary.h"
 #include "shelf/Shelf.h"
 #include "store/gob.h"
@@ -217,12 +218,6 @@ std::unique_ptr<Window> shared;  // made and ended by main, inside the applicati
 
 Window& Shared() { return *shared; }
 
-double Percentile(const std::vector<double>& v, double p) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[static_cast<std::size_t>(p * static_cast<double>(s.size() - 1) + 0.5)];
-}
-
 void Click(benchmark::State& state) {
   Window& w = Shared();
   for (auto _ : state) {
@@ -241,9 +236,6 @@ void Click(benchmark::State& state) {
   }
 }
 
-const auto p50 = [](const std::vector<double>& v) { return Percentile(v, 0.5); };
-const auto p95 = [](const std::vector<double>& v) { return Percentile(v, 0.95); };
-
 }  // namespace
 
 BENCHMARK(Click)
@@ -258,8 +250,8 @@ BENCHMARK(Click)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(40)
-    ->ComputeStatistics("p50", p50)
-    ->ComputeStatistics("p95", p95)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "tests/userdict/MdictWriter.h"
 #include "userdict/UserDictionary.h"
 
@@ -23,13 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Word(std::size_t i) {
-  static const char* const stems[] = {"ab",  "con", "de",  "ex",    "in",
-                                      "pro", "re",  "sub", "trans", "un"};
-  std::string w = stems[i % 10];
-  for (std::size_t n = i / 10 + 1; n; n /= 26) w += static_cast<char>('a' + n % 26);
-  return w;
-}
+std::string Word(std::size_t i) { return bench::GeneratedWord(i); }
 
 class Folder {
  public:
@@ -78,12 +73,6 @@ const Folder& Dictionary() {
   return folder;
 }
 
-double Percentile(const std::vector<double>& v, double p) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[static_cast<std::size_t>(p * static_cast<double>(s.size() - 1) + 0.5)];
-}
-
 void OpenCached(benchmark::State& state) {
   const Folder& d = Dictionary();
   userdict::Open(d.Mdx(), {d.Cache()});  // the cache in place
@@ -117,9 +106,6 @@ void Articles(benchmark::State& state) {
   }
 }
 
-const auto p50 = [](const std::vector<double>& v) { return Percentile(v, 0.5); };
-const auto p95 = [](const std::vector<double>& v) { return Percentile(v, 0.95); };
-
 }  // namespace
 
 BENCHMARK(OpenCached)
@@ -127,24 +113,24 @@ BENCHMARK(OpenCached)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(40)
-    ->ComputeStatistics("p50", p50)
-    ->ComputeStatistics("p95", p95)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
 BENCHMARK(OpenFirst)
     ->Name("userdict-open-first")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
-    ->ComputeStatistics("p50", p50)
-    ->ComputeStatistics("p95", p95)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
 BENCHMARK(Articles)
     ->Name("mdict-articles")
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
     ->Repetitions(10)
-    ->ComputeStatistics("p50", p50)
-    ->ComputeStatistics("p95", p95)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();
