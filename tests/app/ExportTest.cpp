@@ -22,6 +22,7 @@
 #include "app/Wordbook.h"
 #include "shelf/Shelf.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/Delimited.h"
 #include "tests/userdict/MdictWriter.h"
 #include "ui/Controls.h"
 
@@ -64,30 +65,7 @@ TAnkiFile ReadAnki(const std::string& bytes) {
     if (file.columns.isEmpty()) {
       file.columns = QString::fromStdString(file.headers["columns"]).split(QLatin1Char('\t'));
     }
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-      const QChar c = line[i];
-      if (quoted) {
-        if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-          field += c;
-          ++i;
-        } else if (c == QLatin1Char('"')) {
-          quoted = false;
-        } else {
-          field += c;
-        }
-      } else if (c == QLatin1Char('"') && field.isEmpty()) {
-        quoted = true;
-      } else if (c == QLatin1Char('\t')) {
-        fields << field;
-        field.clear();
-      } else {
-        field += c;
-      }
-    }
-    fields << field;
+    const QStringList fields = testsupport::ParseDelimited(line, u'\t').value(0);
     EXPECT_EQ(fields.size(), file.columns.size()) << line.toStdString();
     std::map<QString, QString> note;
     for (qsizetype i = 0; i < fields.size() && i < file.columns.size(); ++i)

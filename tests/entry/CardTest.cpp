@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "entry/Card.h"
+#include "tests/support/Delimited.h"
 
 namespace {
 
@@ -45,42 +46,7 @@ TEST(CardTest, LemmaOfAFormIsItsFirstFormOfLink) {
   for (const auto& c : cases) EXPECT_EQ(entry::LemmaOf(c.entry), c.lemma) << c.entry.toStdString();
 }
 
-// Splits delimited text as Anki's importer and RFC 4180 read it: a field that starts with a
-// quote runs to the closing quote, doubled quotes standing for one; CRLF ends a record.
-QList<QStringList> ParseDelimited(const QString& text, QChar separator) {
-  QList<QStringList> records;
-  QStringList record;
-  QString field;
-  bool quoted = false;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (quoted) {
-      if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-        field += c;
-        ++i;
-      } else if (c == QLatin1Char('"')) {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == QLatin1Char('"') && field.isEmpty()) {
-      quoted = true;
-    } else if (c == separator) {
-      record << field;
-      field.clear();
-    } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-      record << field;
-      records << record;
-      record.clear();
-      field.clear();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  if (!field.isEmpty() || !record.isEmpty()) records << (record << field);
-  return records;
-}
+using testsupport::ParseDelimited;
 
 QStringList SplitTabLine(const QString& line) { return ParseDelimited(line, u'\t').value(0); }
 
