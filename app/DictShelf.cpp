@@ -11,6 +11,7 @@
 
 #include "app/DictManager.h"
 #include "app/Recordings.h"
+#include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
 #include "entry/PageBuilder.h"
@@ -240,10 +241,13 @@ void Tflexora::FollowWordLink(const QString& word) {
   JoinTrail();
 }
 
-std::string Tflexora::PopupSection(const std::string& titleGbk, const std::string& entryGbk) {
+app::TPopupUserParts Tflexora::PopupUserParts(const std::string& titleGbk,
+                                              const std::string& entryGbk) {
   if (!shelf_->HasOpen()) return {};
   const std::vector<shelf::TFound> found = shelf_->Find(app::UserWordsOf(titleGbk, entryGbk));
-  return shelf::PageSection(static_cast<int>(found.size()), found, {});
+  // The lemma's articles are among them; the recording is of the headword's own.
+  return {shelf::PageSection(static_cast<int>(found.size()), found, {}),
+          recordings_->For(found, ui::FromGbk(titleGbk).toStdString())};
 }
 
 void Tflexora::ChooseRecording(const std::vector<shelf::TFound>& found) {

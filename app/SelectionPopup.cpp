@@ -198,8 +198,9 @@ void TSelectionPopup::Show(const QString& text) {
         ShowLookedUp(*lowered);
       }
     }
-    const std::string section =
-        UserSection ? UserSection(entry.found ? entry.title : term, entry.text) : std::string();
+    TPopupUserParts user =
+        UserParts ? UserParts(entry.found ? entry.title : term, entry.text) : TPopupUserParts();
+    const std::string& section = user.section;
     if (!entry.found && section.empty()) {
       Say(QStringLiteral("没有找到：") + text);
       return;
@@ -213,10 +214,8 @@ void TSelectionPopup::Show(const QString& text) {
     View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
     title_ = entry.title;
     setWindowTitle(ui::FromGbk(title_));
-    if (RecordingFor) {
-      recording_ = RecordingFor(title_);
-      SpeakButton->setToolTip(TRecordings::Hint(recording_));
-    }
+    recording_ = std::move(user.recording);
+    if (recording_) SpeakButton->setToolTip(TRecordings::Hint(recording_));
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
     Say(ui::FromGbk(error.what()));

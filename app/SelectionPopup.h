@@ -45,6 +45,12 @@ TPopupEntry LookUpForPopup(const std::string& text);
 // Whether the search box's statement finds any row for text. Store errors are raised.
 bool HasRowsFor(const QString& text);
 
+// What the user's dictionaries hold for an entry of the popup.
+struct TPopupUserParts {
+  std::string section;                         // their articles, a section of the page (GBK)
+  std::optional<shelf::TRecording> recording;  // what the speak button plays
+};
+
 class TSelectionPopup : public QFrame {
   Q_OBJECT
  public:
@@ -64,12 +70,12 @@ class TSelectionPopup : public QFrame {
   // found); TextLabel shows it.
   const QString& Text() const { return text_; }
 
-  // The articles of the user's dictionaries for an entry (its title and text, GBK; the text
-  // empty for a word we have no entry of) as a section of the page; null or empty: none.
-  std::function<std::string(const std::string& titleGbk, const std::string& entryGbk)> UserSection;
-  // The recording the speak button plays for a headword (GBK) instead of the voice; null or
-  // none: the voice speaks.
-  std::function<std::optional<shelf::TRecording>(const std::string& titleGbk)> RecordingFor;
+  // What the user's dictionaries hold for an entry (its title and text, GBK; the text empty for
+  // a word we have no entry of), found once for both: their articles as a section of the page
+  // (empty: none), and the recording the speak button plays instead of the voice (none: the
+  // voice speaks). Null: nothing.
+  std::function<TPopupUserParts(const std::string& titleGbk, const std::string& entryGbk)>
+      UserParts;
   // Plays a recording of a user's dictionary (its id, the name its article writes); false
   // when it could not be started.
   std::function<bool(int source, const QString& name)> PlaySound;
@@ -101,7 +107,7 @@ class TSelectionPopup : public QFrame {
   std::function<void(const QString&)> showInMain_;
   TSelectionFilter filter_;
   QString text_;
-  std::string title_;  // GBK; empty while nothing is found
+  std::string title_;                           // GBK; empty while nothing is found
   std::optional<shelf::TRecording> recording_;  // of title_
   std::string pagePath_;
   bool entered_ = false;

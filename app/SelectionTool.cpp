@@ -56,13 +56,8 @@ void Tflexora::SelectionChanged(const QString& selection) {
         services_, errors_, [this](const QString& text) { LookUpHandedIn(text); });
     // The popup reads at the main window's zoom, and its keys change it there too.
     popup_->View->FollowZoom(PageZoom);
-    popup_->UserSection = [this](const std::string& title, const std::string& text) {
-      return PopupSection(title, text);
-    };
-    popup_->RecordingFor = [this](const std::string& title) -> std::optional<shelf::TRecording> {
-      if (!shelf_->HasOpen()) return std::nullopt;
-      const std::string word = ui::FromGbk(title).toStdString();
-      return recordings_->For(shelf_->Find({word}), word);
+    popup_->UserParts = [this](const std::string& title, const std::string& text) {
+      return PopupUserParts(title, text);
     };
     popup_->PlaySound = [this](int source, const QString& name) {
       return recordings_->Play(source, name);

@@ -54,6 +54,7 @@ class IPageFetcher;
 namespace app {
 class TSuggestionList;
 class TSelectionPopup;
+struct TPopupUserParts;
 }  // namespace app
 
 // The lookup state shared by the main window's handlers; all empty or zero at program start.
@@ -210,9 +211,9 @@ class Tflexora : public QWidget {
   app::TRecordings& Recordings() { return *recordings_; }
   // The frame of MDict articles once one was shown; null before.
   ui::TArticleView* ArticleView() const { return articleView_.get(); }
-  // The section of the user's dictionaries for a page of the selection popup (GBK); empty
-  // when none has the word.
-  std::string PopupSection(const std::string& titleGbk, const std::string& entryGbk);
+  // The section of the user's dictionaries for a page of the selection popup (GBK; empty when
+  // none has the word), and the recording of its headword.
+  app::TPopupUserParts PopupUserParts(const std::string& titleGbk, const std::string& entryGbk);
   app::TWordbookForm* Wordbook() const { return wordbook_.get(); }
   // Starts again with every keystroke that shows an entry; the entry joins when it runs out.
   QTimer* TypingTimer() const { return typingTimer_; }
