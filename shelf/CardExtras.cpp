@@ -151,6 +151,37 @@ std::size_t ReferenceLength(std::string_view html, std::size_t at) {
   return i < html.size() && html[i] == ';' ? i + 1 - at : 0;
 }
 
+// Writes a recording into the media folder (made first unless made already), whole under a
+// name of its own, then renamed: never half a file under the card's name. Not synced one by
+// one: a file lost in a crash comes back with the next export, and a thousand syncs would cost
+// seconds.
+void WriteMediaFile(const std::filesystem::path& mediaFolder, const std::string& name,
+                    const std::string& bytes, bool folderMade) {
+  const QString folder = QString::fromStdString(mediaFolder.string());
+  if (!folderMade && !QDir().mkpath(folder)) {
+    throw std::runtime_error(QStringLiteral("无法建立文件夹 \"%1\"")
+                                 .arg(QDir::toNativeSeparators(folder))
+                                 .toStdString());
+  }
+  const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
+  QFile out(path + QStringLiteral(".part"));
+  const auto fail = [&](const QString& reason) {
+    out.remove();
+    throw std::runtime_error(QStringLiteral("无法写入 \"%1\"：%2")
+                                 .arg(QDir::toNativeSeparators(path), reason)
+                                 .toStdString());
+  };
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(out.errorString());
+  if (out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+      static_cast<qint64>(bytes.size()))
+    fail(out.errorString());
+  out.close();
+  if (out.error() != QFileDevice::NoError) fail(out.errorString());
+  std::error_code renamed;
+  std::filesystem::rename(out.fileName().toStdString(), path.toStdString(), renamed);
+  if (renamed) fail(QString::fromLocal8Bit(renamed.message().c_str()));
+}
+
 }  // namespace
 
 std::string CardArticle(std::string_view html) {
@@ -314,35 +345,9 @@ std::vector<TCardExtras> ReadExtras(
           // A damaged recording counts as none.
         }
         if (bytes) {
-          const std::string name = MediaFileName(word, r->name);
-          const QString folder = QString::fromStdString(request.mediaFolder.string());
-          if (!folderMade && !QDir().mkpath(folder)) {
-            throw std::runtime_error(QStringLiteral("无法建立文件夹 \"%1\"")
-                                         .arg(QDir::toNativeSeparators(folder))
-                                         .toStdString());
-          }
+          card.sound = MediaFileName(word, r->name);
+          WriteMediaFile(request.mediaFolder, card.sound, *bytes, folderMade);
           folderMade = true;
-          const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
-          // Written whole under a name of its own, then renamed: never half a file under the
-          // card's name. Not synced one by one: a file lost in a crash comes back with the next
-          // export, and a thousand syncs would cost seconds.
-          QFile out(path + QStringLiteral(".part"));
-          const auto fail = [&](const QString& reason) {
-            out.remove();
-            throw std::runtime_error(QStringLiteral("无法写入 \"%1\"：%2")
-                                         .arg(QDir::toNativeSeparators(path), reason)
-                                         .toStdString());
-          };
-          if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(out.errorString());
-          if (out.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
-              static_cast<qint64>(bytes->size()))
-            fail(out.errorString());
-          out.close();
-          if (out.error() != QFileDevice::NoError) fail(out.errorString());
-          std::error_code renamed;
-          std::filesystem::rename(out.fileName().toStdString(), path.toStdString(), renamed);
-          if (renamed) fail(QString::fromLocal8Bit(renamed.message().c_str()));
-          card.sound = name;
         }
       }
     }
