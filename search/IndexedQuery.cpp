@@ -285,9 +285,8 @@ std::string WordStartById(TSQLiteDatabase& db, const TWritten& w, const TStartPr
       .append(StartTail(w));
 }
 
-// The characters after the last wildcard of a word-end text, last first, as the reversed
-// titles begin with them; empty when no index can narrow the text.
-std::vector<TPatternChar> ReversedEnd(const std::string& pattern) {
+// A pattern's characters after its last wildcard, in order; they point into pattern.
+std::vector<TPatternChar> LiteralTail(const std::string& pattern) {
   std::vector<TPatternChar> literal;
   for (const auto& ch : PatternChars(pattern)) {
     if (ch.wildcard) {
@@ -296,6 +295,13 @@ std::vector<TPatternChar> ReversedEnd(const std::string& pattern) {
       literal.push_back(ch);
     }
   }
+  return literal;
+}
+
+// The characters after the last wildcard of a word-end text, last first, as the reversed
+// titles begin with them; empty when no index can narrow the text.
+std::vector<TPatternChar> ReversedEnd(const std::string& pattern) {
+  std::vector<TPatternChar> literal = LiteralTail(pattern);
   // One one-byte character ends about one headword in twenty: the written scan, in id order,
   // reaches its limit sooner than the index would hand over all of them.
   if (literal.size() == 1 && literal.front().bytes.size() == 1) literal.clear();
@@ -750,15 +756,9 @@ std::optional<std::vector<TFoundRow>> FuzzyFromPairs(TSQLiteDatabase& db, const 
 // The key in enci_ends of a word end's literal characters (those after its last wildcard):
 // the last kMaxStartChars of them, last first, folded; empty when it has none.
 std::string EndKeyOf(const TWritten& w) {
+  // The characters point into the pattern: it outlives them.
   const std::string pattern = std::string("%").append(w.text);
-  std::vector<TPatternChar> literal;
-  for (const auto& ch : PatternChars(pattern)) {
-    if (ch.wildcard) {
-      literal.clear();
-    } else {
-      literal.push_back(ch);
-    }
-  }
+  const std::vector<TPatternChar> literal = LiteralTail(pattern);
   std::string key;
   std::size_t chars = 0;
   for (auto it = literal.rbegin(); it != literal.rend() && chars < store::kMaxStartChars; ++it) {
