@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "shelf/HtmlTag.h"
 #include "shelf/Shelf.h"
 
 namespace shelf {
@@ -49,46 +50,6 @@ bool RawText(std::string_view name) {
                {"script", "style", "textarea", "title", "xml", "noscript", "noembed", "noframes"});
 }
 
-struct TTag {
-  std::size_t end = 0;  // one past '>'
-  std::string name;     // lower case, without '/'
-  bool closing = false;
-  bool complete = true;  // its '>' was found
-  std::string attributes;
-};
-
-// The tag starting at html[at] == '<'; none when what follows is no tag. A tag without its '>'
-// runs to the end.
-std::optional<TTag> TagAt(std::string_view html, std::size_t at) {
-  std::size_t i = at + 1;
-  TTag tag;
-  if (i < html.size() && html[i] == '/') {
-    tag.closing = true;
-    ++i;
-  }
-  if (i >= html.size() || !IsAsciiAlpha(html[i])) return std::nullopt;
-  const std::size_t nameStart = i;
-  while (i < html.size() &&
-         (IsAsciiAlpha(html[i]) || IsDigit(html[i]) || html[i] == '-' || html[i] == ':'))
-    ++i;
-  for (std::size_t k = nameStart; k < i; ++k) tag.name += Lower(html[k]);
-  const std::size_t attributesStart = i;
-  char quote = 0;
-  for (; i < html.size(); ++i) {
-    if (quote != 0) {
-      if (html[i] == quote) quote = 0;
-    } else if (html[i] == '"' || html[i] == '\'') {
-      quote = html[i];
-    } else if (html[i] == '>') {
-      break;
-    }
-  }
-  tag.attributes = std::string(html.substr(attributesStart, i - attributesStart));
-  tag.complete = i < html.size();
-  tag.end = std::min(i + 1, html.size());
-  return tag;
-}
-
 // A span of a table cell, digits only; empty when there is none.
 std::string Span(std::string_view attributes, std::string_view name) {
   std::string lower;
@@ -116,7 +77,7 @@ std::size_t EndOf(std::string_view html, std::size_t from, const std::string& na
   int depth = 1;
   std::size_t i = from;
   while ((i = html.find('<', i)) != std::string_view::npos) {
-    const std::optional<TTag> tag = TagAt(html, i);
+    const std::optional<THtmlTag> tag = TagAt(html, i);
     if (!tag) {
       ++i;
       continue;
@@ -207,7 +168,7 @@ std::string CardArticle(std::string_view html) {
         i = close == std::string_view::npos ? html.size() : close + 1;
         continue;
       }
-      const std::optional<TTag> tag = TagAt(html, i);
+      const std::optional<THtmlTag> tag = TagAt(html, i);
       if (!tag) {
         put("&lt;");
         ++i;

@@ -3,6 +3,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
+#include <utility>
+
+#include "shelf/HtmlTag.h"
 
 namespace shelf {
 namespace {
@@ -29,11 +32,16 @@ std::string UndoReferences(std::string_view s) {
       if (semi != std::string_view::npos && semi - i <= 8) {
         const std::string ref = LowerCopy(s.substr(i + 1, semi - i - 1));
         long code = -1;
-        if (ref == "amp") code = '&';
-        else if (ref == "quot") code = '"';
-        else if (ref == "apos") code = '\'';
-        else if (ref == "lt") code = '<';
-        else if (ref == "gt") code = '>';
+        if (ref == "amp")
+          code = '&';
+        else if (ref == "quot")
+          code = '"';
+        else if (ref == "apos")
+          code = '\'';
+        else if (ref == "lt")
+          code = '<';
+        else if (ref == "gt")
+          code = '>';
         else if (ref.size() > 1 && ref[0] == '#') {
           const bool hex = ref[1] == 'x';
           code = std::strtol(ref.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
@@ -83,45 +91,18 @@ std::optional<TAccent> AccentOfWords(std::string_view s) {
   return std::nullopt;
 }
 
-struct TTag {
-  std::size_t start = 0, end = 0;  // '<' and one past '>'
-  std::string name;                // lower case; "/a" for a closing tag
-  std::string attributes;          // the raw text between the name and '>'
-};
-
-std::optional<TTag> NextTag(std::string_view html, std::size_t from) {
+// The next complete tag at or after from, and where it starts; none when no tag is left.
+std::optional<std::pair<std::size_t, THtmlTag>> NextTag(std::string_view html, std::size_t from) {
   while (true) {
     const std::size_t open = html.find('<', from);
     if (open == std::string_view::npos) return std::nullopt;
-    std::size_t i = open + 1;
-    if (i < html.size() && html[i] == '/') ++i;
-    std::size_t nameEnd = i;
-    while (nameEnd < html.size() && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) ||
-                                     html[nameEnd] == '-'))
-      ++nameEnd;
-    if (nameEnd == i) {
+    std::optional<THtmlTag> tag = TagAt(html, open);
+    if (!tag) {
       from = open + 1;
       continue;
     }
-    // The tag ends at the first '>' outside quotes.
-    char quote = 0;
-    std::size_t j = nameEnd;
-    for (; j < html.size(); ++j) {
-      if (quote != 0) {
-        if (html[j] == quote) quote = 0;
-      } else if (html[j] == '"' || html[j] == '\'') {
-        quote = html[j];
-      } else if (html[j] == '>') {
-        break;
-      }
-    }
-    if (j >= html.size()) return std::nullopt;
-    TTag tag;
-    tag.start = open;
-    tag.end = j + 1;
-    tag.name = LowerCopy(html.substr(open + 1, nameEnd - open - 1));
-    tag.attributes = std::string(html.substr(nameEnd, j - nameEnd));
-    return tag;
+    if (!tag->complete) return std::nullopt;
+    return std::pair(open, std::move(*tag));
   }
 }
 
@@ -164,9 +145,12 @@ std::string TextBetween(std::string_view html, std::size_t from, std::size_t to)
   std::string text;
   bool inTag = false;
   for (std::size_t i = from; i < to; ++i) {
-    if (html[i] == '<') inTag = true;
-    else if (html[i] == '>') inTag = false;
-    else if (!inTag) text += html[i];
+    if (html[i] == '<')
+      inTag = true;
+    else if (html[i] == '>')
+      inTag = false;
+    else if (!inTag)
+      text += html[i];
   }
   return text;
 }
@@ -187,24 +171,24 @@ std::vector<TSoundLink> SoundLinks(std::string_view html) {
   std::vector<std::string> openClasses;
   std::size_t from = 0;
   std::size_t lastTagEnd = 0;
-  while (auto tag = NextTag(html, from)) {
-    from = tag->end;
+  while (auto next = NextTag(html, from)) {
+    const auto& [start, tag] = *next;
+    from = tag.end;
     const std::size_t textFrom = lastTagEnd;
-    lastTagEnd = tag->end;
-    if (tag->name.front() == '/') {
+    lastTagEnd = tag.end;
+    if (tag.closing) {
       if (!openClasses.empty()) openClasses.pop_back();
       continue;
     }
-    static const char* const empty[] = {"br", "img", "hr", "meta", "link", "input", "source",
-                                        "wbr"};
-    const bool isEmpty =
-        std::any_of(std::begin(empty), std::end(empty),
-                    [&](const char* e) { return tag->name == e; }) ||
-        (!tag->attributes.empty() && tag->attributes.back() == '/');
+    static const char* const empty[] = {"br",   "img",   "hr",     "meta",
+                                        "link", "input", "source", "wbr"};
+    const bool isEmpty = std::any_of(std::begin(empty), std::end(empty),
+                                     [&](const char* e) { return tag.name == e; }) ||
+                         (!tag.attributes.empty() && tag.attributes.back() == '/');
     const std::string classes =
-        Attribute(tag->attributes, "class") + " " + Attribute(tag->attributes, "title");
-    if (tag->name == "a") {
-      const std::string href = UndoReferences(Attribute(tag->attributes, "href"));
+        Attribute(tag.attributes, "class") + " " + Attribute(tag.attributes, "title");
+    if (tag.name == "a") {
+      const std::string href = UndoReferences(Attribute(tag.attributes, "href"));
       if (StartsWithNoCase(href, "sound://")) {
         TSoundLink link;
         link.name = href.substr(8);
@@ -212,9 +196,9 @@ std::vector<TSoundLink> SoundLinks(std::string_view html) {
         if (!link.accent) link.accent = AccentOfWords(classes);
         // A label just before the link ("BrE <a ...>"), then the elements around it.
         if (!link.accent) {
-          const std::string before = TextBetween(html, textFrom, tag->start);
-          link.accent = AccentOfWords(before.size() > 24 ? before.substr(before.size() - 24)
-                                                          : before);
+          const std::string before = TextBetween(html, textFrom, start);
+          link.accent =
+              AccentOfWords(before.size() > 24 ? before.substr(before.size() - 24) : before);
         }
         for (auto c = openClasses.rbegin(); !link.accent && c != openClasses.rend(); ++c)
           link.accent = AccentOfWords(*c);
