@@ -111,31 +111,38 @@ TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
 }
 
 const std::string& TDictzip::Chunk(std::size_t index) {
-  if (index == cachedIndex_) return cached_;
-  cachedIndex_ = SIZE_MAX;
+  // Four chunks of at most 64 KiB each per dictionary.
+  constexpr std::size_t kKeptChunks = 4;
+  const auto found =
+      std::find_if(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.index == index; });
+  if (found != kept_.end()) {
+    std::rotate(kept_.begin(), found, found + 1);
+    return kept_.front().bytes;
+  }
   const std::uint64_t start = chunkStarts_[index];
   std::string packed(static_cast<std::size_t>(chunkStarts_[index + 1] - start), '\0');
   source_.ReadAt(start, packed.data(), packed.size());
 
   // One byte more than a chunk may hold, so that an overlong chunk shows and the empty block
   // that ends each flushed chunk is still taken in.
-  cached_.assign(chunkLength_ + 1, '\0');
+  std::string bytes(chunkLength_ + 1, '\0');
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) Fail("无法解压");
   z.next_in = reinterpret_cast<Bytef*>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = reinterpret_cast<Bytef*>(cached_.data());
-  z.avail_out = static_cast<uInt>(cached_.size());
+  z.next_out = reinterpret_cast<Bytef*>(bytes.data());
+  z.avail_out = static_cast<uInt>(bytes.size());
   const int rc = inflate(&z, Z_SYNC_FLUSH);
-  const std::size_t produced = cached_.size() - z.avail_out;
+  const std::size_t produced = bytes.size() - z.avail_out;
   inflateEnd(&z);
   if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) Fail("dictzip 压缩数据损坏");
   const bool last = index + 1 == chunkStarts_.size() - 1;
   if (produced > chunkLength_ || (!last && produced != chunkLength_))
     Fail("dictzip 块的长度与块表不符");
-  cached_.resize(produced);
-  cachedIndex_ = index;
-  return cached_;
+  bytes.resize(produced);
+  if (kept_.size() == kKeptChunks) kept_.pop_back();
+  kept_.insert(kept_.begin(), TKept{index, std::move(bytes)});
+  return kept_.front().bytes;
 }
 
 std::string TDictzip::Read(std::uint64_t offset, std::size_t size) {

@@ -2,7 +2,7 @@
 
 // Random access into dictzip files (.dict.dz): gzip whose extra field "RA" lists the
 // compressed length of each fixed-size chunk, every chunk deflated on its own. A read inflates
-// only the chunks it covers; the last one inflated is kept for the next read.
+// only the chunks it covers; the last few inflated are kept for the reads that follow.
 
 #include <cstdint>
 #include <filesystem>
@@ -63,8 +63,13 @@ class TDictzip {
   std::uint32_t chunkLength_ = 0;
   std::vector<std::uint64_t> chunkStarts_;  // one more than chunks: the end of the last
   std::uint64_t size_ = 0;
-  std::size_t cachedIndex_ = SIZE_MAX;
-  std::string cached_;
+  struct TKept {
+    std::size_t index;
+    std::string bytes;
+  };
+  // Most recently used first. A word form and its word are read together, and a look-up is
+  // often read again (the popup, a folded bar); one chunk kept would be inflated each time.
+  std::vector<TKept> kept_;
 };
 
 }  // namespace userdict

@@ -195,6 +195,22 @@ TEST(Dictzip, OurWriterMakesGzipThatInflatesWhole) {
   EXPECT_EQ(reader.Read(30, 100), text.substr(30, 100));
 }
 
+TEST(Dictzip, ReadsTheSameBytesWhicheverChunksWereReadBefore) {
+  std::string text;
+  for (int i = 0; text.size() < 2000; ++i) text += std::to_string(i * 31 % 997) + ",";
+  const std::string dz = Dictzip(text, 50);
+  TMemorySource source(dz);
+  TDictzip reader(source, "memory");
+  // Back and forth over a few chunks, then across many, then back to the first ones: chunks
+  // read again, chunks let go of and chunks read anew give the same bytes.
+  const std::pair<std::uint64_t, std::size_t> ranges[] = {
+      {0, 20},   {120, 10}, {5, 40},    {130, 30},  {260, 5},  {410, 60}, {600, 7},
+      {990, 90}, {10, 10},  {125, 200}, {1500, 3},  {0, 1},    {140, 1},  {1990, 10},
+      {45, 10},  {600, 7},  {0, 2000},  {1200, 50}, {130, 30}, {49, 2}};
+  for (const auto& [offset, size] : ranges)
+    EXPECT_EQ(reader.Read(offset, size), text.substr(offset, size)) << offset;
+}
+
 // Replaces the bytes of a file at pos (negative: from the end) or cuts it there.
 void Patch(const fs::path& file, long pos, std::string_view bytes) {
   std::string s = ReadFile(file);
