@@ -825,13 +825,20 @@ std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const T
   const std::string pattern = w.text + "%";
   std::vector<TFoundRow> rows;
   if (limit == 0) return rows;
+  // A start of at most kMaxStartChars one-byte characters and no wildcard is its key whole:
+  // every title kept under the key begins with those characters in one case or the other,
+  // which is all the like asks of it.
+  const bool keyIsText = w.text.size() <= store::kMaxStartChars &&
+                         std::all_of(w.text.begin(), w.text.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80 && c != '%' && c != '_';
+                         });
   std::optional<std::int64_t> after;
   db.ForEachRow("SELECT id, title FROM enci_starts WHERE start = " + BlobLiteral(StartKeyOf(w)) +
                     " ORDER BY id",
                 [&](const TSQLiteRow& row) {
                   after = row.Integer(0);
                   const std::optional<std::string_view> title = row.Text(1);
-                  if (title && store::GbkLike(pattern, *title)) {
+                  if (title && (keyIsText || store::GbkLike(pattern, *title))) {
                     rows.push_back({std::to_string(*after), std::string(title->data())});
                   }
                   return rows.size() < limit;
