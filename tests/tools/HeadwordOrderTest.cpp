@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/dictbuild/Builder.h"
@@ -112,6 +113,34 @@ TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   EXPECT_GE(counts_->fragments, 1u);
 }
 
+TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
+  // (headword, word meant, a line of its own that stays under it)
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"teh", "the", "测试设备接线图"},        // an abbreviation: kept in the case typed
+      {"begining", "beginning", "起初之时"}};  // a sound and a line of its own
+  for (const auto& [slip, meant, own] : cases) {
+    SCOPED_TRACE(slip);
+    const std::string& e = Entry(slip);
+    EXPECT_EQ(e.rfind("<div C=\"formof\">您要找的是不是：<a C=\"fw\" href=\"#" + meant + "\">" +
+                          meant + "</a></div>",
+                      0),
+              0u)
+        << e;
+    EXPECT_NE(e.find(own), std::string::npos) << e;
+  }
+  EXPECT_EQ(Place("TEH"), -1);
+  EXPECT_GT(Place("teh"), Place("THI"));  // numbered with the misspellings
+  // A variant the source points to and WordNet has, and the forms it lists, are words of
+  // their own however near learn's (larning, learning).
+  for (const char* word : {"larn", "larned", "larning", "larns", "learn", "beginning", "the"}) {
+    SCOPED_TRACE(word);
+    ASSERT_GE(Place(word), 0);
+    EXPECT_EQ(Entry(word).find("您要找的是不是"), std::string::npos);
+  }
+  EXPECT_GE(counts_->slipsLeading, 1u);
+  EXPECT_GE(counts_->slipsAbove, 1u);
+}
+
 TEST(HeadwordOrderRules, WhatATranslationLineHolds) {
   const std::vector<std::pair<std::string, enci::LineKind>> cases = {
       {"abbr. 温度-湿度指数（Temperature Humidity Index）", enci::LineKind::Abbreviation},
@@ -145,6 +174,28 @@ TEST(HeadwordOrderRules, VariantSpellingsAreNotMisspellings) {
   EXPECT_EQ(enci::WordDistance("threshhold", "threshold", 2), 1);
   EXPECT_EQ(enci::WordDistance("acomodate", "accommodate", 2), 2);
   EXPECT_EQ(enci::WordDistance("cat", "dogs", 2), 3);
+}
+
+TEST(HeadwordOrderRules, SlipsFromAWord) {
+  using enci::Slip;
+  const std::vector<std::tuple<std::string, std::string, Slip>> cases = {
+      {"thier", "their", Slip::Swap},
+      {"teh", "the", Slip::Swap},
+      {"occured", "occurred", Slip::Doubling},
+      {"proces", "process", Slip::Doubling},
+      {"untill", "until", Slip::Doubling},
+      {"monts", "months", Slip::Dropped},
+      {"agains", "against", Slip::Dropped},
+      {"grammer", "grammar", Slip::Vowel},
+      {"surprize", "surprise", Slip::Letter},
+      {"wille", "will", Slip::None},  // a letter added
+      {"the", "the", Slip::None},
+      {"acomodate", "accommodate", Slip::None},
+      {"cat", "dogs", Slip::None},
+      {"hte", "them", Slip::None}};
+  for (const auto& [typed, word, slip] : cases) {
+    EXPECT_EQ(enci::SlipOf(typed, word), slip) << typed << " / " << word;
+  }
 }
 
 TEST(HeadwordOrderRules, ChineseByCountThenTraditionalFormsThenTheRest) {

@@ -17,7 +17,7 @@ namespace enci {
 // The order of an English entry's sections.
 std::string EnglishBuilder::Entry(const Head& head, const std::vector<Head>& heads) {
   std::string e;
-  if (head.kind == Kind::Misspelling) e += Div("formof", "您要找的是不是：" + Link(head.meant));
+  if (!head.meant.empty()) e += Div("formof", "您要找的是不是：" + Link(head.meant));
   e += Pronunciation(head);
   e += FormOf(head);
   e += Tags(head);

@@ -209,6 +209,14 @@ void Deletions(const std::string& word, int most, std::unordered_set<std::string
 // Shorter headwords are mostly abbreviations and names, each near some common word.
 int Reach(std::size_t length) { return length < 5 ? 0 : length < 8 ? 1 : 2; }
 
+// How common a word must be for a slip of this length to stand for it. Short texts are a
+// slip from many words by chance, so only from the commonest; three letters only swapped.
+std::int64_t SlipReach(std::size_t length, Slip slip) {
+  if (length < 3 || (length == 3 && slip != Slip::Swap)) return 0;
+  if (slip == Slip::Letter && length < 8) return 0;
+  return length == 3 ? 100 : length < 6 ? 2000 : length < 8 ? 5000 : kCommonRank;
+}
+
 }  // namespace
 
 LineKind KindOfLine(std::string_view raw) {
@@ -252,6 +260,32 @@ int WordDistance(std::string_view a, std::string_view b, int limit) {
     std::swap(prev, row);
   }
   return std::min(prev[m], limit + 1);
+}
+
+Slip SlipOf(std::string_view typed, std::string_view word) {
+  auto vowel = [](char c) { return std::string_view("aeiouy").find(c) != std::string_view::npos; };
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(typed.begin(), typed.end(), word.begin(), word.end()).first - typed.begin());
+  if (typed.size() == word.size()) {
+    if (at == typed.size()) return Slip::None;
+    if (typed.substr(at + 1) == word.substr(at + 1)) {
+      return vowel(typed[at]) && vowel(word[at]) ? Slip::Vowel : Slip::Letter;
+    }
+    const bool swapped = at + 1 < typed.size() && typed[at] == word[at + 1] &&
+                         typed[at + 1] == word[at] && typed.substr(at + 2) == word.substr(at + 2);
+    return swapped ? Slip::Swap : Slip::None;
+  }
+  // One letter more or less: the rest must match after it.
+  const bool shorter = typed.size() + 1 == word.size();
+  if (!shorter && typed.size() != word.size() + 1) return Slip::None;
+  const std::string_view longer = shorter ? word : typed;
+  const std::string_view other = shorter ? typed : word;
+  if (longer.substr(at + 1) != other.substr(at)) return Slip::None;
+  const bool twice = (at > 0 && longer[at - 1] == longer[at]) ||
+                     (at + 1 < longer.size() && longer[at + 1] == longer[at]);
+  if (twice) return Slip::Doubling;
+  // A letter added is mostly a word of its own (hers, wille); a letter left out a slip.
+  return shorter ? Slip::Dropped : Slip::None;
 }
 
 bool VariantSpellings(const std::string& a, const std::string& b) {
@@ -322,7 +356,75 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     for (std::size_t k = 2; k < t.size(); ++k) beginnings.insert(t.substr(0, k));
   }
 
+  // What a slip may stand for: the common words and their forms, each by its word's rank.
+  std::unordered_map<std::string, std::int64_t> slipRank;
+  for (std::size_t i : common) {
+    const Head& h = heads[i];
+    const auto rank = MinRank(*h.ec);
+    slipRank[h.title] = rank;
+    for (const auto& [k, v] : ParseExchange(h.ec->exchange)) {
+      if (kFormOrder.find(k) == std::string_view::npos || !LowerLetters(v)) continue;
+      const auto [at, fresh] = slipRank.emplace(v, rank);
+      if (!fresh) at->second = std::min(at->second, rank);
+    }
+  }
+  std::unordered_map<std::string, std::vector<const std::string*>> slipByDeletion;
+  for (const auto& [word, rank] : slipRank) {
+    std::unordered_set<std::string> dels;
+    Deletions(word, 1, dels);
+    for (const auto& d : dels) slipByDeletion[d].push_back(&word);
+  }
+  // Every beginning of those: typed on the way to one, a lower-case slip would stand over it.
+  std::unordered_set<std::string> slipBeginnings;
+  for (const auto& [word, rank] : slipRank) {
+    for (std::size_t k = 2; k < word.size(); ++k) slipBeginnings.insert(word.substr(0, k));
+  }
+  // A form a real word lists is that word's, however near a common one (feints, faints).
+  // The source also makes up forms for the misspellings it keeps (facilites of facilite).
+  auto realForm = [&](const EcdictEntry& e, const std::string& title) {
+    for (const auto& [k, base] : ParseExchange(e.exchange)) {
+      if (k != '0') continue;
+      const auto it = byTitle.find(base);
+      if (it == byTitle.end() || heads[it->second].ec == nullptr) return false;
+      const Head& b = heads[it->second];
+      if (b.lemmas.empty() && MinRank(*b.ec) <= 0 && b.ec->tags.empty()) return false;
+      for (const auto& [bk, form] : ParseExchange(b.ec->exchange)) {
+        if (form == title) return true;
+      }
+    }
+    return false;
+  };
+  // The common word an unranked headword is most likely a slip for, empty for none: one
+  // slip away, the same first letter, not only a different ending (a derivation more often),
+  // not a variant spelling; a slip of a kind people make before another letter, then the
+  // commonest.
+  auto slipFor = [&](const std::string& title) {
+    std::tuple<bool, std::int64_t, std::string> best{true, 0, {}};
+    std::unordered_set<std::string> dels;
+    Deletions(title, 1, dels);
+    std::unordered_set<const std::string*> seen;
+    for (const auto& d : dels) {
+      const auto found = slipByDeletion.find(d);
+      if (found == slipByDeletion.end()) continue;
+      for (const std::string* w : found->second) {
+        if (!seen.insert(w).second || (*w)[0] != title[0]) continue;
+        const Slip slip = SlipOf(title, *w);
+        const auto rank = slipRank.at(*w);
+        const auto reach = SlipReach(title.size(), slip);
+        if (slip == Slip::None || rank > reach) continue;
+        const auto at = static_cast<std::size_t>(
+            std::mismatch(title.begin(), title.end(), w->begin(), w->end()).first - title.begin());
+        if (at + 1 >= std::max(title.size(), w->size()) && slip != Slip::Doubling) continue;
+        if (VariantSpellings(title, *w)) continue;
+        const std::tuple<bool, std::int64_t, std::string> here{slip == Slip::Letter, rank, *w};
+        if (std::get<2>(best).empty() || here < best) best = here;
+      }
+    }
+    return std::get<2>(best);
+  };
+
   std::unordered_set<std::string> marked;  // as the source writes them
+  std::vector<bool> slipped(heads.size(), false);
   for (std::size_t i = 0; i < heads.size(); ++i) {
     Head& h = heads[i];
     if (!plain(h)) continue;
@@ -417,6 +519,26 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
         }
       }
     }
+    // As good as unknown to the frequency lists, one slip from a common word, no variant the
+    // source points to: it opens with the word most likely meant. With nothing of its own it
+    // is a misspelling, left in the case typed; lines of its own (a rare word, or the
+    // source's guess at one) stay under the word meant. A beginning of a common word or form
+    // keeps its case: in lower case it would stand over the word as the exact match while
+    // the word is typed.
+    if (rare && !slipRank.count(h.title) && e.translation.find('=') == std::string::npos &&
+        e.translation.find("＝") == std::string::npos && !realForm(e, h.title) &&
+        (byLines[i] == Kind::Word || !slipBeginnings.count(h.title))) {
+      std::string meant = slipFor(h.title);
+      if (!meant.empty()) {
+        h.meant = std::move(meant);
+        slipped[i] = true;
+        if (byLines[i] != Kind::Word) {
+          h.kind = Kind::Misspelling;
+          marked.insert(h.title);
+          continue;
+        }
+      }
+    }
     h.kind = byLines[i];
     if (h.kind == Kind::WebOnly) ++counts_.webOnly;
     if (h.kind != Kind::Abbreviation && h.kind != Kind::Name) continue;
@@ -436,16 +558,20 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
   }
   // The source's own rows for the forms it made up for those, saying only what the word
   // says ("thers: (ther 的复数) abbr. ..."): left out.
-  for (auto& h : heads) {
-    if (!plain(h) || h.kind != Kind::Word) continue;
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    Head& h = heads[i];
+    if (!plain(h) || (h.kind != Kind::Word && !slipped[i])) continue;
     for (const auto& [k, v] : ParseExchange(h.ec->exchange)) {
       if (k == '0' && v != h.title && marked.count(v) &&
           h.ec->translation.rfind("(" + v + " 的", 0) == 0) {
         h.kind = Kind::Fragment;
+        h.meant.clear();
+        slipped[i] = false;
         ++counts_.madeUpForms;
         break;
       }
     }
+    if (slipped[i]) ++(h.kind == Kind::Word ? counts_.slipsAbove : counts_.slipsLeading);
   }
 }
 

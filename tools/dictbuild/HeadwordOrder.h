@@ -22,6 +22,13 @@ LineKind KindOfLine(std::string_view line);
 // there are more than limit.
 int WordDistance(std::string_view a, std::string_view b, int limit);
 
+// The kind of slip that turns a word into a typed text, None when none of these does: two
+// neighbours swapped (thier, their), a letter doubled or undoubled (occured, occurred), a
+// letter dropped (monts, months), a vowel for another (grammer, grammar), another letter for
+// one (surprize, surprise).
+enum class Slip : char { None, Swap, Doubling, Dropped, Vowel, Letter };
+Slip SlipOf(std::string_view typed, std::string_view word);
+
 // Whether two words are spellings of one word (colour, color; centre, center).
 bool VariantSpellings(const std::string& a, const std::string& b);
 
