@@ -116,8 +116,9 @@ TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
 TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
   // (headword, word meant, a line of its own that stays under it)
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"teh", "the", "测试设备接线图"},        // an abbreviation: kept in the case typed
-      {"begining", "beginning", "起初之时"}};  // a sound and a line of its own
+      {"teh", "the", "测试设备接线图"},       // an abbreviation: kept in the case typed
+      {"begining", "beginning", "起初之时"},  // a sound and a line of its own
+      {"swiming", "swimming", "游泳"}};       // a form of swim, but no American says it
   for (const auto& [slip, meant, own] : cases) {
     SCOPED_TRACE(slip);
     const std::string& e = Entry(slip);
@@ -131,8 +132,10 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
   EXPECT_EQ(Place("TEH"), -1);
   EXPECT_GT(Place("teh"), Place("THI"));  // numbered with the misspellings
   // A variant the source points to and WordNet has, and the forms it lists, are words of
-  // their own however near learn's (larning, learning).
-  for (const char* word : {"larn", "larned", "larning", "larns", "learn", "beginning", "the"}) {
+  // their own however near learn's (larning, learning); so is a form of a word that
+  // Americans say (eying, eyeing).
+  for (const char* word :
+       {"larn", "larned", "larning", "larns", "eying", "learn", "beginning", "the"}) {
     SCOPED_TRACE(word);
     ASSERT_GE(Place(word), 0);
     EXPECT_EQ(Entry(word).find("您要找的是不是"), std::string::npos);

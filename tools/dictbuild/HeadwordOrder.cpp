@@ -209,6 +209,32 @@ void Deletions(const std::string& word, int most, std::unordered_set<std::string
 // Shorter headwords are mostly abbreviations and names, each near some common word.
 int Reach(std::size_t length) { return length < 5 ? 0 : length < 8 ? 1 : 2; }
 
+// The words a translation says it is a form of: "( feint的名词复数 )", "(thy 的比较级)".
+std::vector<std::string> FormNoteBases(std::string_view translation) {
+  static const std::string_view kinds[] = {"复数",   "过去",   "现在分词",
+                                           "比较级", "最高级", "第三人称"};
+  std::vector<std::string> out;
+  for (auto at = translation.find("的"); at != std::string_view::npos;
+       at = translation.find("的", at + 1)) {
+    // The kind within the next few characters ("的名词复数").
+    const auto next = translation.substr(at, 15);
+    if (std::none_of(std::begin(kinds), std::end(kinds), [next](std::string_view k) {
+          return next.find(k) != std::string_view::npos;
+        })) {
+      continue;
+    }
+    std::size_t end = at;
+    while (end > 0 && translation[end - 1] == ' ') --end;
+    std::size_t start = end;
+    while (start > 0 && ((translation[start - 1] >= 'a' && translation[start - 1] <= 'z') ||
+                         (translation[start - 1] >= 'A' && translation[start - 1] <= 'Z'))) {
+      --start;
+    }
+    if (start < end) out.push_back(AsciiLower(std::string(translation.substr(start, end - start))));
+  }
+  return out;
+}
+
 // How common a word must be for a slip of this length to stand for it. Short texts are a
 // slip from many words by chance, so only from the commonest; three letters only swapped.
 std::int64_t SlipReach(std::size_t length, Slip slip) {
@@ -394,6 +420,21 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     }
     return false;
   };
+  // A word a real word's forms hold: one its source row says it is a form of, or its
+  // translation, and that Americans say (CMUdict): benefitted, cargos; not occured.
+  auto formOfReal = [&](const EcdictEntry& e, const std::string& title) {
+    if (!data_.pronunciations.count(title)) return false;
+    std::vector<std::string> bases = FormNoteBases(e.translation);
+    for (const auto& [k, base] : ParseExchange(e.exchange)) {
+      if (k == '0') bases.push_back(base);
+    }
+    return std::any_of(bases.begin(), bases.end(), [&](const std::string& base) {
+      const auto it = byTitle.find(base);
+      if (base == title || it == byTitle.end()) return false;
+      const Head& b = heads[it->second];
+      return !b.lemmas.empty() || (b.ec != nullptr && (MinRank(*b.ec) > 0 || !b.ec->tags.empty()));
+    });
+  };
   // The common word an unranked headword is most likely a slip for, empty for none: one
   // slip away, the same first letter, not only a different ending (a derivation more often),
   // not a variant spelling; a slip of a kind people make before another letter, then the
@@ -527,7 +568,7 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
     // the word is typed.
     if (rare && !slipRank.count(h.title) && e.translation.find('=') == std::string::npos &&
         e.translation.find("＝") == std::string::npos && !realForm(e, h.title) &&
-        (byLines[i] == Kind::Word || !slipBeginnings.count(h.title))) {
+        !formOfReal(e, h.title) && (byLines[i] == Kind::Word || !slipBeginnings.count(h.title))) {
       std::string meant = slipFor(h.title);
       if (!meant.empty()) {
         h.meant = std::move(meant);

@@ -211,6 +211,7 @@ export const dictionary = {
   "eyed": "AY1 D",
   "eyeing": "AY1 IH0 NG",
   "eyes": "AY1 Z",
+  "eying": "AY1 IH0 NG",
   "face": "F EY1 S",
   "fairly": "F EH1 R L IY0",
   "farewell": "F EH2 R W EH1 L",
