@@ -239,7 +239,8 @@ std::vector<std::string> FormNoteBases(std::string_view translation) {
 // slip from many words by chance, so only from the commonest; three letters only swapped.
 std::int64_t SlipReach(std::size_t length, Slip slip) {
   if (length < 3 || (length == 3 && slip != Slip::Swap)) return 0;
-  if (slip == Slip::Letter && length < 8) return 0;
+  // Another letter for one makes real words of each other too often (sulphite, sulphate).
+  if (slip == Slip::None || slip == Slip::Letter) return 0;
   return length == 3 ? 100 : length < 6 ? 2000 : length < 8 ? 5000 : kCommonRank;
 }
 
@@ -437,10 +438,9 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
   };
   // The common word an unranked headword is most likely a slip for, empty for none: one
   // slip away, the same first letter, not only a different ending (a derivation more often),
-  // not a variant spelling; a slip of a kind people make before another letter, then the
-  // commonest.
+  // not a variant spelling; the commonest.
   auto slipFor = [&](const std::string& title) {
-    std::tuple<bool, std::int64_t, std::string> best{true, 0, {}};
+    std::pair<std::int64_t, std::string> best{0, {}};
     std::unordered_set<std::string> dels;
     Deletions(title, 1, dels);
     std::unordered_set<const std::string*> seen;
@@ -457,11 +457,11 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
             std::mismatch(title.begin(), title.end(), w->begin(), w->end()).first - title.begin());
         if (at + 1 >= std::max(title.size(), w->size()) && slip != Slip::Doubling) continue;
         if (VariantSpellings(title, *w)) continue;
-        const std::tuple<bool, std::int64_t, std::string> here{slip == Slip::Letter, rank, *w};
-        if (std::get<2>(best).empty() || here < best) best = here;
+        const std::pair<std::int64_t, std::string> here{rank, *w};
+        if (best.second.empty() || here < best) best = here;
       }
     }
-    return std::get<2>(best);
+    return best.second;
   };
 
   std::unordered_set<std::string> marked;  // as the source writes them
