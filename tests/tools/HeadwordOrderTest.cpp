@@ -140,6 +140,9 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
     ASSERT_GE(Place(word), 0);
     EXPECT_EQ(Entry(word).find("您要找的是不是"), std::string::npos);
   }
+  // Ranked past 30000 but a slip: never offered by "did you mean".
+  ASSERT_GE(Place("begining"), 0);
+  EXPECT_EQ((*rows_)[static_cast<std::size_t>(Place("begining"))].suggestRank, 0);
   EXPECT_GE(counts_->slipsLeading, 1u);
   EXPECT_GE(counts_->slipsAbove, 1u);
 }
