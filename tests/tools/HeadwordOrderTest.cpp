@@ -118,7 +118,8 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"teh", "the", "测试设备接线图"},       // an abbreviation: kept in the case typed
       {"begining", "beginning", "起初之时"},  // a sound and a line of its own
-      {"swiming", "swimming", "游泳"}};       // a form of swim, but no American says it
+      {"swiming", "swimming", "游泳"},        // a form of swim, but no American says it
+      {"targetted", "targeted", "瞄准"}};     // doubled against target's stress
   for (const auto& [slip, meant, own] : cases) {
     SCOPED_TRACE(slip);
     const std::string& e = Entry(slip);
@@ -133,9 +134,10 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
   EXPECT_GT(Place("teh"), Place("THI"));  // numbered with the misspellings
   // A variant the source points to and WordNet has, and the forms it lists, are words of
   // their own however near learn's (larning, learning); so is a form of a word that
-  // Americans say (eying, eyeing).
+  // Americans say (eying, eyeing); so is a form spelt by the rules, however near a form the
+  // source gives (gossiped: gossip is stressed first, gossipped is the source's).
   for (const char* word :
-       {"larn", "larned", "larning", "larns", "eying", "learn", "beginning", "the"}) {
+       {"larn", "larned", "larning", "larns", "eying", "gossiped", "learn", "beginning", "the"}) {
     SCOPED_TRACE(word);
     ASSERT_GE(Place(word), 0);
     EXPECT_EQ(Entry(word).find("您要找的是不是"), std::string::npos);
@@ -180,6 +182,38 @@ TEST(HeadwordOrderRules, VariantSpellingsAreNotMisspellings) {
   EXPECT_EQ(enci::WordDistance("threshhold", "threshold", 2), 1);
   EXPECT_EQ(enci::WordDistance("acomodate", "accommodate", 2), 2);
   EXPECT_EQ(enci::WordDistance("cat", "dogs", 2), 3);
+}
+
+TEST(HeadwordOrderRules, RegularInflectionsBySpellingRulesAndStress) {
+  // (form, base, base's sound, kind of inflection or 0)
+  const std::vector<std::tuple<std::string, std::string, std::string, char>> cases = {
+      {"gossiped", "gossip", "G AA1 S AH0 P", 'd'},
+      {"gossipped", "gossip", "G AA1 S AH0 P", 0},  // unstressed: no doubling
+      {"targeted", "target", "T AA1 R G AH0 T", 'd'},
+      {"targetted", "target", "T AA1 R G AH0 T", 0},
+      {"occurred", "occur", "AH0 K ER1", 'd'},
+      {"occured", "occur", "AH0 K ER1", 0},  // stressed last: doubled
+      {"begining", "begin", "B IH0 G IH1 N", 0},
+      {"swiming", "swim", "S W IH1 M", 0},
+      {"swimming", "swim", "", 'i'},  // one syllable doubles without a sound too
+      {"tinnier", "tinny", "T IH1 N IY0", 'r'},
+      {"weest", "wee", "W IY1", 'r'},
+      {"traveled", "travel", "T R AE1 V AH0 L", 'd'},
+      {"travelled", "travel", "T R AE1 V AH0 L", 'd'},
+      {"making", "make", "M EY1 K", 'i'},
+      {"makeing", "make", "M EY1 K", 0},
+      {"agreeing", "agree", "AH0 G R IY1", 'i'},
+      {"tying", "tie", "T AY1", 'i'},
+      {"studies", "study", "S T AH1 D IY0", 's'},
+      {"studys", "study", "S T AH1 D IY0", 0},
+      {"potatoes", "potato", "P AH0 T EY1 T OW2", 's'},
+      {"potatos", "potato", "P AH0 T EY1 T OW2", 0},
+      {"boxes", "box", "B AA1 K S", 's'},
+      {"processer", "process", "P R AA1 S EH2 S", 0},  // too long for er
+      {"comming", "come", "K AH1 M", 0}};
+  for (const auto& [form, base, sound, kind] : cases) {
+    EXPECT_EQ(enci::RegularInflection(form, base, sound), kind) << form << " / " << base;
+  }
 }
 
 TEST(HeadwordOrderRules, SlipsFromAWord) {

@@ -29,6 +29,13 @@ int WordDistance(std::string_view a, std::string_view b, int limit);
 enum class Slip : char { None, Swap, Doubling, Dropped, Vowel, Letter };
 Slip SlipOf(std::string_view typed, std::string_view word);
 
+// Which inflection of base a word is when spelt the regular way, 0 for none: 's' (s/es),
+// 'd' (ed/d), 'i' (ing), 'r' (er/est); with y to i, a silent e dropped, and a final
+// consonant doubled only where base's last syllable is stressed (occurred, gossiped,
+// targeted). sound is base's ARPAbet, empty when unknown: then a base of more than one
+// syllable may double or not.
+char RegularInflection(std::string_view form, std::string_view base, std::string_view sound);
+
 // Whether two words are spellings of one word (colour, color; centre, center).
 bool VariantSpellings(const std::string& a, const std::string& b);
 
