@@ -119,7 +119,8 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
       {"teh", "the", "测试设备接线图"},       // an abbreviation: kept in the case typed
       {"begining", "beginning", "起初之时"},  // a sound and a line of its own
       {"swiming", "swimming", "游泳"},        // a form of swim, but no American says it
-      {"targetted", "targeted", "瞄准"}};     // doubled against target's stress
+      {"targetted", "targeted", "瞄准"},      // doubled against target's stress
+      {"beginings", "beginnings", "开端"}};   // a plural spelt right, of a slip
   for (const auto& [slip, meant, own] : cases) {
     SCOPED_TRACE(slip);
     const std::string& e = Entry(slip);

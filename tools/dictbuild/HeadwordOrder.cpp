@@ -517,6 +517,34 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       return !b.lemmas.empty() || (b.ec != nullptr && (MinRank(*b.ec) > 0 || !b.ec->tags.empty()));
     });
   };
+  // The common word an unranked headword is most likely a slip for, empty for none: one
+  // slip away, the same first letter, not only a different ending (a derivation more often),
+  // not a variant spelling; the commonest.
+  auto slipFor = [&](const std::string& title) {
+    std::pair<std::int64_t, std::string> best{0, {}};
+    std::unordered_set<std::string> dels;
+    Deletions(title, 1, dels);
+    std::unordered_set<const std::string*> seen;
+    for (const auto& d : dels) {
+      const auto found = slipByDeletion.find(d);
+      if (found == slipByDeletion.end()) continue;
+      for (const std::string* w : found->second) {
+        if (!seen.insert(w).second || (*w)[0] != title[0]) continue;
+        const Slip slip = SlipOf(title, *w);
+        const auto rank = slipRank.at(*w);
+        const auto reach = SlipReach(title.size(), slip);
+        if (slip == Slip::None || rank > reach) continue;
+        const auto at = static_cast<std::size_t>(
+            std::mismatch(title.begin(), title.end(), w->begin(), w->end()).first - title.begin());
+        if (at + 1 >= std::max(title.size(), w->size()) && slip != Slip::Doubling) continue;
+        if (VariantSpellings(title, *w)) continue;
+        const std::pair<std::int64_t, std::string> here{rank, *w};
+        if (best.second.empty() || here < best) best = here;
+      }
+    }
+    return best.second;
+  };
+
   // A regular inflection of a known word, spelt by the rules, is a word (gossiped, tinnier,
   // weest), however near a common one; a consonant doubled or left single against the
   // stress is not (occured, targetted).
@@ -553,42 +581,20 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       for (const std::string& base : {stem, stem + "e", stem + "y", stem + "ie"}) {
         const auto it = byTitle.find(base);
         if (base == title || it == byTitle.end()) continue;
+        // Not of a slip the source keeps as a word of its own (burglers of burgler).
+        const Head& b = heads[it->second];
+        if (plain(b) && (MinRank(*b.ec) == 0 || MinRank(*b.ec) > kRareRank) &&
+            !slipFor(base).empty()) {
+          continue;
+        }
         const auto sound = data_.pronunciations.find(base);
         const char kind = RegularInflection(
             title, base, sound == data_.pronunciations.end() ? "" : sound->second);
-        if (kind != 0 && inflects(heads[it->second], kind)) return true;
+        if (kind != 0 && inflects(b, kind)) return true;
       }
     }
     return false;
   };
-  // The common word an unranked headword is most likely a slip for, empty for none: one
-  // slip away, the same first letter, not only a different ending (a derivation more often),
-  // not a variant spelling; the commonest.
-  auto slipFor = [&](const std::string& title) {
-    std::pair<std::int64_t, std::string> best{0, {}};
-    std::unordered_set<std::string> dels;
-    Deletions(title, 1, dels);
-    std::unordered_set<const std::string*> seen;
-    for (const auto& d : dels) {
-      const auto found = slipByDeletion.find(d);
-      if (found == slipByDeletion.end()) continue;
-      for (const std::string* w : found->second) {
-        if (!seen.insert(w).second || (*w)[0] != title[0]) continue;
-        const Slip slip = SlipOf(title, *w);
-        const auto rank = slipRank.at(*w);
-        const auto reach = SlipReach(title.size(), slip);
-        if (slip == Slip::None || rank > reach) continue;
-        const auto at = static_cast<std::size_t>(
-            std::mismatch(title.begin(), title.end(), w->begin(), w->end()).first - title.begin());
-        if (at + 1 >= std::max(title.size(), w->size()) && slip != Slip::Doubling) continue;
-        if (VariantSpellings(title, *w)) continue;
-        const std::pair<std::int64_t, std::string> here{rank, *w};
-        if (best.second.empty() || here < best) best = here;
-      }
-    }
-    return best.second;
-  };
-
   std::unordered_set<std::string> marked;  // as the source writes them
   std::vector<bool> slipped(heads.size(), false);
   for (std::size_t i = 0; i < heads.size(); ++i) {
