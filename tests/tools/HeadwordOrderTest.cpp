@@ -210,6 +210,11 @@ TEST(HeadwordOrderRules, RegularInflectionsBySpellingRulesAndStress) {
       {"potatoes", "potato", "P AH0 T EY1 T OW2", 's'},
       {"potatos", "potato", "P AH0 T EY1 T OW2", 0},
       {"boxes", "box", "B AA1 K S", 's'},
+      {"psychoses", "psychosis", "S AY0 K OW1 S AH0 S", 's'},
+      {"maves", "mavis", "M EY1 V IH0 S", 0},  // only -sis and -xis take -es
+      {"afterlives", "afterlife", "AE1 F T ER0 L AY2 F", 's'},
+      {"dryest", "dry", "D R AY1", 'r'},
+      {"happyest", "happy", "HH AE1 P IY0", 0},
       {"processer", "process", "P R AA1 S EH2 S", 0},  // too long for er
       {"comming", "come", "K AH1 M", 0}};
   for (const auto& [form, base, sound, kind] : cases) {

@@ -317,7 +317,7 @@ Slip SlipOf(std::string_view typed, std::string_view word) {
 
 char RegularInflection(std::string_view form, std::string_view base, std::string_view sound) {
   const auto n = base.size();
-  if (n < 2 || form.size() <= n || form.substr(0, n - 2) != base.substr(0, n - 2)) return 0;
+  if (n < 2 || form.size() < n || form.substr(0, n - 2) != base.substr(0, n - 2)) return 0;
   auto vowel = [](char c) { return std::string_view("aeiou").find(c) != std::string_view::npos; };
   const char last = base[n - 1];
   const char before = base[n - 2];
@@ -365,6 +365,10 @@ char RegularInflection(std::string_view form, std::string_view base, std::string
   } else {
     forms.emplace_back('s', b + "s");
   }
+  // Greek plurals (psychoses) and f to v (lives, leaves) beside the rest.
+  if (EndsWith(b, "sis") || EndsWith(b, "xis")) forms.emplace_back('s', b.substr(0, n - 2) + "es");
+  if (last == 'f') forms.emplace_back('s', stem + "ves");
+  if (EndsWith(b, "fe")) forms.emplace_back('s', b.substr(0, n - 2) + "ves");
   // Past, -ing, comparative, superlative.
   for (const std::string_view end : {"ed", "ing", "er", "est"}) {
     const std::string e(end);
@@ -385,6 +389,10 @@ char RegularInflection(std::string_view form, std::string_view base, std::string
       continue;
     } else if (consonantY) {
       forms.emplace_back(kind, stem + "i" + e);
+      // One syllable may keep its y: dryer, shyest.
+      if (kind != 'd' && (sound.empty() ? letterGroups : vowels) <= 1) {
+        forms.emplace_back(kind, b + e);
+      }
       continue;
     }
     if (doubling >= 0 && cvc) forms.emplace_back(kind, b + last + e);
@@ -578,8 +586,15 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
   auto regularForm = [&](const std::string& title) {
     for (std::size_t cut = 1; cut <= 4 && cut + 2 <= title.size(); ++cut) {
       const std::string stem = title.substr(0, title.size() - cut);
-      for (const std::string& base : {stem, stem + "e", stem + "y", stem + "ie"}) {
-        const auto it = byTitle.find(base);
+      for (const std::string& base :
+           {stem, stem + "e", stem + "y", stem + "ie", stem + "is", stem + "f", stem + "fe"}) {
+        // WordNet writes some nouns capitalized (Mister).
+        auto it = byTitle.find(base);
+        if (it == byTitle.end()) {
+          std::string capital = base;
+          capital[0] = static_cast<char>(capital[0] - 32);
+          it = byTitle.find(capital);
+        }
         if (base == title || it == byTitle.end()) continue;
         // Not of a slip the source keeps as a word of its own (burglers of burgler).
         const Head& b = heads[it->second];
