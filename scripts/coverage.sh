@@ -7,7 +7,8 @@
 # misspellings (pinned, only its data read, never by the builder), fetched into
 # .cache/misspellings; words of Debian's spelling lists (wamerican, wbritish) are real words,
 # not misspellings. Those that do not lead to the word meant go to
-# .cache/misspellings/misled.txt.
+# .cache/misspellings/misled.txt. Last, how many headwords open with "did you mean" and how
+# many of those the spelling lists hold as words (.cache/misspellings/did-you-mean.txt).
 # usage: coverage.sh [DICT [BUILD_DIR]]   (defaults: dist, build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,3 +50,9 @@ fetch misspellings 1.1.0 \
   /usr/share/dict/british-english 2>"$miss/misled.gbk"
 iconv -f GBK -t UTF-8 "$miss/misled.gbk" >"$miss/misled.txt"
 echo "misled: $miss/misled.txt ($(wc -l <"$miss/misled.txt") misspellings)"
+# The headwords opening with "did you mean", and how many of them the spelling lists hold
+# as words: what the builder's misspelling rules take for slips that are likely real words.
+"$build/tools/enci-coverage" --did-you-mean "$dict" /usr/share/dict/american-english \
+  /usr/share/dict/british-english 2>"$miss/did-you-mean.gbk"
+iconv -f GBK -t UTF-8 "$miss/did-you-mean.gbk" >"$miss/did-you-mean.txt"
+echo "did you mean: $miss/did-you-mean.txt (headword, word meant, 1 for a word of the lists)"

@@ -48,12 +48,14 @@ int main(int argc, char** argv) {
         "headwords with nothing but web lines, put last: %zu\n"
         "misspellings opening with the word meant: %zu; variant spellings near a common word, "
         "kept: %zu\n"
+        "unranked headwords one slip from a common word, opening with it: %zu as misspellings "
+        "(nothing of their own), %zu above their own lines\n"
         "common words cut short with nothing of their own, left out: %zu\n"
         "the source's forms of abbreviations, names and misspellings, left out: %zu\n",
         w.rows, c.english, c.chinese, seconds, c.merged, c.ecdictOnly, c.formHeadwords, c.formLinks,
         c.traditional, c.traditionalLinks, c.skippedHeadwords, c.droppedTexts, c.duplicateHeadwords,
         c.abbreviations, c.names, c.caseTaken, c.webOnly, c.misspellings, c.variantsKept,
-        c.fragments, c.madeUpForms);
+        c.slipsLeading, c.slipsAbove, c.fragments, c.madeUpForms);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "enci-build: %s\n", e.what());

@@ -33,6 +33,11 @@
 // links to it within its first three lines, or is the word itself, or no row starts with
 // the text and "did you mean" offers the word. The others go to standard error with the
 // entry's first line.
+//
+// enci-coverage --did-you-mean DICT [REAL...]: how many headwords' entries open with "did
+// you mean", and how many of those headwords a spelling word list REAL holds as words (most
+// likely real words, not slips). Each goes to standard error with the word it leads to and
+// 1 when a list holds it.
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -510,6 +515,49 @@ int FirstWords(int argc, char** argv) {
   return 0;
 }
 
+int DidYouMean(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: enci-coverage --did-you-mean DICT [REAL...]\n", stderr);
+    return 2;
+  }
+  const std::string dir = argv[2];
+  std::set<std::string> real;
+  for (int i = 3; i < argc; ++i) {
+    std::ifstream list(argv[i]);
+    if (!list) throw std::runtime_error(std::string("cannot read ") + argv[i]);
+    std::string word;
+    while (std::getline(list, word)) real.insert(word);
+  }
+  const Titles t = ReadTitles(dir);
+  TSQLiteDatabase entries(dir + "/" + EntryStoreName, EntryStoreKey);
+  const auto rows = entries.GetTable("SELECT id, a FROM enci");
+  static const std::string head = "<div C=\"formof\">";
+  static const std::string link = "href=\"#";
+  std::size_t marked = 0, words = 0;
+  for (; !rows->Eof(); rows->Next()) {
+    const std::string entry = rows->FieldAsString(1);
+    // A form's line opens with its link; "did you mean" with its words.
+    if (entry.rfind(head, 0) != 0 || entry.compare(head.size(), 1, "<") == 0) continue;
+    const auto end = entry.find("</div>");
+    const auto at = entry.find(link);
+    if (end == std::string::npos || at == std::string::npos || at > end) continue;
+    const auto close = entry.find('"', at + link.size());
+    const std::string meant = entry.substr(at + link.size(), close - at - link.size());
+    const auto found = t.byId.find(rows->FieldAsInteger(0));
+    if (found == t.byId.end()) continue;
+    const bool word = real.count(found->second) != 0 || real.count(Lower(found->second)) != 0;
+    ++marked;
+    words += word ? 1 : 0;
+    std::fprintf(stderr, "%s\t%s\t%d\n", found->second.c_str(), meant.c_str(), word ? 1 : 0);
+  }
+  std::printf(
+      "%zu headwords open with \"did you mean\"; %zu of them are words of the spelling "
+      "lists (%.2f%%)\n",
+      marked, words,
+      marked == 0 ? 0.0 : 100.0 * static_cast<double>(words) / static_cast<double>(marked));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -517,7 +565,8 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Mode> modes[] = {{"--first-words", FirstWords},
                                                 {"--keystrokes", Keystrokes},
                                                 {"--first-line", FirstLine},
-                                                {"--misspellings", Misspellings}};
+                                                {"--misspellings", Misspellings},
+                                                {"--did-you-mean", DidYouMean}};
   for (const auto& [flag, run] : modes) {
     if (argc < 2 || std::strcmp(argv[1], flag) != 0) continue;
     try {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/dictbuild/Builder.h"
@@ -112,6 +113,43 @@ TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   EXPECT_GE(counts_->fragments, 1u);
 }
 
+TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
+  // (headword, word meant, a line of its own that stays under it)
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"teh", "the", "测试设备接线图"},       // an abbreviation: kept in the case typed
+      {"begining", "beginning", "起初之时"},  // a sound and a line of its own
+      {"swiming", "swimming", "游泳"},        // a form of swim, but no American says it
+      {"targetted", "targeted", "瞄准"},      // doubled against target's stress
+      {"beginings", "beginnings", "开端"}};   // a plural spelt right, of a slip
+  for (const auto& [slip, meant, own] : cases) {
+    SCOPED_TRACE(slip);
+    const std::string& e = Entry(slip);
+    EXPECT_EQ(e.rfind("<div C=\"formof\">您要找的是不是：<a C=\"fw\" href=\"#" + meant + "\">" +
+                          meant + "</a></div>",
+                      0),
+              0u)
+        << e;
+    EXPECT_NE(e.find(own), std::string::npos) << e;
+  }
+  EXPECT_EQ(Place("TEH"), -1);
+  EXPECT_GT(Place("teh"), Place("THI"));  // numbered with the misspellings
+  // A variant the source points to and WordNet has, and the forms it lists, are words of
+  // their own however near learn's (larning, learning); so is a form of a word that
+  // Americans say (eying, eyeing); so is a form spelt by the rules, however near a form the
+  // source gives (gossiped: gossip is stressed first, gossipped is the source's).
+  for (const char* word :
+       {"larn", "larned", "larning", "larns", "eying", "gossiped", "learn", "beginning", "the"}) {
+    SCOPED_TRACE(word);
+    ASSERT_GE(Place(word), 0);
+    EXPECT_EQ(Entry(word).find("您要找的是不是"), std::string::npos);
+  }
+  // Ranked past 30000 but a slip: never offered by "did you mean".
+  ASSERT_GE(Place("begining"), 0);
+  EXPECT_EQ((*rows_)[static_cast<std::size_t>(Place("begining"))].suggestRank, 0);
+  EXPECT_GE(counts_->slipsLeading, 1u);
+  EXPECT_GE(counts_->slipsAbove, 1u);
+}
+
 TEST(HeadwordOrderRules, WhatATranslationLineHolds) {
   const std::vector<std::pair<std::string, enci::LineKind>> cases = {
       {"abbr. 温度-湿度指数（Temperature Humidity Index）", enci::LineKind::Abbreviation},
@@ -145,6 +183,65 @@ TEST(HeadwordOrderRules, VariantSpellingsAreNotMisspellings) {
   EXPECT_EQ(enci::WordDistance("threshhold", "threshold", 2), 1);
   EXPECT_EQ(enci::WordDistance("acomodate", "accommodate", 2), 2);
   EXPECT_EQ(enci::WordDistance("cat", "dogs", 2), 3);
+}
+
+TEST(HeadwordOrderRules, RegularInflectionsBySpellingRulesAndStress) {
+  // (form, base, base's sound, kind of inflection or 0)
+  const std::vector<std::tuple<std::string, std::string, std::string, char>> cases = {
+      {"gossiped", "gossip", "G AA1 S AH0 P", 'd'},
+      {"gossipped", "gossip", "G AA1 S AH0 P", 0},  // unstressed: no doubling
+      {"targeted", "target", "T AA1 R G AH0 T", 'd'},
+      {"targetted", "target", "T AA1 R G AH0 T", 0},
+      {"occurred", "occur", "AH0 K ER1", 'd'},
+      {"occured", "occur", "AH0 K ER1", 0},  // stressed last: doubled
+      {"begining", "begin", "B IH0 G IH1 N", 0},
+      {"swiming", "swim", "S W IH1 M", 0},
+      {"swimming", "swim", "", 'i'},  // one syllable doubles without a sound too
+      {"tinnier", "tinny", "T IH1 N IY0", 'r'},
+      {"weest", "wee", "W IY1", 'r'},
+      {"traveled", "travel", "T R AE1 V AH0 L", 'd'},
+      {"travelled", "travel", "T R AE1 V AH0 L", 'd'},
+      {"making", "make", "M EY1 K", 'i'},
+      {"makeing", "make", "M EY1 K", 0},
+      {"agreeing", "agree", "AH0 G R IY1", 'i'},
+      {"tying", "tie", "T AY1", 'i'},
+      {"studies", "study", "S T AH1 D IY0", 's'},
+      {"studys", "study", "S T AH1 D IY0", 0},
+      {"potatoes", "potato", "P AH0 T EY1 T OW2", 's'},
+      {"potatos", "potato", "P AH0 T EY1 T OW2", 0},
+      {"boxes", "box", "B AA1 K S", 's'},
+      {"psychoses", "psychosis", "S AY0 K OW1 S AH0 S", 's'},
+      {"maves", "mavis", "M EY1 V IH0 S", 0},  // only -sis and -xis take -es
+      {"afterlives", "afterlife", "AE1 F T ER0 L AY2 F", 's'},
+      {"dryest", "dry", "D R AY1", 'r'},
+      {"happyest", "happy", "HH AE1 P IY0", 0},
+      {"processer", "process", "P R AA1 S EH2 S", 0},  // too long for er
+      {"comming", "come", "K AH1 M", 0}};
+  for (const auto& [form, base, sound, kind] : cases) {
+    EXPECT_EQ(enci::RegularInflection(form, base, sound), kind) << form << " / " << base;
+  }
+}
+
+TEST(HeadwordOrderRules, SlipsFromAWord) {
+  using enci::Slip;
+  const std::vector<std::tuple<std::string, std::string, Slip>> cases = {
+      {"thier", "their", Slip::Swap},
+      {"teh", "the", Slip::Swap},
+      {"occured", "occurred", Slip::Doubling},
+      {"proces", "process", Slip::Doubling},
+      {"untill", "until", Slip::Doubling},
+      {"monts", "months", Slip::Dropped},
+      {"agains", "against", Slip::Dropped},
+      {"grammer", "grammar", Slip::Vowel},
+      {"surprize", "surprise", Slip::Letter},
+      {"wille", "will", Slip::None},  // a letter added
+      {"the", "the", Slip::None},
+      {"acomodate", "accommodate", Slip::None},
+      {"cat", "dogs", Slip::None},
+      {"hte", "them", Slip::None}};
+  for (const auto& [typed, word, slip] : cases) {
+    EXPECT_EQ(enci::SlipOf(typed, word), slip) << typed << " / " << word;
+  }
 }
 
 TEST(HeadwordOrderRules, ChineseByCountThenTraditionalFormsThenTheRest) {

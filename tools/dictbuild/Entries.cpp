@@ -17,7 +17,7 @@ namespace enci {
 // The order of an English entry's sections.
 std::string EnglishBuilder::Entry(const Head& head, const std::vector<Head>& heads) {
   std::string e;
-  if (head.kind == Kind::Misspelling) e += Div("formof", "您要找的是不是：" + Link(head.meant));
+  if (!head.meant.empty()) e += Div("formof", "您要找的是不是：" + Link(head.meant));
   e += Pronunciation(head);
   e += FormOf(head);
   e += Tags(head);
@@ -40,7 +40,11 @@ constexpr int kMaxSuggestRank = 50000;
 // Words of letters that the frequency lists rank among the commonest: what a misspelling
 // is most likely meant for. 0 for the rest.
 std::int64_t OwnRank(const EnglishBuilder::Head& h) {
-  if (h.ec == nullptr || h.title.size() < 2 || h.kind != EnglishBuilder::Kind::Word) return 0;
+  // A slip of another word is never the word offered (begining, ranked past 30000).
+  if (h.ec == nullptr || h.title.size() < 2 || h.kind != EnglishBuilder::Kind::Word ||
+      !h.meant.empty()) {
+    return 0;
+  }
   for (char c : h.title) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == ' ')) return 0;
   }

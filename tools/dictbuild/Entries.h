@@ -58,6 +58,9 @@ struct Counts {
   std::size_t fragments = 0;         // common words cut short, left out
   std::size_t madeUpForms = 0;       // the source's forms of abbreviations, names, misspellings
   std::size_t variantsKept = 0;      // near a common word but a variant spelling of it, kept
+  std::size_t slipsLeading = 0;      // unranked, one slip from a common word, nothing of their own:
+                                     // misspellings in their own case
+  std::size_t slipsAbove = 0;        // the same with lines of their own: the word meant above them
 };
 
 // English rows in a learner's order (the commonest words first), then Chinese rows the

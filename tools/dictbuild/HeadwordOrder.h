@@ -22,6 +22,20 @@ LineKind KindOfLine(std::string_view line);
 // there are more than limit.
 int WordDistance(std::string_view a, std::string_view b, int limit);
 
+// The kind of slip that turns a word into a typed text, None when none of these does: two
+// neighbours swapped (thier, their), a letter doubled or undoubled (occured, occurred), a
+// letter dropped (monts, months), a vowel for another (grammer, grammar), another letter for
+// one (surprize, surprise).
+enum class Slip : char { None, Swap, Doubling, Dropped, Vowel, Letter };
+Slip SlipOf(std::string_view typed, std::string_view word);
+
+// Which inflection of base a word is when spelt the regular way, 0 for none: 's' (s/es),
+// 'd' (ed/d), 'i' (ing), 'r' (er/est); with y to i, a silent e dropped, and a final
+// consonant doubled only where base's last syllable is stressed (occurred, gossiped,
+// targeted). sound is base's ARPAbet, empty when unknown: then a base of more than one
+// syllable may double or not.
+char RegularInflection(std::string_view form, std::string_view base, std::string_view sound);
+
 // Whether two words are spellings of one word (colour, color; centre, center).
 bool VariantSpellings(const std::string& a, const std::string& b);
 
