@@ -82,6 +82,13 @@ TEST_F(HeadwordOrder, AbbreviationsAndNamesInTheirOwnCaseWithoutTagsOrMadeUpForm
   EXPECT_GE(counts_->madeUpForms, 2u);
 }
 
+// Whether an entry's first line is "did you mean" with the word meant as its link.
+bool OpensWithWordMeant(const std::string& entry, const std::string& meant) {
+  return entry.rfind("<div C=\"formof\">您要找的是不是：<a C=\"fw\" href=\"#" + meant + "\">" +
+                         meant + "</a></div>",
+                     0) == 0;
+}
+
 TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"foward", "forward"},    {"extention", "extension"}, {"suprise", "surprise"},
@@ -91,11 +98,7 @@ TEST_F(HeadwordOrder, MisspellingsLeadToTheWordMeant) {
   for (const auto& [misspelt, meant] : cases) {
     SCOPED_TRACE(misspelt);
     const std::string& e = Entry(misspelt);
-    EXPECT_EQ(e.rfind("<div C=\"formof\">您要找的是不是：<a C=\"fw\" href=\"#" + meant + "\">" +
-                          meant + "</a></div>",
-                      0),
-              0u)
-        << e;
+    EXPECT_TRUE(OpensWithWordMeant(e, meant)) << e;
     EXPECT_EQ(e.find("词形变化"), std::string::npos);
   }
   EXPECT_EQ(Place("fowarded"), -1);
@@ -124,11 +127,7 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
   for (const auto& [slip, meant, own] : cases) {
     SCOPED_TRACE(slip);
     const std::string& e = Entry(slip);
-    EXPECT_EQ(e.rfind("<div C=\"formof\">您要找的是不是：<a C=\"fw\" href=\"#" + meant + "\">" +
-                          meant + "</a></div>",
-                      0),
-              0u)
-        << e;
+    EXPECT_TRUE(OpensWithWordMeant(e, meant)) << e;
     EXPECT_NE(e.find(own), std::string::npos) << e;
   }
   EXPECT_EQ(Place("TEH"), -1);
