@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shelf/HtmlTag.h"
+#include "userdict/References.h"
 
 namespace shelf {
 namespace {
@@ -21,41 +22,6 @@ std::string LowerCopy(std::string_view s) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && LowerCopy(s.substr(0, prefix.size())) == prefix;
-}
-
-// Character references an attribute may hold in a name (&amp; &#35; &#x23;).
-std::string UndoReferences(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      const std::size_t semi = s.find(';', i);
-      if (semi != std::string_view::npos && semi - i <= 8) {
-        const std::string ref = LowerCopy(s.substr(i + 1, semi - i - 1));
-        long code = -1;
-        if (ref == "amp")
-          code = '&';
-        else if (ref == "quot")
-          code = '"';
-        else if (ref == "apos")
-          code = '\'';
-        else if (ref == "lt")
-          code = '<';
-        else if (ref == "gt")
-          code = '>';
-        else if (ref.size() > 1 && ref[0] == '#') {
-          const bool hex = ref[1] == 'x';
-          code = std::strtol(ref.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
-        }
-        if (code > 0 && code < 128) {
-          out += static_cast<char>(code);
-          i = semi;
-          continue;
-        }
-      }
-    }
-    out += s[i];
-  }
-  return out;
 }
 
 // The words of a name or a class list, split at anything not a letter and where a lower-case
@@ -188,7 +154,7 @@ std::vector<TSoundLink> SoundLinks(std::string_view html) {
     const std::string classes =
         Attribute(tag.attributes, "class") + " " + Attribute(tag.attributes, "title");
     if (tag.name == "a") {
-      const std::string href = UndoReferences(Attribute(tag.attributes, "href"));
+      const std::string href = userdict::ResolveReferences(Attribute(tag.attributes, "href"));
       if (StartsWithNoCase(href, "sound://")) {
         TSoundLink link;
         link.name = href.substr(8);

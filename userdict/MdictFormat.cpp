@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include "userdict/References.h"
+
 namespace userdict::mdict {
 
 namespace {
@@ -44,58 +46,6 @@ std::string Upper(std::string_view s) {
   for (char c : s) {
     if (c == '-' || c == '_' || c == ' ') continue;
     out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  return out;
-}
-
-// An XML attribute value with its character references resolved.
-std::string Unescape(std::string_view v) {
-  std::string out;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '&') {
-      out += v[i];
-      continue;
-    }
-    const std::size_t semi = v.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out += v[i];
-      continue;
-    }
-    const std::string_view name = v.substr(i + 1, semi - i - 1);
-    char32_t code = 0;
-    if (name == "lt")
-      code = '<';
-    else if (name == "gt")
-      code = '>';
-    else if (name == "amp")
-      code = '&';
-    else if (name == "quot")
-      code = '"';
-    else if (name == "apos")
-      code = '\'';
-    else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      for (char c : name.substr(hex ? 2 : 1)) {
-        int d = -1;
-        if (c >= '0' && c <= '9')
-          d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-          d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-          d = c - 'A' + 10;
-        if (d < 0 || code > 0x10FFFF) {
-          code = 0;
-          break;
-        }
-        code = code * (hex ? 16 : 10) + static_cast<char32_t>(d);
-      }
-    }
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      out += v[i];
-      continue;
-    }
-    out += QString::fromUcs4(&code, 1).toStdString();
-    i = semi;
   }
   return out;
 }
@@ -218,7 +168,7 @@ THeader ParseHeaderXml(std::string_view xml) {
     if (q >= xml.size() || (xml[q] != '"' && xml[q] != '\'')) break;
     const std::size_t close = xml.find(xml[q], q + 1);
     if (close == std::string_view::npos) throw EFormat("不是 MDict 词典文件");
-    attrs[Upper(name)] = Unescape(xml.substr(q + 1, close - q - 1));
+    attrs[Upper(name)] = ResolveReferences(xml.substr(q + 1, close - q - 1));
     i = close + 1;
   }
   const auto get = [&](const char* name) {

@@ -9,6 +9,7 @@
 #include "tests/userdict/Fixtures.h"
 #include "tests/userdict/MdictWriter.h"
 #include "userdict/MdictFormat.h"
+#include "userdict/References.h"
 #include "userdict/UserDictionary.h"
 
 namespace userdict::test {
@@ -51,6 +52,23 @@ bool Styled(const fs::path& p) {
 }
 
 using Strings = std::vector<std::string>;
+
+TEST(References, ResolveNamedAndNumericOnesAndKeepWhatNamesNoCharacter) {
+  const struct {
+    const char* text;
+    const char* resolved;
+  } cases[] = {
+      {"a&amp;b &lt;&GT; &quot;&apos;", "a&b <> \"'"},
+      {"caf&#233; caf&#xE9; &#X4E2D;", "café café 中"},
+      {"x&#35;1.wav", "x#1.wav"},
+      // Not a character, or not a reference at all.
+      {"&nbsp; &bogus; &#xD800; &#0; &#x110000; &#12a;",
+       "&nbsp; &bogus; &#xD800; &#0; &#x110000; &#12a;"},
+      {"a & b &amp", "a & b &amp"},
+      {"&averyverylongname;", "&averyverylongname;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveReferences(c.text), c.resolved) << c.text;
+}
 
 TEST(Mdict, EveryFixtureGivesItsArticlesMatchedAsTheFileSays) {
   ASSERT_EQ(Fixtures().size(), 8u);
