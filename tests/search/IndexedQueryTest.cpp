@@ -239,6 +239,12 @@ std::string WithLimit(std::string statement, const std::string& limit) {
   return statement + limit;
 }
 
+// The rows the result list reads for a quick search of text in mode, with the limit given.
+std::vector<std::string> FoundLines(TSQLiteDatabase& db, TQuickMode mode, const char* text,
+                                    const char* limit) {
+  return Lines(search::FindRows(db, WithLimit(search::QuickStatement(mode, text), limit)));
+}
+
 class IndexedQueryTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteIndexStore(IndexStoreName, AwkwardIndex()); }
@@ -565,8 +571,7 @@ TEST_F(IndexedQueryTest, ReadsAPairsFirstHoldersThenScansOnAfterTheLast) {
   WriteDatabase("pairs.edt", IndexStoreKey, script);
   TSQLiteDatabase db("pairs.edt", IndexStoreKey);
   const auto found = [&](const char* text, const char* limit) {
-    return Lines(
-        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
+    return FoundLines(db, TQuickMode::Fuzzy, text, limit);
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(WrittenLines(db, search::QuickStatement(TQuickMode::Fuzzy, "er")),
@@ -602,8 +607,7 @@ TEST_F(IndexedQueryTest, ReadsAPairsKeptRowsThenScansOnAfterTheLast) {
   TSQLiteDatabase db("pairs.edt", IndexStoreKey);
   ASSERT_TRUE(search::ReadIndexForm(db).pairs);
   const auto found = [&](const char* text, const char* limit) {
-    return Lines(
-        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::Fuzzy, text), limit)));
+    return FoundLines(db, TQuickMode::Fuzzy, text, limit);
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(found("er", "10000"), (V{"5|her", "9|wider", "10001|nEver", "10002|ever"}));
@@ -637,8 +641,7 @@ TEST_F(IndexedQueryTest, ReadsAKeptEndInIdOrderThenReadsOnAfterIt) {
   TSQLiteDatabase db("ends.edt", IndexStoreKey);
   ASSERT_TRUE(search::ReadIndexForm(db).ends);
   const auto found = [&](const char* text, const char* limit) {
-    return Lines(
-        search::FindRows(db, WithLimit(search::QuickStatement(TQuickMode::WordEnd, text), limit)));
+    return FoundLines(db, TQuickMode::WordEnd, text, limit);
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(found("ple", "10000"), (V{"2|Apple", "3|grapple", "5|nople", "6|ripple", "7|stAPLE"}));
