@@ -123,7 +123,9 @@ TEST_F(HeadwordOrder, UnrankedSlipsOfCommonWordsOpenWithTheWordMeant) {
       {"begining", "beginning", "起初之时"},  // a sound and a line of its own
       {"swiming", "swimming", "游泳"},        // a form of swim, but no American says it
       {"targetted", "targeted", "瞄准"},      // doubled against target's stress
-      {"beginings", "beginnings", "开端"}};   // a plural spelt right, of a slip
+      {"beginings", "beginnings", "开端"},    // a plural spelt right, of a slip
+      {"runing", "running", "古代北欧文字"},  // rune lists it, but a noun has no -ing
+      {"occuring", "occurring", "被想起"}};   // Americans say it, yet occur doubles its r
   for (const auto& [slip, meant, own] : cases) {
     SCOPED_TRACE(slip);
     const std::string& e = Entry(slip);
@@ -218,6 +220,25 @@ TEST(HeadwordOrderRules, RegularInflectionsBySpellingRulesAndStress) {
       {"comming", "come", "K AH1 M", 0}};
   for (const auto& [form, base, sound, kind] : cases) {
     EXPECT_EQ(enci::RegularInflection(form, base, sound), kind) << form << " / " << base;
+  }
+}
+
+TEST(HeadwordOrderRules, ASingleConsonantWhereTheStressDoublesIt) {
+  // (form, base, base's sound, whether the form misses the doubling)
+  const std::vector<std::tuple<std::string, std::string, std::string, bool>> cases = {
+      {"occuring", "occur", "AH0 K ER1", true},
+      {"occured", "occur", "AH0 K ER1", true},
+      {"occurring", "occur", "AH0 K ER1", false},
+      {"benefited", "benefit", "B EH1 N AH0 F IH0 T", false},
+      {"benefitted", "benefit", "B EH1 N AH0 F IH0 T", false},  // doubled against the stress
+      {"traveled", "travel", "T R AE1 V AH0 L", false},         // an l either way
+      {"swiming", "swim", "S W IH1 M", true},
+      {"biger", "big", "B IH1 G", true},
+      {"opening", "open", "OW1 P AH0 N", false},
+      {"makeing", "make", "M EY1 K", false},  // wrong, but not for want of a doubling
+      {"occurs", "occur", "AH0 K ER1", false}};
+  for (const auto& [form, base, sound, misses] : cases) {
+    EXPECT_EQ(enci::MissesDoubling(form, base, sound), misses) << form << " / " << base;
   }
 }
 

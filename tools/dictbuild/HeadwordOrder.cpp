@@ -411,6 +411,17 @@ char RegularInflection(std::string_view form, std::string_view base, std::string
   return 0;
 }
 
+bool MissesDoubling(std::string_view form, std::string_view base, std::string_view sound) {
+  if (base.empty() || RegularInflection(form, base, sound) != 0) return false;
+  for (const std::string_view end : {"ed", "ing", "er", "est"}) {
+    const std::string single = std::string(base).append(end);
+    if (single != form) continue;
+    const std::string doubled = std::string(base).append(1, base.back()).append(end);
+    return RegularInflection(doubled, base, sound) != 0;
+  }
+  return false;
+}
+
 bool VariantSpellings(const std::string& a, const std::string& b) {
   static const std::pair<std::string_view, std::string_view> kPairs[] = {
       {"our", "or"},     {"re", "er"},      {"ise", "ize"},     {"isa", "iza"},  {"yse", "yze"},
@@ -443,8 +454,10 @@ class TSlips {
       const Head& h = heads_[i];
       const auto rank = MinRank(*h.ec);
       rank_[h.title] = rank;
+      const std::string parts = PartsOfSpeech(h);
       for (const auto& [k, v] : ParseExchange(h.ec->exchange)) {
         if (kFormOrder.find(k) == std::string_view::npos || !LowerLetters(v)) continue;
+        if (!Allows(parts, k, v)) continue;
         const auto [at, fresh] = rank_.emplace(v, rank);
         if (!fresh) at->second = std::min(at->second, rank);
       }
@@ -474,8 +487,11 @@ class TSlips {
       if (it == byTitle_.end() || heads_[it->second].ec == nullptr) return false;
       const Head& b = heads_[it->second];
       if (b.lemmas.empty() && MinRank(*b.ec) <= 0 && b.ec->tags.empty()) return false;
+      // Not one its parts of speech cannot have (runing of the noun rune, burried of the
+      // adjective burry): the source makes those up as well.
+      const std::string parts = PartsOfSpeech(b);
       for (const auto& [bk, form] : ParseExchange(b.ec->exchange)) {
-        if (form == title) return true;
+        if (form == title && Allows(parts, bk, form)) return true;
       }
     }
     return false;
@@ -492,6 +508,12 @@ class TSlips {
     return std::any_of(bases.begin(), bases.end(), [&](const std::string& base) {
       const auto it = byTitle_.find(base);
       if (base == title || it == byTitle_.end()) return false;
+      // Said, but a consonant left single after the stressed syllable is no one's spelling
+      // (occuring); doubled against the stress it is British (benefitted).
+      const auto sound = pronunciations_.find(base);
+      if (sound != pronunciations_.end() && MissesDoubling(title, base, sound->second)) {
+        return false;
+      }
       const Head& b = heads_[it->second];
       return !b.lemmas.empty() || (b.ec != nullptr && (MinRank(*b.ec) > 0 || !b.ec->tags.empty()));
     });
@@ -564,12 +586,40 @@ class TSlips {
     if (b.lemmas.empty() && b.ec != nullptr && b.ec->exchange.find("0:") != std::string::npos) {
       return false;
     }
+    return Takes(PartsOfSpeech(b), kind);
+  }
+
+  // Whether a word of these parts of speech has the verb form its exchange field lists.
+  // Unknown parts allow it, and so does a sound the source gives the form itself (dolling:
+  // doll is only a noun to WordNet and the source's labels); the forms the source makes up
+  // for a word have none (runing of the noun rune).
+  bool Allows(const std::string& parts, char field, const std::string& form) const {
+    // A plural only a noun could have is often a word of its own (ramblings, wonderings).
+    const char kind = ExchangeKind(field);
+    if (parts.empty() || kind != 'v' || Takes(parts, kind)) return true;
+    const auto it = byTitle_.find(form);
+    return it != byTitle_.end() && heads_[it->second].ec != nullptr &&
+           !heads_[it->second].ec->phonetic.empty();
+  }
+
+  // Whether parts of speech allow an inflection of this kind ('s', 'r', or a verb's).
+  static bool Takes(const std::string& parts, char kind) {
     const std::string_view takers = kind == 'r' ? "ar" : kind == 's' ? "nv" : "v";
-    for (const Lemma* l : b.lemmas) {
-      if (takers.find(static_cast<char>(l->pos)) != std::string_view::npos) return true;
-    }
-    // Only ECDICT knows it: a word it gives no sound is as likely a name (mont, monts).
-    if (b.ec == nullptr || b.ec->phonetic.empty()) return false;
+    return parts.find_first_of(takers) != std::string::npos;
+  }
+
+  // The inflection kind of an exchange field: plural, comparative, or a verb's.
+  static char ExchangeKind(char field) {
+    return field == 's' ? 's' : field == 'r' || field == 't' ? 'r' : 'v';
+  }
+
+  // The word's parts of speech ('n', 'v', 'a', 'r', WordNet's 's') by WordNet and the labels
+  // of its ECDICT lines; none when neither says. ECDICT's count only for a word it gives a
+  // sound: one without is as likely a name (mont, monts).
+  static std::string PartsOfSpeech(const Head& b) {
+    std::string parts;
+    for (const Lemma* l : b.lemmas) parts += static_cast<char>(l->pos);
+    if (b.ec == nullptr || b.ec->phonetic.empty()) return parts;
     for (const auto& line : SourceLines(b.ec->translation)) {
       const std::string_view t = Trim(line);
       const auto dot = t.find('.');
@@ -580,9 +630,9 @@ class TSlips {
                        : label == "a" || label == "adj"                 ? 'a'
                        : label == "ad" || label == "adv"                ? 'r'
                                                                         : 0;
-      if (pos != 0 && takers.find(pos) != std::string_view::npos) return true;
+      if (pos != 0) parts += pos;
     }
-    return false;
+    return parts;
   }
 
   const std::vector<Head>& heads_;

@@ -36,6 +36,10 @@ Slip SlipOf(std::string_view typed, std::string_view word);
 // syllable may double or not.
 char RegularInflection(std::string_view form, std::string_view base, std::string_view sound);
 
+// Whether form is base with an ending whose final consonant the stress of base's last
+// syllable doubles, left single (occuring of occur; not benefited of benefit).
+bool MissesDoubling(std::string_view form, std::string_view base, std::string_view sound);
+
 // Whether two words are spellings of one word (colour, color; centre, center).
 bool VariantSpellings(const std::string& a, const std::string& b);
 
