@@ -781,6 +781,10 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   const double rss = PeakRssMb();
   double userRss = 0;
   if (!userDicts.empty()) {
+    // The same look-ups before any user dictionary is added: what the entry alone costs.
+    lines.push_back({"userdict-words-alone", Quick(s, s.Window().r4, kUserWords, rounds),
+                     "quick search, exact, the words of userdict-lookup without user "
+                     "dictionaries: entry painted"});
     lines.push_back({"userdict-lookup", UserLookups(s, userDicts, rounds),
                      "quick search, exact, with 10 StarDict dictionaries of 200,000 headwords "
                      "enabled: entry and 10 articles painted"});
