@@ -44,9 +44,11 @@ QString TRecordings::Hint(const std::optional<shelf::TRecording>& recording) {
   return hint + QStringLiteral("）");
 }
 
-bool TRecordings::Play(int source, const QString& name) {
+bool TRecordings::Play(int source, const QString& name,
+                       std::function<void(const QString& why)> failed) {
   if (player_ == nullptr) return false;
   player_->Stop();
+  failTo_ = std::move(failed);
   const userdict::TUserDictionary* dictionary = shelf_.Dictionary(source);
   std::optional<std::string> bytes;
   try {
@@ -69,7 +71,11 @@ void TRecordings::Stop() {
 }
 
 void TRecordings::Fail(const QString& why) {
-  if (Failed) Failed(why);
+  if (failTo_) {
+    failTo_(why);
+  } else if (Failed) {
+    Failed(why);
+  }
 }
 
 }  // namespace app

@@ -46,7 +46,10 @@ class TRecordings : public QObject {
 
   // Stops what is playing and plays the resource name of dictionary source; false when it
   // could not be started (no player, no such dictionary or resource: Failed says which).
-  bool Play(int source, const QString& name);
+  // failed, when given, is told instead of Failed why this recording could not be played,
+  // also when the player finds out later: the window that asked shows it.
+  bool Play(int source, const QString& name,
+            std::function<void(const QString& why)> failed = nullptr);
   void Stop();
 
   // Why a recording could not be played, in Chinese.
@@ -63,6 +66,7 @@ class TRecordings : public QObject {
   QString settingsFile_;
   shelf::TAccent accent_ = shelf::TAccent::British;
   std::optional<shelf::TRecording> current_;
+  std::function<void(const QString& why)> failTo_;  // the last Play's own, if any
 };
 
 }  // namespace app

@@ -230,6 +230,11 @@ void TSelectionPopup::ShowLookedUp(const QString& text) {
   TextLabel->setToolTip(text);
 }
 
+void TSelectionPopup::ShowSoundFailure(const QString& why) {
+  TextLabel->setText(TextLabel->fontMetrics().elidedText(why, Qt::ElideRight, kLabelWidth));
+  TextLabel->setToolTip(why);
+}
+
 void TSelectionPopup::Say(const QString& line) {
   View->ShowText(line);
   setWindowTitle(QApplication::applicationName());

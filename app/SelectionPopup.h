@@ -77,8 +77,11 @@ class TSelectionPopup : public QFrame {
   std::function<TPopupUserParts(const std::string& titleGbk, const std::string& entryGbk)>
       UserParts;
   // Plays a recording of a user's dictionary (its id, the name its article writes); false
-  // when it could not be started.
+  // when it could not be started. Why it could not be played goes to ShowSoundFailure.
   std::function<bool(int source, const QString& name)> PlaySound;
+  // Tells, where the looked-up text stands, why a recording could not be played; the next
+  // look-up puts the text back.
+  void ShowSoundFailure(const QString& why);
 
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
@@ -59,8 +60,12 @@ void Tflexora::SelectionChanged(const QString& selection) {
     popup_->UserParts = [this](const std::string& title, const std::string& text) {
       return PopupUserParts(title, text);
     };
-    popup_->PlaySound = [this](int source, const QString& name) {
-      return recordings_->Play(source, name);
+    // Its failures are told in the popup, where the reader is, not in this window.
+    popup_->PlaySound = [this, popup = QPointer<app::TSelectionPopup>(popup_.get())](
+                            int source, const QString& name) {
+      return recordings_->Play(source, name, [popup](const QString& why) {
+        if (popup) popup->ShowSoundFailure(why);
+      });
     };
     popup_->View->Resources = EmbeddedWB1->Resources;
     ui::AddZoomKeys(*popup_, *PageZoom);

@@ -236,7 +236,7 @@ TEST_F(RecordingsTest, WithoutAPlayerOrARecordingNothingChanges) {
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(RecordingsTest, AFailureIsToldInTheStatusLineOnceAndGoesWithTheNextEntry) {
+TEST_F(RecordingsTest, AFailureIsToldByTheWindowThatPlayedItAndGoesWithTheNextEntry) {
   library.resourcesByTitle["oxford"].erase("cat__gb_1.mp3");
   auto w = WindowWith({"oxford.ifo"});
   w->show();
@@ -270,6 +270,32 @@ TEST_F(RecordingsTest, AFailureIsToldInTheStatusLineOnceAndGoesWithTheNextEntry)
   EXPECT_TRUE(dialogs.errors.empty());
   w->Edit1->setText(QStringLiteral("go"));
   EXPECT_FALSE(w->SoundStatus->isVisible());
+
+  // The selection popup's failures are told in the popup, where the reader is, whether the
+  // recording is missing or the player gives up on it later; the next look-up clears it.
+  w->ToolButton6->click();
+  w->SelectionChanged(QStringLiteral("cat"));
+  app::TSelectionPopup* popup = w->Popup();
+  ASSERT_NE(popup, nullptr);
+  popup->ShowFor(QStringLiteral("cat"), QPoint(10, 10));
+  popup->SpeakButton->click();
+  EXPECT_TRUE(popup->TextLabel->toolTip().contains(QStringLiteral("cat__gb_1.mp3")))
+      << popup->TextLabel->toolTip().toStdString();
+  EXPECT_EQ(speech.calls.back(), "speak 1 'cat'");
+  w->Recordings().SetAccent(shelf::TAccent::American);
+  popup->ShowFor(QStringLiteral("cat"), QPoint(10, 10));
+  EXPECT_EQ(popup->TextLabel->toolTip(), QStringLiteral("cat"));
+  popup->SpeakButton->click();
+  player.Failed(QStringLiteral("无法播放录音 “cat__us_1.mp3”：不支持这种录音格式"));
+  EXPECT_EQ(popup->TextLabel->toolTip(),
+            QStringLiteral("无法播放录音 “cat__us_1.mp3”：不支持这种录音格式"));
+  EXPECT_FALSE(w->SoundStatus->isVisible());
+  // A recording the main window plays reports there again.
+  w->Edit1->setText(QStringLiteral("cat"));
+  w->ToolButton1->click();
+  player.Failed(QStringLiteral("无法播放录音 “cat__us_1.mp3”：不支持这种录音格式"));
+  EXPECT_TRUE(w->SoundStatus->isVisible());
+  EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(RecordingsTest, TheHintNamesTheDictionaryAndTheAccentWhereKnown) {
