@@ -167,6 +167,37 @@ std::string PackedList(std::size_t holders, const std::vector<const IndexRow*>& 
   return store::PackRows(holders, rows);
 }
 
+using TKeyed = std::vector<const IndexRow*>;
+
+// Every key of one to kMaxStartChars characters (keysOf(title, chars) gives a title's keys up
+// to that length) that more headwords hold than a search for it lists, in key order, with all
+// its headwords in id order. One length at a time: sorted, a key's headwords lie together.
+template <typename TKeysOf, typename TEmit>
+void ForEachKeptKey(const std::vector<IndexRow>& rows, TKeysOf keysOf, TEmit emit) {
+  for (std::size_t chars = 1; chars <= store::kMaxStartChars; ++chars) {
+    std::vector<std::pair<std::string, const IndexRow*>> keyed;
+    keyed.reserve(rows.size());
+    for (const auto& r : rows) {
+      auto keys = keysOf(r.title, chars);
+      if (keys.size() == chars) keyed.emplace_back(std::move(keys.back()), &r);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
+    });
+    TKeyed held;
+    for (auto from = keyed.begin(); from != keyed.end();) {
+      const auto to =
+          std::find_if(from, keyed.end(), [&](const auto& k) { return k.first != from->first; });
+      if (static_cast<std::size_t>(to - from) > store::StartKeptOver(from->first.size())) {
+        held.clear();
+        for (auto it = from; it != to; ++it) held.push_back(it->second);
+        emit(from->first, held);
+      }
+      from = to;
+    }
+  }
+}
+
 }  // namespace
 
 void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
@@ -180,32 +211,15 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   // Built after the rows go in: one sort instead of a b-tree grown row by row.
   w.Exec(store::kTitleIndexSql);
 
-  // The starts of one length at a time, each with its headword; sorted, the headwords of a
-  // start lie together in id order, and only the first of those with more than a search for
-  // the start lists are kept.
+  // Only the first headwords of a start with more than a search for it lists are kept.
   w.Exec(store::kStartsTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_starts(start, id, title) VALUES (?, ?, ?)");
-  for (std::size_t chars = 1; chars <= store::kMaxStartChars; ++chars) {
-    std::vector<std::pair<std::string, const IndexRow*>> starts;
-    starts.reserve(rows.size());
-    for (const auto& r : rows) {
-      auto keys = store::StartKeys(r.title, chars);
-      if (keys.size() == chars) starts.emplace_back(std::move(keys.back()), &r);
+  ForEachKeptKey(rows, store::StartKeys, [&](const std::string& key, const TKeyed& keyed) {
+    for (std::size_t i = 0; i < keyed.size() && i < store::kStartRows; ++i) {
+      w.InsertStart(key, *keyed[i]);
     }
-    std::sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
-    });
-    for (auto from = starts.begin(); from != starts.end();) {
-      const auto to =
-          std::find_if(from, starts.end(), [&](const auto& s) { return s.first != from->first; });
-      if (static_cast<std::size_t>(to - from) > store::StartKeptOver(from->first.size())) {
-        const auto kept = std::min<std::ptrdiff_t>(to - from, store::kStartRows);
-        for (auto it = from; it != from + kept; ++it) w.InsertStart(it->first, *it->second);
-      }
-      from = to;
-    }
-  }
+  });
   w.Exec("COMMIT");
 
   // Inserted in key order, so the b-tree is written front to back.
@@ -221,35 +235,16 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   for (const auto& [rtitle, row] : reversed) w.Insert(row->id, rtitle, &row->title);
   w.Exec("COMMIT");
 
-  // The ends, one length at a time, as the starts: sorted, the headwords of an end lie
-  // together in id order.
+  // The ends as the starts, their first headwords packed with the count of all.
   w.Exec(store::kEndsTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_ends(ending, packed) VALUES (?, ?)");
-  for (std::size_t chars = 1; chars <= store::kMaxStartChars; ++chars) {
-    std::vector<std::pair<std::string, const IndexRow*>> ends;
-    ends.reserve(rows.size());
-    for (const auto& r : rows) {
-      auto keys = store::EndKeys(r.title, chars);
-      if (keys.size() == chars) ends.emplace_back(std::move(keys.back()), &r);
-    }
-    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
-    });
-    for (auto from = ends.begin(); from != ends.end();) {
-      const auto to =
-          std::find_if(from, ends.end(), [&](const auto& e) { return e.first != from->first; });
-      const auto count = static_cast<std::size_t>(to - from);
-      if (count > store::StartKeptOver(from->first.size())) {
-        std::vector<const IndexRow*> kept;
-        for (auto it = from; it != to && kept.size() < store::kStartRows; ++it) {
-          kept.push_back(it->second);
-        }
-        w.InsertBlobs(from->first, PackedList(count, kept));
-      }
-      from = to;
-    }
-  }
+  ForEachKeptKey(rows, store::EndKeys, [&](const std::string& key, const TKeyed& keyed) {
+    const TKeyed kept(keyed.begin(),
+                      keyed.begin() + static_cast<std::ptrdiff_t>(
+                                          std::min<std::size_t>(keyed.size(), store::kStartRows)));
+    w.InsertBlobs(key, PackedList(keyed.size(), kept));
+  });
   w.Exec("COMMIT");
 
   // Rows in id order, so every trigram's ids come out ascending.
