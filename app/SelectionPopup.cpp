@@ -226,13 +226,15 @@ void TSelectionPopup::Show(const QString& text) {
 
 void TSelectionPopup::ShowLookedUp(const QString& text) {
   text_ = text;
-  TextLabel->setText(TextLabel->fontMetrics().elidedText(text, Qt::ElideRight, kLabelWidth));
-  TextLabel->setToolTip(text);
+  SetLabel(text);
 }
 
-void TSelectionPopup::ShowSoundFailure(const QString& why) {
-  TextLabel->setText(TextLabel->fontMetrics().elidedText(why, Qt::ElideRight, kLabelWidth));
-  TextLabel->setToolTip(why);
+void TSelectionPopup::ShowSoundFailure(const QString& why) { SetLabel(why); }
+
+void TSelectionPopup::SetLabel(const QString& line) {
+  // Whole in the tooltip when it does not fit.
+  TextLabel->setText(TextLabel->fontMetrics().elidedText(line, Qt::ElideRight, kLabelWidth));
+  TextLabel->setToolTip(line);
 }
 
 void TSelectionPopup::Say(const QString& line) {

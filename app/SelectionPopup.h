@@ -100,6 +100,7 @@ class TSelectionPopup : public QFrame {
  private:
   void Show(const QString& text);
   void ShowLookedUp(const QString& text);
+  void SetLabel(const QString& line);
   void Place(const QPoint& near);
   void Say(const QString& line);
   void Speak();

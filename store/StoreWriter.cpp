@@ -170,8 +170,9 @@ std::string PackedList(std::size_t holders, const std::vector<const IndexRow*>& 
 using TKeyed = std::vector<const IndexRow*>;
 
 // Every key of one to kMaxStartChars characters (keysOf(title, chars) gives a title's keys up
-// to that length) that more headwords hold than a search for it lists, in key order, with all
-// its headwords in id order. One length at a time: sorted, a key's headwords lie together.
+// to that length) that more headwords hold than a search for it lists, in key order, with how
+// many hold it and the first kStartRows of those in id order. One length at a time: sorted, a
+// key's headwords lie together.
 template <typename TKeysOf, typename TEmit>
 void ForEachKeptKey(const std::vector<IndexRow>& rows, TKeysOf keysOf, TEmit emit) {
   for (std::size_t chars = 1; chars <= store::kMaxStartChars; ++chars) {
@@ -184,14 +185,17 @@ void ForEachKeptKey(const std::vector<IndexRow>& rows, TKeysOf keysOf, TEmit emi
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
     });
-    TKeyed held;
+    TKeyed kept;
     for (auto from = keyed.begin(); from != keyed.end();) {
       const auto to =
           std::find_if(from, keyed.end(), [&](const auto& k) { return k.first != from->first; });
-      if (static_cast<std::size_t>(to - from) > store::StartKeptOver(from->first.size())) {
-        held.clear();
-        for (auto it = from; it != to; ++it) held.push_back(it->second);
-        emit(from->first, held);
+      const auto count = static_cast<std::size_t>(to - from);
+      if (count > store::StartKeptOver(from->first.size())) {
+        kept.clear();
+        for (auto it = from; it != to && kept.size() < store::kStartRows; ++it) {
+          kept.push_back(it->second);
+        }
+        emit(from->first, count, kept);
       }
       from = to;
     }
@@ -215,11 +219,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec(store::kStartsTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_starts(start, id, title) VALUES (?, ?, ?)");
-  ForEachKeptKey(rows, store::StartKeys, [&](const std::string& key, const TKeyed& keyed) {
-    for (std::size_t i = 0; i < keyed.size() && i < store::kStartRows; ++i) {
-      w.InsertStart(key, *keyed[i]);
-    }
-  });
+  ForEachKeptKey(rows, store::StartKeys,
+                 [&](const std::string& key, std::size_t, const TKeyed& kept) {
+                   for (const IndexRow* r : kept) w.InsertStart(key, *r);
+                 });
   w.Exec("COMMIT");
 
   // Inserted in key order, so the b-tree is written front to back.
@@ -239,12 +242,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec(store::kEndsTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_ends(ending, packed) VALUES (?, ?)");
-  ForEachKeptKey(rows, store::EndKeys, [&](const std::string& key, const TKeyed& keyed) {
-    const TKeyed kept(keyed.begin(),
-                      keyed.begin() + static_cast<std::ptrdiff_t>(
-                                          std::min<std::size_t>(keyed.size(), store::kStartRows)));
-    w.InsertBlobs(key, PackedList(keyed.size(), kept));
-  });
+  ForEachKeptKey(rows, store::EndKeys,
+                 [&](const std::string& key, std::size_t count, const TKeyed& kept) {
+                   w.InsertBlobs(key, PackedList(count, kept));
+                 });
   w.Exec("COMMIT");
 
   // Rows in id order, so every trigram's ids come out ascending.

@@ -313,7 +313,6 @@ std::vector<std::pair<std::string, std::string>> ReadMisspellings(const std::str
   return out;
 }
 
-// The headwords of ECDICT and WordNet's indexes, in lower case.
 // The words of the spelling lists argv[from..argc), one a line: real words, not misspellings.
 std::set<std::string> SpellingWords(char** argv, int from, int argc) {
   std::set<std::string> real;
@@ -326,6 +325,7 @@ std::set<std::string> SpellingWords(char** argv, int from, int argc) {
   return real;
 }
 
+// The headwords of ECDICT and WordNet's indexes, in lower case.
 std::set<std::string> SourceHeadwords(const std::filesystem::path& sources) {
   std::set<std::string> out;
   for (const auto& e : enci::ReadEcdict(sources / "ecdict" / "assets" / "ecdict.csv")) {

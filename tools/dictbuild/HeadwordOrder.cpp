@@ -592,11 +592,10 @@ class TSlips {
   // Whether a word of these parts of speech has the verb form its exchange field lists.
   // Unknown parts allow it, and so does a sound the source gives the form itself (dolling:
   // doll is only a noun to WordNet and the source's labels); the forms the source makes up
-  // for a word have none (runing of the noun rune).
+  // for a word have none (runing of the noun rune). Fields of other kinds are not asked:
+  // a plural only a noun could have is often a word of its own (ramblings, wonderings).
   bool Allows(const std::string& parts, char field, const std::string& form) const {
-    // A plural only a noun could have is often a word of its own (ramblings, wonderings).
-    const char kind = ExchangeKind(field);
-    if (parts.empty() || kind != 'v' || Takes(parts, kind)) return true;
+    if (parts.empty() || !IsVerbField(field) || Takes(parts, 'v')) return true;
     const auto it = byTitle_.find(form);
     return it != byTitle_.end() && heads_[it->second].ec != nullptr &&
            !heads_[it->second].ec->phonetic.empty();
@@ -608,9 +607,9 @@ class TSlips {
     return parts.find_first_of(takers) != std::string::npos;
   }
 
-  // The inflection kind of an exchange field: plural, comparative, or a verb's.
-  static char ExchangeKind(char field) {
-    return field == 's' ? 's' : field == 'r' || field == 't' ? 'r' : 'v';
+  // An exchange field naming a verb's form: past, past participle, -ing, third person.
+  static bool IsVerbField(char field) {
+    return std::string_view("pdi3").find(field) != std::string_view::npos;
   }
 
   // The word's parts of speech ('n', 'v', 'a', 'r', WordNet's 's') by WordNet and the labels
