@@ -3,7 +3,7 @@
 # Idempotent: does nothing when every package is already there.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config ninja-build ccache
   qt6-base-dev qt6-speech-dev qt6-declarative-dev libxcb1-dev
   qt6-speech-flite-plugin qt6-speech-speechd-plugin espeak-ng
   libsqlcipher-dev sqlcipher

@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
-# Builds Release and prints one table of look-up times on the dictionary in dist/ (laid out
-# first when missing), then the same table on a generated word index of 2,000,000 headwords,
-# how much keystroke-en's p95 grew there, and the MDict article frame's lines. Not part of the
-# tests.
+# Prints every benchmark line in one table (case, p50_ms, p95_ms, n): the look-ups through the
+# window on the dictionary in dist/ (laid out first when missing) with ten generated user
+# dictionaries, the same look-ups on a generated word index of 2,000,000 headwords (":2m"),
+# the user dictionaries' openings, a recording played, the wordbook's export and the MDict
+# article frame. Builds in build/, the Release folder of scripts/run-dictionary.sh. Not part
+# of the tests.
 # usage: run-benchmarks.sh [FOLDER | synthetic:COUNT]   (default: dist)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target lookup_table qinghe-dict enci-build mdict_article \
-  >/dev/null
+source scripts/lib.sh
+build=build
+configure "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j"$jobs" --target benchmarks qinghe-dict enci-build >/dev/null
 table="$build/bench/lookup_table"
+dicts="$build/bench-dicts"
 
 # A generated dictionary folder of $1 headwords, written again when its generator or the
 # store's form (set in Connection.cpp) changed.
 synthetic() {
-  local folder="$build/bench-dicts/synthetic-$1"
+  local folder="$dicts/synthetic-$1"
   if [[ ! -s "$folder/enci.edt" || store/StoreWriter.cpp -nt "$folder/enci.edt" ||
         store/Connection.cpp -nt "$folder/enci.edt" ||
         bench/SyntheticDictionary.h -nt "$folder/enci.edt" ]]; then
     echo "run-benchmarks: generating a dictionary of $1 headwords in $folder" >&2
     rm -rf "$folder"
-    "$table" --make-synthetic="$1" "$folder"
+    "$table" --make-synthetic="$1" "$folder" >&2
   fi
   echo "$folder"
 }
@@ -36,24 +39,48 @@ fi
 if [[ -e $dict/.sample-dictionary ]]; then
   echo "run-benchmarks: $dict holds the small sample dictionary, not the full one" >&2
 fi
-
-out=$(mktemp)
-scale_out=$(mktemp)
-trap 'rm -f "$out" "$scale_out"' EXIT
-"$table" --dict="$dict" | tee "$out"
-echo
-echo "# the look-ups again without a user database: no history is recorded"
-"$table" --dict="$dict" --no-history --no-baseline --no-start-up | sed -n '/^case/,/^row-click/p'
-echo
-echo "# scale: the same look-ups on a generated word index of 2,000,000 headwords"
-"$table" --dict="$(synthetic 2000000)" --no-baseline --no-start-up | tee "$scale_out"
-awk '$1 == "keystroke-en" { p95[FILENAME] = $3 }
-     END { printf "%-21s %7.2f\n", "scale keystroke-en", p95[ARGV[2]] / p95[ARGV[1]] }' \
-  "$out" "$scale_out"
-echo
-echo "# the MDict article frame: a warm browser engine until the article is drawn"
-if [[ -z ${DISPLAY:-} ]] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/mdict_article" 2>/dev/null
-else
-  "$build/bench/mdict_article" 2>/dev/null
+user_dicts="$dicts/user-dicts"
+if [[ ! -d $user_dicts ]]; then
+  echo "run-benchmarks: writing ten user dictionaries in $user_dicts" >&2
+  "$table" --make-user-dicts "$user_dicts" >&2
 fi
+
+# The recording's player needs a sound server: a private one with a null sink.
+work=$(mktemp -d)
+pulse=
+cleanup() {
+  [[ -n $pulse ]] && kill "$pulse" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if command -v pulseaudio >/dev/null; then
+  XDG_RUNTIME_DIR=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse" \
+    -L "module-null-sink sink_name=bench_sink" -L module-always-sink >/dev/null 2>&1 &
+  pulse=$!
+  export PULSE_SERVER=unix:$work/pulse PULSE_SINK=bench_sink
+  for _ in $(seq 50); do [[ -S $work/pulse ]] && break; sleep 0.1; done
+fi
+
+gbench() { "$@" --benchmark_format=json 2>/dev/null | python3 bench/gbench_lines.py; }
+on_display() {
+  if [[ -z ${DISPLAY:-} ]] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+  else
+    "$@"
+  fi
+}
+
+"$table" --dict="$dict" --user-dicts="$user_dicts" | tee "$work/table"
+"$table" --dict="$(synthetic 2000000)" --no-baseline --no-start-up |
+  awk '$1 == "case" || $1 ~ /^#/ { next }
+       { printf "%-21s", $1 ":2m"; for (i = 2; i <= NF; i++) printf " %7s", $i; print "" }' |
+  tee "$work/scale"
+awk 'FILENAME == ARGV[1] && $1 == "keystroke-en" { base = $3 }
+     FILENAME == ARGV[2] && $1 == "keystroke-en:2m" { scaled = $3 }
+     END { if (base > 0) printf "%-21s %7.2f\n", "scale keystroke-en", scaled / base }' \
+  "$work/table" "$work/scale"
+gbench "$build/bench/userdict_bench"
+gbench "$build/bench/speak_recorded"
+gbench "$build/bench/cards_bench"
+on_display "$build/bench/mdict_article" 2>/dev/null | awk '$1 != "case" && $1 !~ /^#/'
