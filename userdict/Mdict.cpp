@@ -18,6 +18,7 @@
 #include <set>
 #include <system_error>
 
+#include "userdict/ByteSource.h"
 #include "userdict/MdictFormat.h"
 #include "userdict/UserDictionary.h"
 
@@ -27,42 +28,6 @@ namespace {
 
 using namespace mdict;
 namespace fs = std::filesystem;
-
-class TFile : public TSource {
- public:
-  explicit TFile(const fs::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFormat(std::string("无法打开：") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      throw EFormat("不是普通文件");
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    mtime_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  ~TFile() override { ::close(fd_); }
-  TFile(const TFile&) = delete;
-  TFile& operator=(const TFile&) = delete;
-  std::uint64_t Size() const override { return size_; }
-  std::int64_t Mtime() const { return mtime_; }
-  void ReadAt(std::uint64_t offset, std::size_t n, char* out) const override {
-    if (offset > size_ || size_ - offset < n) throw EFormat("文件不完整或已损坏");
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw EFormat("文件不完整或已损坏");
-      out += got;
-      n -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
-    }
-  }
-
- private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
-  std::int64_t mtime_ = 0;
-};
 
 // A read-only mapping of a whole file of ours, or the same bytes held in memory.
 class TBytes {
@@ -186,7 +151,7 @@ struct TBuilt {
   std::uint64_t entries = 0, blocks = 0, pool = 0;
 };
 
-std::string BuildIndex(const TFile& file, const THeader& h) {
+std::string BuildIndex(const TFileSource& file, const THeader& h) {
   const TKeySection keys = ReadKeySection(file, h);
   const std::vector<TRecordBlock> blocks = ReadRecordIndex(file, h, keys.end);
   const std::uint64_t total = blocks.empty() ? 0 : blocks.back().start + blocks.back().decompSize;
@@ -254,7 +219,7 @@ std::string BuildIndex(const TFile& file, const THeader& h) {
 }
 
 // The header's numbers when bytes is a whole index of this file, else nullopt.
-std::optional<TBuilt> Check(std::string_view bytes, const TFile& file) {
+std::optional<TBuilt> ValidCache(std::string_view bytes, const TFileSource& file) {
   if (bytes.size() < kHead || bytes.substr(0, 8) != std::string_view(kMagic, 8)) return {};
   TBuilt b;
   b.size = Get(bytes, 8, 8);
@@ -317,7 +282,7 @@ class TMdictFile {
                     static_cast<unsigned long long>(Fnv((error ? path : absolute).string())));
       cache = options.cacheFolder / name;
       if (auto mapped = TBytes::Map(cache)) {
-        if (auto built = Check(mapped->View(), file_)) {
+        if (auto built = ValidCache(mapped->View(), file_)) {
           bytes_ = std::move(mapped);
           built_ = *built;
         }
@@ -325,7 +290,7 @@ class TMdictFile {
     }
     if (!bytes_) {
       std::string index = BuildIndex(file_, header_);
-      const auto built = Check(index, file_);
+      const auto built = ValidCache(index, file_);
       if (!built) throw EFormat("词典的索引前后不符，文件已损坏");
       built_ = *built;
       if (!cache.empty()) {
@@ -387,7 +352,7 @@ class TMdictFile {
 
  private:
   fs::path path_;
-  TFile file_;
+  TFileSource file_;
   THeader header_;
   std::unique_ptr<TBytes> bytes_;
   TBuilt built_;

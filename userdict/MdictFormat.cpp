@@ -41,7 +41,8 @@ std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
   return a + b;
 }
 
-std::string Upper(std::string_view s) {
+// Names and values of the header compared as MDict does: upper case, without "-", "_" and " ".
+std::string UpperWithoutSeparators(std::string_view s) {
   std::string out;
   for (char c : s) {
     if (c == '-' || c == '_' || c == ' ') continue;
@@ -53,7 +54,7 @@ std::string Upper(std::string_view s) {
 bool Yes(const std::map<std::string, std::string>& attrs, const char* name, bool absent) {
   const auto it = attrs.find(name);
   if (it == attrs.end()) return absent;
-  const std::string v = Upper(it->second);
+  const std::string v = UpperWithoutSeparators(it->second);
   return v == "YES" || v == "TRUE" || v == "1";
 }
 
@@ -88,24 +89,12 @@ std::map<int, std::pair<std::string, std::string>> Styles(std::string_view sheet
 
 }  // namespace
 
-std::string TSource::Read(std::uint64_t offset, std::uint64_t n) const {
-  if (offset > Size() || Size() - offset < n) throw EFormat(kTruncated);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ReadAt(offset, out.size(), out.data());
-  return out;
-}
-
-void TMemorySource::ReadAt(std::uint64_t offset, std::size_t n, char* out) const {
-  if (offset > bytes_.size() || bytes_.size() - offset < n) throw EFormat(kTruncated);
-  if (n) std::memcpy(out, bytes_.data() + offset, n);
-}
-
 struct TText::TDecoder {
   QStringDecoder decoder;
 };
 
 TText::TText(std::string_view name) {
-  const std::string n = Upper(name);
+  const std::string n = UpperWithoutSeparators(name);
   if (n.empty() || n == "UTF8") return;
   utf8_ = false;
   const char* icu = nullptr;
@@ -147,7 +136,7 @@ THeader ParseHeaderXml(std::string_view xml) {
   while (nameEnd < xml.size() && xml[nameEnd] != ' ' && xml[nameEnd] != '\t' &&
          xml[nameEnd] != '\r' && xml[nameEnd] != '\n' && xml[nameEnd] != '/' && xml[nameEnd] != '>')
     ++nameEnd;
-  const std::string tag = Upper(xml.substr(i, nameEnd - i));
+  const std::string tag = UpperWithoutSeparators(xml.substr(i, nameEnd - i));
   THeader h;
   if (tag == "LIBRARYDATA")
     h.mdd = true;
@@ -168,7 +157,7 @@ THeader ParseHeaderXml(std::string_view xml) {
     if (q >= xml.size() || (xml[q] != '"' && xml[q] != '\'')) break;
     const std::size_t close = xml.find(xml[q], q + 1);
     if (close == std::string_view::npos) throw EFormat("不是 MDict 词典文件");
-    attrs[Upper(name)] = ResolveReferences(xml.substr(q + 1, close - q - 1));
+    attrs[UpperWithoutSeparators(name)] = ResolveReferences(xml.substr(q + 1, close - q - 1));
     i = close + 1;
   }
   const auto get = [&](const char* name) {
@@ -179,7 +168,7 @@ THeader ParseHeaderXml(std::string_view xml) {
   const double v = version.empty() ? 2.0 : std::atof(version.c_str());
   if (v >= 3.0) throw EFormat("MDict " + version.substr(0, 10) + " 版本的词典尚不能读取");
   h.v2 = v >= 2.0;
-  const std::string encrypted = Upper(get("ENCRYPTED"));
+  const std::string encrypted = UpperWithoutSeparators(get("ENCRYPTED"));
   if (encrypted == "YES")
     h.encrypted = 1;
   else if (encrypted.size() == 1 && encrypted[0] >= '0' && encrypted[0] <= '9')
@@ -195,7 +184,7 @@ THeader ParseHeaderXml(std::string_view xml) {
   return h;
 }
 
-THeader ReadHeader(const TSource& source) {
+THeader ReadHeader(const TByteSource& source) {
   const std::uint64_t length = Be(source.Read(0, 4), 0, 4);
   if (length == 0 || length % 2 || length > (16u << 20)) throw EFormat("不是 MDict 词典文件");
   const std::string raw = source.Read(4, length);
@@ -270,7 +259,7 @@ std::string OpenBlock(std::string_view block, std::uint64_t decompSize) {
   return out;
 }
 
-TKeySection ReadKeySection(const TSource& source, const THeader& h) {
+TKeySection ReadKeySection(const TByteSource& source, const THeader& h) {
   const std::size_t w = h.v2 ? 8 : 4;
   const std::size_t headLen = h.v2 ? 44 : 16;
   const std::string head = source.Read(h.keySection, headLen);
@@ -338,7 +327,7 @@ TKeySection ReadKeySection(const TSource& source, const THeader& h) {
   return s;
 }
 
-void ForEachKey(const TSource& source, const THeader& h, const TKeyBlock& block,
+void ForEachKey(const TByteSource& source, const THeader& h, const TKeyBlock& block,
                 const std::function<void(std::uint64_t, std::string_view)>& key) {
   const std::string bytes = OpenBlock(source.Read(block.offset, block.compSize), block.decompSize);
   const std::size_t w = h.v2 ? 8 : 4;
@@ -365,7 +354,7 @@ void ForEachKey(const TSource& source, const THeader& h, const TKeyBlock& block,
   if (count != block.entries) throw EFormat(kNotAdding);
 }
 
-std::vector<TRecordBlock> ReadRecordIndex(const TSource& source, const THeader& h,
+std::vector<TRecordBlock> ReadRecordIndex(const TByteSource& source, const THeader& h,
                                           std::uint64_t at) {
   const std::size_t w = h.v2 ? 8 : 4;
   const std::string head = source.Read(at, 4 * w);
@@ -395,7 +384,7 @@ std::vector<TRecordBlock> ReadRecordIndex(const TSource& source, const THeader& 
   return blocks;
 }
 
-std::string ReadRecords(const TSource& source, const std::vector<TRecordBlock>& blocks,
+std::string ReadRecords(const TByteSource& source, const std::vector<TRecordBlock>& blocks,
                         std::uint64_t start, std::uint64_t size, TOpenedBlock& last) {
   size = std::min(size, kMaxBlock);
   auto it = std::upper_bound(blocks.begin(), blocks.end(), start,

@@ -162,7 +162,7 @@ class TStarDict final : public TUserDictionary {
       dictFile_ += ".dz";
       if (!IsFile(dictFile_)) Fail(ifo, "找不到词典数据文件（.dict 或 .dict.dz）");
       source_ = std::make_unique<TFileSource>(dictFile_);
-      dictzip_ = std::make_unique<TDictzip>(*source_, dictFile_);
+      dictzip_ = std::make_unique<TDictzip>(*source_);
       dictSize_ = dictzip_->Size();
     }
     for (std::size_t i = 0; i < words_.Count(); ++i) {
@@ -232,7 +232,7 @@ class TStarDict final : public TUserDictionary {
 
   std::string ReadPlain(std::uint64_t offset, std::uint64_t size) const {
     std::string data(static_cast<std::size_t>(size), '\0');
-    source_->ReadAt(offset, data.data(), data.size());
+    source_->ReadAt(offset, data.size(), data.data());
     return data;
   }
 
