@@ -36,15 +36,22 @@ std::string ToGbkWithReferences(const QString& text) {
   QStringEncoder encoder("GBK");
   QByteArray whole = encoder.encode(text);
   if (!encoder.hasError()) return whole.toStdString();
-  // Character by character, only for text that needs it.
+  // Character by character, only for text that needs it, through the one encoder: ASCII as
+  // it is, the rest encoded one at a time with the error state cleared before each.
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()) + 16);
   for (qsizetype i = 0; i < text.size();) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
     const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QStringView one = QStringView(text).mid(i, n);
-    QStringEncoder single("GBK");
-    const QByteArray bytes = single.encode(one);
-    if (single.hasError() || bytes.isEmpty()) {
+    encoder.resetState();
+    const QByteArray bytes = encoder.encode(one);
+    if (encoder.hasError() || bytes.isEmpty()) {
       const char32_t code = n == 2 ? QChar::surrogateToUcs4(one[0], one[1]) : one[0].unicode();
       out += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
     } else {

@@ -58,6 +58,15 @@ bool Yes(const std::map<std::string, std::string>& attrs, const char* name, bool
   return v == "YES" || v == "TRUE" || v == "1";
 }
 
+// A block's sizes as its index gives them, checked before it is read: a block holds its type
+// and checksum (8 bytes) and data no compression shrinks more than deflate does (about 1032
+// to 1), and neither side of it passes kMaxBlock.
+void CheckBlockSizes(std::uint64_t compSize, std::uint64_t decompSize) {
+  if (compSize < 8) throw EFormat(kNotAdding);
+  if (compSize > kMaxBlock + 8 || decompSize > kMaxBlock) throw EFormat(kHugeBlock);
+  if (decompSize > (compSize - 8) * 1040 + 4096) throw EFormat(kHugeBlock);
+}
+
 std::map<int, std::pair<std::string, std::string>> Styles(std::string_view sheet) {
   std::vector<std::string> lines;
   std::string line;
@@ -318,7 +327,10 @@ TKeySection ReadKeySection(const TByteSource& source, const THeader& h) {
     offset = Add(offset, k.compSize);
     entries = Add(entries, k.entries);
     keyBytes = Add(keyBytes, k.decompSize);
-    if (offset > s.end || k.decompSize > kMaxBlock) throw EFormat(kNotAdding);
+    if (offset > s.end) throw EFormat(kNotAdding);
+    CheckBlockSizes(k.compSize, k.decompSize);
+    // Each key takes its record's offset and a terminator at least.
+    if (k.entries > k.decompSize / (w + unit)) throw EFormat(kNotAdding);
     // Far more keys than any dictionary holds: the table of them would not fit.
     if (keyBytes > kMaxKeys || entries > kMaxEntries) throw EFormat(kHugeBlock);
     s.blocks.push_back(k);
@@ -373,7 +385,7 @@ std::vector<TRecordBlock> ReadRecordIndex(const TByteSource& source, const THead
     TRecordBlock b;
     b.compSize = Be(index, static_cast<std::size_t>(i * 2 * w), w);
     b.decompSize = Be(index, static_cast<std::size_t>(i * 2 * w + w), w);
-    if (b.decompSize > kMaxBlock || b.compSize < 8) throw EFormat(kNotAdding);
+    CheckBlockSizes(b.compSize, b.decompSize);
     b.offset = offset;
     b.start = start;
     offset = Add(offset, b.compSize);
