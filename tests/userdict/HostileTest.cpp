@@ -277,4 +277,90 @@ TEST(Hostile, MdictSizesAndCountsPastTheFileAreRefusedBeforeAllocating) {
   }
 }
 
+// An MDict file of version 2.0 written here rather than by the tests' writer, fast at millions
+// of keys: blocks keys each of count keys, every key `key` naming the one record "x".
+std::string ManyKeys(std::size_t blocks, std::size_t count, const std::string& key) {
+  const auto be = [](std::string& out, std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  const auto pack = [&](const std::string& plain) {
+    std::string out("\2\0\0\0", 4);
+    be(out, adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()),
+                    static_cast<uInt>(plain.size())),
+       4);
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::string data(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(data.data()), &size,
+              reinterpret_cast<const Bytef*>(plain.data()), static_cast<uLong>(plain.size()), 1);
+    data.resize(size);
+    return out + data;
+  };
+  // The header of a file of the writer's with no keys: all before its key section.
+  std::string out = WriteMdict({}, {});
+  out.resize(4 + GetBe32(out, 0) + 4);
+  std::string plain;
+  for (std::size_t i = 0; i < count; ++i) {
+    be(plain, 0, 8);
+    plain += key;
+    plain += '\0';
+  }
+  const std::string block = pack(plain);
+  std::string index;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    be(index, count, 8);
+    for (int end = 0; end < 2; ++end) {
+      be(index, key.size(), 2);
+      index += key;
+      index += '\0';
+    }
+    be(index, block.size(), 8);
+    be(index, plain.size(), 8);
+  }
+  const std::string packedIndex = pack(index);
+  std::string numbers;
+  be(numbers, blocks, 8);
+  be(numbers, blocks * count, 8);
+  be(numbers, index.size(), 8);
+  be(numbers, packedIndex.size(), 8);
+  be(numbers, block.size() * blocks, 8);
+  out += numbers;
+  be(out, adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(numbers.data()),
+                  static_cast<uInt>(numbers.size())),
+     4);
+  out += packedIndex;
+  for (std::size_t b = 0; b < blocks; ++b) out += block;
+  const std::string record = pack(std::string("x\0", 2));
+  be(out, 1, 8);
+  be(out, blocks * count, 8);
+  be(out, 16, 8);
+  be(out, record.size(), 8);
+  be(out, record.size(), 8);
+  be(out, 2, 8);
+  return out + record;
+}
+
+TEST(Hostile, MdictKeysTakeMemoryInProportionAndPastABudgetAreRefused) {
+  testsupport::TempWorkDir dir;
+  // A million keys in a file of a few KB: read in bounded memory, and a look-up of them
+  // stops at a bounded number.
+  WriteFile(dir.path() / "million.mdx", ManyKeys(4, 250000, "a"));
+  EXPECT_EQ(Name(Limited(
+                [&] {
+                  const auto d = Open(dir.path() / "million.mdx");
+                  if (d->HeadwordCount() != 1000000 || d->Articles("A").size() != 1)
+                    throw EUserDictionary("wrong");
+                },
+                96)),
+            Name(TOutcome::Read));
+  // Three million keys of 57 bytes: more than an index should take.
+  WriteFile(dir.path() / "long.mdx", ManyKeys(6, 500000, std::string(57, 'k')));
+  EXPECT_EQ(Name(Limited([&] { Open(dir.path() / "long.mdx"); }, 96)), Name(TOutcome::Refused));
+  try {
+    Open(dir.path() / "long.mdx");
+    ADD_FAILURE() << "opened";
+  } catch (const EUserDictionary& e) {
+    EXPECT_NE(std::string(e.what()).find("词条太多（3000000 个）"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
