@@ -2,11 +2,19 @@
 // the tests' own writer into a private folder): userdict-open with its index cached (until
 // ready for look-ups), its first opening without a cache (reads every key block and writes the
 // cache; also given in seconds per 100 MB), and the articles of one word once open.
+// userdict-open-first-peak: the same first opening and one look-up in a process of its own
+// (this program started again), as a user's first opening is: its seconds and its peak
+// resident memory in MB.
 // Run: build/bench/userdict_bench [--benchmark_filter=...]; QINGHE_BENCH_MDICT_MB=N for
 // another size. p50 and p95 are over repetitions of one opening each.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +102,61 @@ void OpenFirst(benchmark::State& state) {
   state.counters["MB"] = d.Megabytes();
 }
 
+// In the process started by OpenFirstPeak: the dictionary opened without a cache, one word;
+// then the process's peak resident memory (VmHWM, kB) written to report. The peak is read
+// here: the one wait4 gives counts the starting program's memory from before the exec.
+int OpenOnce(const char* mdx, const char* report) {
+  const auto dict = userdict::Open(mdx);
+  if (dict->Articles(Word(0)).empty()) return 1;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long peak = -1;
+  while (status && std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atol(line + 6);
+  if (status) std::fclose(status);
+  std::FILE* out = std::fopen(report, "w");
+  if (!out || peak < 0) return 1;
+  std::fprintf(out, "%ld\n", peak);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+void OpenFirstPeak(benchmark::State& state) {
+  const Folder& d = Dictionary();
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string report = (d.Cache().parent_path() / "peak.txt").string();
+  double peakMb = 0, seconds = 0;
+  for (auto _ : state) {
+    const char* argv[] = {self.c_str(), "--open-once", d.Mdx().c_str(), report.c_str(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) !=
+        0) {
+      state.SkipWithError("cannot start");
+      break;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::FILE* in = std::fopen(report.c_str(), "r");
+    long peak = -1;
+    if (in) {
+      if (std::fscanf(in, "%ld", &peak) != 1) peak = -1;
+      std::fclose(in);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) {
+      state.SkipWithError("the opening failed");
+      break;
+    }
+    state.SetIterationTime(elapsed);
+    seconds = elapsed;
+    peakMb = static_cast<double>(peak) / 1024.0;
+  }
+  state.counters["seconds"] = seconds;
+  state.counters["peak_MB"] = peakMb;
+  state.counters["MB"] = d.Megabytes();
+}
+
 void Articles(benchmark::State& state) {
   const Folder& d = Dictionary();
   const auto dict = userdict::Open(d.Mdx(), {d.Cache()});
@@ -124,6 +187,15 @@ BENCHMARK(OpenFirst)
     ->ComputeStatistics("p50", bench::P50)
     ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
+BENCHMARK(OpenFirstPeak)
+    ->Name("userdict-open-first-peak")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(Articles)
     ->Name("mdict-articles")
     ->Unit(benchmark::kMicrosecond)
@@ -133,4 +205,11 @@ BENCHMARK(Articles)
     ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--open-once") == 0) return OpenOnce(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

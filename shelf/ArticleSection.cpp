@@ -1,8 +1,8 @@
 #include "shelf/ArticleSection.h"
 
-#include <QRegularExpression>
+#include "shelf/ArticleContent.h"
+
 #include <QStringEncoder>
-#include <QUrl>
 
 namespace shelf {
 
@@ -36,15 +36,22 @@ std::string ToGbkWithReferences(const QString& text) {
   QStringEncoder encoder("GBK");
   QByteArray whole = encoder.encode(text);
   if (!encoder.hasError()) return whole.toStdString();
-  // Character by character, only for text that needs it.
+  // Character by character, only for text that needs it, through the one encoder: ASCII as
+  // it is, the rest encoded one at a time with the error state cleared before each.
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()) + 16);
   for (qsizetype i = 0; i < text.size();) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
     const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QStringView one = QStringView(text).mid(i, n);
-    QStringEncoder single("GBK");
-    const QByteArray bytes = single.encode(one);
-    if (single.hasError() || bytes.isEmpty()) {
+    encoder.resetState();
+    const QByteArray bytes = encoder.encode(one);
+    if (encoder.hasError() || bytes.isEmpty()) {
       const char32_t code = n == 2 ? QChar::surrogateToUcs4(one[0], one[1]) : one[0].unicode();
       out += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
     } else {
@@ -56,60 +63,7 @@ std::string ToGbkWithReferences(const QString& text) {
 }
 
 QString OurLinks(const QString& html, int id) {
-  static const QRegularExpression kWordLink(
-      QStringLiteral("href\\s*=\\s*([\"'])(?:entry|bword)://([^\"']*)\\1"),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kSound(QStringLiteral("href\\s*=\\s*([\"'])sound://([^\"']*)\\1"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kImage(
-      QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)([\"'])([^\"']*)\\2"),
-      QRegularExpression::CaseInsensitiveOption);
-  QString out;
-  qsizetype done = 0;
-  for (auto it = kWordLink.globalMatch(html); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    out += QStringView(html).mid(done, m.capturedStart() - done);
-    const QString word = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
-    out += QStringLiteral("href=\"#") + QString::fromLatin1(QUrl::toPercentEncoding(word)) +
-           QLatin1Char('"');
-    done = m.capturedEnd();
-  }
-  out += QStringView(html).mid(done);
-
-  QString sounded;
-  done = 0;
-  for (auto it = kSound.globalMatch(out); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    sounded += QStringView(out).mid(done, m.capturedStart() - done);
-    // Encoded whole, so the name comes back from the fragment as the article wrote it.
-    const QString name = m.captured(2).replace(QLatin1String("&amp;"), QLatin1String("&"));
-    sounded += QStringLiteral("href=\"#") +
-               QString::fromLatin1(kSoundLink.data(), static_cast<qsizetype>(kSoundLink.size())) +
-               QString::number(id) + QLatin1Char('/') +
-               QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('"');
-    done = m.capturedEnd();
-  }
-  sounded += QStringView(out).mid(done);
-  out = std::move(sounded);
-
-  QString result;
-  done = 0;
-  for (auto it = kImage.globalMatch(out); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    result += QStringView(out).mid(done, m.capturedStart() - done);
-    QString src = m.captured(3);
-    const bool hasScheme = src.contains(QLatin1String(":"));
-    if (!hasScheme) {
-      src = QString::fromLatin1(kResourceScheme.data(),
-                                static_cast<qsizetype>(kResourceScheme.size())) +
-            QLatin1Char(':') + QString::number(id) + QLatin1Char('/') +
-            QString::fromLatin1(QUrl::toPercentEncoding(src, "/"));
-    }
-    result += m.captured(1) + QLatin1Char('"') + src + QLatin1Char('"');
-    done = m.capturedEnd();
-  }
-  result += QStringView(out).mid(done);
-  return result;
+  return QString::fromStdString(ArticleContent(html.toStdString(), id));
 }
 
 std::string PageSection(int count, const std::vector<TFound>& inPage, const std::set<int>& folded) {

@@ -38,10 +38,11 @@ std::optional<TSoundTarget> SoundTarget(const QString& fragment);
 // text as GBK bytes, each character GBK lacks as "&#N;".
 std::string ToGbkWithReferences(const QString& text);
 
-// An article's HTML made fit for our view: entry:// and bword:// links become links to the
-// word ("#word", which the view looks up), sound:// links name the recording with its
-// dictionary (kSoundLink), and images named without a scheme are asked of the dictionary
-// through kResourceScheme.
+// An article's HTML made fit for our view (ArticleContent): entry:// and bword:// links become
+// links to the word ("#word", which the view looks up), sound:// links name the recording with
+// its dictionary (kSoundLink), and images named without a scheme are asked of the dictionary
+// through kResourceScheme; outside addresses and our own links are dropped, and the markup
+// comes out balanced.
 QString OurLinks(const QString& html, int id);
 
 // The section for our page. count is the number of dictionaries with articles (those shown

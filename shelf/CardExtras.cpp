@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 
 #include "shelf/HtmlTag.h"
@@ -148,6 +149,14 @@ void WriteMediaFile(const std::filesystem::path& mediaFolder, const std::string&
 std::string CardArticle(std::string_view html) {
   std::string out;
   std::vector<std::string> open;  // kept elements not yet closed, innermost last
+  // How many of each name are open: a stray closing tag is dropped without a walk down the
+  // stack, which would make many of them quadratic.
+  std::map<std::string, std::size_t, std::less<>> openCount;
+  const auto closeInnermost = [&] {
+    out += "</" + open.back() + ">";
+    if (--openCount[open.back()] == 0) openCount.erase(open.back());
+    open.pop_back();
+  };
   bool blank = false;             // a blank is due before the next text or element
   const auto put = [&](std::string_view piece) {
     if (blank && !out.empty()) out += ' ';
@@ -178,15 +187,10 @@ std::string CardArticle(std::string_view html) {
       // A tag cut off at the end of the article is no element.
       if (!tag->complete) continue;
       if (tag->closing) {
-        const auto it = std::find(open.rbegin(), open.rend(), tag->name);
-        if (it == open.rend()) continue;
+        if (openCount.find(tag->name) == openCount.end()) continue;
         // Those opened inside it end with it.
-        while (open.back() != tag->name) {
-          out += "</" + open.back() + ">";
-          open.pop_back();
-        }
-        out += "</" + tag->name + ">";
-        open.pop_back();
+        while (open.back() != tag->name) closeInnermost();
+        closeInnermost();
         continue;
       }
       const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
@@ -203,7 +207,10 @@ std::string CardArticle(std::string_view html) {
         }
       }
       put(start + ">");
-      if (!Void(tag->name)) open.push_back(tag->name);
+      if (!Void(tag->name)) {
+        ++openCount[tag->name];
+        open.push_back(tag->name);
+      }
       continue;
     }
     if (IsBlank(c)) {
@@ -226,10 +233,7 @@ std::string CardArticle(std::string_view html) {
     }
     ++i;
   }
-  while (!open.empty()) {
-    out += "</" + open.back() + ">";
-    open.pop_back();
-  }
+  while (!open.empty()) closeInnermost();
   return out;
 }
 

@@ -15,38 +15,13 @@ std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
 }  // namespace
 
-TFileSource::TFileSource(const std::filesystem::path& file) : file_(file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  in_.open(file, std::ios::binary);
-  if (ec || !in_) throw EUserDictionary(FileError(file, "无法打开文件"));
-  size_ = size;
-}
+void TDictzip::Fail(const char* why) const { throw EUserDictionary(FileError(source_.Name(), why)); }
 
-void TFileSource::ReadAt(std::uint64_t offset, char* out, std::size_t n) {
-  if (offset > size_ || n > size_ - offset)
-    throw EUserDictionary(FileError(file_, "文件不完整：读取位置超出文件末尾"));
-  in_.clear();
-  in_.seekg(static_cast<std::streamoff>(offset));
-  in_.read(out, static_cast<std::streamsize>(n));
-  if (static_cast<std::size_t>(in_.gcount()) != n)
-    throw EUserDictionary(FileError(file_, "读取失败"));
-}
-
-void TMemorySource::ReadAt(std::uint64_t offset, char* out, std::size_t n) {
-  if (offset > bytes_.size() || n > bytes_.size() - offset)
-    throw EUserDictionary(FileError(name_, "文件不完整：读取位置超出文件末尾"));
-  std::memcpy(out, bytes_.data() + offset, n);
-}
-
-void TDictzip::Fail(const char* why) const { throw EUserDictionary(FileError(file_, why)); }
-
-TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
-    : source_(source), file_(std::move(file)) {
+TDictzip::TDictzip(const TByteSource& source) : source_(source) {
   const std::uint64_t fileSize = source_.Size();
   unsigned char head[12];
   if (fileSize < sizeof head) Fail("不是 dictzip 文件：文件太短");
-  source_.ReadAt(0, reinterpret_cast<char*>(head), sizeof head);
+  source_.ReadAt(0, sizeof head, reinterpret_cast<char*>(head));
   if (head[0] != 0x1f || head[1] != 0x8b || head[2] != 8) Fail("不是 gzip/dictzip 文件");
   const unsigned flags = head[3];
   if (flags & 0xe0) Fail("gzip 头的标志无效");
@@ -54,7 +29,7 @@ TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
   const std::uint32_t extraLength = Le16(head + 10);
   if (12 + std::uint64_t{extraLength} > fileSize) Fail("dictzip 头不完整");
   std::string extra(extraLength, '\0');
-  source_.ReadAt(12, extra.data(), extraLength);
+  source_.ReadAt(12, extraLength, extra.data());
   const auto* x = reinterpret_cast<const unsigned char*>(extra.data());
 
   bool found = false;
@@ -86,7 +61,7 @@ TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
       char buffer[256];
       const auto n =
           static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, fileSize - pos));
-      source_.ReadAt(pos, buffer, n);
+      source_.ReadAt(pos, n, buffer);
       const void* zero = std::memchr(buffer, 0, n);
       pos += zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) + 1 : n;
       end = zero != nullptr;
@@ -103,7 +78,7 @@ TDictzip::TDictzip(TByteSource& source, std::filesystem::path file)
   size_ = count * chunkLength_;
   if (count > 0 && fileSize >= chunkStarts_.back() + 8) {
     unsigned char trailer[4];
-    source_.ReadAt(fileSize - 4, reinterpret_cast<char*>(trailer), 4);
+    source_.ReadAt(fileSize - 4, 4, reinterpret_cast<char*>(trailer));
     const std::uint64_t isize =
         std::uint64_t{Le16(trailer)} | (std::uint64_t{Le16(trailer + 2)} << 16);
     if (isize > (count - 1) * chunkLength_ && isize <= size_) size_ = isize;
@@ -121,7 +96,7 @@ const std::string& TDictzip::Chunk(std::size_t index) {
   }
   const std::uint64_t start = chunkStarts_[index];
   std::string packed(static_cast<std::size_t>(chunkStarts_[index + 1] - start), '\0');
-  source_.ReadAt(start, packed.data(), packed.size());
+  source_.ReadAt(start, packed.size(), packed.data());
 
   // One byte more than a chunk may hold, so that an overlong chunk shows and the empty block
   // that ends each flushed chunk is still taken in.

@@ -5,50 +5,17 @@
 // only the chunks it covers; the last few inflated are kept for the reads that follow.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "userdict/ByteSource.h"
+
 namespace userdict {
-
-// Bytes read at a position: a file kept open, or memory (for the fuzz targets).
-class TByteSource {
- public:
-  virtual ~TByteSource() = default;
-  virtual std::uint64_t Size() const = 0;
-  // Reads exactly n bytes at offset or throws EUserDictionary.
-  virtual void ReadAt(std::uint64_t offset, char* out, std::size_t n) = 0;
-};
-
-class TFileSource : public TByteSource {
- public:
-  explicit TFileSource(const std::filesystem::path& file);
-  std::uint64_t Size() const override { return size_; }
-  void ReadAt(std::uint64_t offset, char* out, std::size_t n) override;
-
- private:
-  std::filesystem::path file_;
-  std::ifstream in_;
-  std::uint64_t size_ = 0;
-};
-
-class TMemorySource : public TByteSource {
- public:
-  explicit TMemorySource(std::string bytes, std::filesystem::path name = "memory")
-      : bytes_(std::move(bytes)), name_(std::move(name)) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  void ReadAt(std::uint64_t offset, char* out, std::size_t n) override;
-
- private:
-  std::string bytes_;
-  std::filesystem::path name_;
-};
 
 class TDictzip {
  public:
-  // Reads the header and the chunk table; file names the source in messages.
-  TDictzip(TByteSource& source, std::filesystem::path file);
+  // Reads the header and the chunk table. Failures throw EUserDictionary naming the source.
+  explicit TDictzip(const TByteSource& source);
   // The uncompressed length (bounded by the chunk table; the trailer's size when it agrees).
   std::uint64_t Size() const { return size_; }
   // size bytes of the uncompressed data at offset.
@@ -58,8 +25,7 @@ class TDictzip {
   const std::string& Chunk(std::size_t index);
   [[noreturn]] void Fail(const char* why) const;
 
-  TByteSource& source_;
-  std::filesystem::path file_;
+  const TByteSource& source_;
   std::uint32_t chunkLength_ = 0;
   std::vector<std::uint64_t> chunkStarts_;  // one more than chunks: the end of the last
   std::uint64_t size_ = 0;

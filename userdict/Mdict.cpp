@@ -18,6 +18,7 @@
 #include <set>
 #include <system_error>
 
+#include "userdict/ByteSource.h"
 #include "userdict/MdictFormat.h"
 #include "userdict/UserDictionary.h"
 
@@ -27,42 +28,6 @@ namespace {
 
 using namespace mdict;
 namespace fs = std::filesystem;
-
-class TFile : public TSource {
- public:
-  explicit TFile(const fs::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFormat(std::string("无法打开：") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      throw EFormat("不是普通文件");
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    mtime_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  ~TFile() override { ::close(fd_); }
-  TFile(const TFile&) = delete;
-  TFile& operator=(const TFile&) = delete;
-  std::uint64_t Size() const override { return size_; }
-  std::int64_t Mtime() const { return mtime_; }
-  void ReadAt(std::uint64_t offset, std::size_t n, char* out) const override {
-    if (offset > size_ || size_ - offset < n) throw EFormat("文件不完整或已损坏");
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw EFormat("文件不完整或已损坏");
-      out += got;
-      n -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
-    }
-  }
-
- private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
-  std::int64_t mtime_ = 0;
-};
 
 // A read-only mapping of a whole file of ours, or the same bytes held in memory.
 class TBytes {
@@ -101,6 +66,21 @@ class TBytes {
 // The matching form of a headword: trimmed, case-folded unless the file is case sensitive,
 // and with StripKey only its letters and digits (unless that leaves nothing).
 std::string MatchForm(std::string_view utf8, bool caseSensitive, bool strip) {
+  // ASCII, as most keys are, without a trip through QString: the same result.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!utf8.empty() && space(utf8.front())) utf8.remove_prefix(1);
+    while (!utf8.empty() && space(utf8.back())) utf8.remove_suffix(1);
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+      if (!caseSensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (!strip || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        out += c;
+    }
+    if (strip && out.empty()) return MatchForm(utf8, caseSensitive, false);
+    return out;
+  }
   QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).trimmed();
   if (!caseSensitive) s = s.toCaseFolded();
   if (strip) {
@@ -148,15 +128,26 @@ std::string ResourceForm(std::string_view name, bool decode) {
   return MatchForm("\\" + std::string(rest), false, false);
 }
 
-// The index: a fixed header, then entries sorted by matching form, record blocks, and the
-// texts the entries point into. Numbers are little-endian.
-constexpr char kMagic[8] = {'Q', 'H', 'M', 'D', 'X', 'I', '0', '1'};
-constexpr std::size_t kHead = 64, kEntry = 32, kBlock = 32;
-
-struct TEntry {
-  std::uint64_t record = 0, size = 0;
-  std::uint32_t key = 0, keyLen = 0, head = 0, headLen = 0;
-};
+// The index of one file, kept in memory and cached: every key's matching form, headword and
+// record, sorted by matching form (the file's order among equal forms) and cut into groups
+// of kGroup keys. A group is front-coded and deflated: the index of 2,000,000 short keys takes
+// a few MB rather than the hundreds of MB that a string per key would, and a look-up opens one
+// group or two. Layout: a fixed header, the record blocks, the groups' directory, the groups'
+// first forms, the groups. Numbers are little-endian.
+constexpr char kMagic[8] = {'Q', 'H', 'M', 'D', 'X', 'I', '0', '2'};
+constexpr std::size_t kHead = 64, kBlock = 32, kDirectory = 24;
+constexpr std::size_t kGroup = 128;
+// Keys one look-up takes of one form: a file that writes a million under one word is read
+// no further.
+constexpr std::size_t kMaxFound = 1024;
+// A group opened; a file whose keys would make one larger is refused.
+constexpr std::uint64_t kMaxGroup = kMaxBlock;
+// What building the index of one file may take. Past it the file is refused: it would push
+// the whole program towards the system's out-of-memory killer, which no one can catch.
+constexpr std::uint64_t kIndexBudget = 384ull << 20;
+// Of each key while the index is built, besides its form and headword: its place (4), its
+// record's start (8, and 8 among the starts), two lengths (2) and the sort's room (4).
+constexpr std::uint64_t kPerKey = 26;
 
 void Put(std::string& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
@@ -167,6 +158,35 @@ std::uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   for (int i = bytes - 1; i >= 0; --i)
     v = v << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
   return v;
+}
+
+void PutVar(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+const char* const kDamagedCache = "词典的索引缓存已损坏";
+
+// A number written by PutVar at in[at], at moved past it.
+std::uint64_t GetVar(std::string_view in, std::size_t& at) {
+  std::uint64_t v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (at >= in.size()) throw EFormat(kDamagedCache);
+    const auto c = static_cast<unsigned char>(in[at++]);
+    v |= std::uint64_t{c & 0x7Fu} << shift;
+    if (!(c & 0x80)) return v;
+  }
+  throw EFormat(kDamagedCache);
+}
+
+std::string_view Take(std::string_view in, std::size_t& at, std::uint64_t n) {
+  if (n > in.size() - at) throw EFormat(kDamagedCache);
+  const std::string_view out = in.substr(at, static_cast<std::size_t>(n));
+  at += static_cast<std::size_t>(n);
+  return out;
 }
 
 // Of the index past its header: a cache changed by anything but us is rebuilt.
@@ -183,97 +203,201 @@ std::uint64_t Sum(std::string_view bytes) {
 struct TBuilt {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
-  std::uint64_t entries = 0, blocks = 0, pool = 0;
+  std::uint64_t entries = 0, blocks = 0, groups = 0, firsts = 0;
 };
 
-std::string BuildIndex(const TFile& file, const THeader& h) {
+// One key of a group opened.
+struct TKey {
+  std::string form, headword;
+  std::uint64_t record = 0, size = 0;
+};
+
+// A key while the index is built, as pool holds it from its place: its form's length and
+// form, its headword's length + 1 and headword (0 and none when the two are the same), and
+// its record's start in 8 bytes.
+struct TPoolKey {
+  std::string_view form, headword;
+  std::uint64_t record = 0;
+};
+
+TPoolKey PoolKey(std::string_view pool, std::size_t at) {
+  TPoolKey k;
+  const std::uint64_t formLen = GetVar(pool, at);
+  k.form = Take(pool, at, formLen);
+  const std::uint64_t headLen = GetVar(pool, at);
+  k.headword = headLen == 0 ? k.form : Take(pool, at, headLen - 1);
+  k.record = Get(pool, at, 8);
+  return k;
+}
+
+std::string BuildIndex(const TFileSource& file, const THeader& h) {
   const TKeySection keys = ReadKeySection(file, h);
   const std::vector<TRecordBlock> blocks = ReadRecordIndex(file, h, keys.end);
   const std::uint64_t total = blocks.empty() ? 0 : blocks.back().start + blocks.back().decompSize;
+  // What the keys will take, from what the key blocks say they hold (a headword and its form
+  // at most twice the key's bytes), before any of it is taken.
+  std::uint64_t keyBytes = 0;
+  for (const TKeyBlock& b : keys.blocks) keyBytes += b.decompSize;
+  const std::uint64_t need = keys.entries * kPerKey + 2 * keyBytes;
+  if (need > kIndexBudget) {
+    throw EFormat("词典的词条太多（" + std::to_string(keys.entries) + " 个），建立索引约需 " +
+                  std::to_string(need >> 20) + " MB 内存，超出了 " +
+                  std::to_string(kIndexBudget >> 20) + " MB 的限度");
+  }
   const TText text(h.encoding);
-  struct TKey {
-    std::string form, head;
-    std::uint64_t record;
-  };
-  std::vector<TKey> all;
-  all.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(keys.entries, file.Size() / 4)));
+  std::string pool;
+  pool.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + keyBytes)));
+  std::vector<std::uint32_t> places;
+  places.reserve(static_cast<std::size_t>(keys.entries));
+  std::vector<std::uint64_t> starts;
+  starts.reserve(static_cast<std::size_t>(keys.entries) + 1);
   for (const TKeyBlock& block : keys.blocks) {
     ForEachKey(file, h, block, [&](std::uint64_t record, std::string_view bytes) {
       if (record >= total) throw EFormat("词典的索引前后不符，文件已损坏");
-      std::string head = text.ToUtf8(bytes);
-      std::string form =
+      const std::string head = text.ToUtf8(bytes);
+      const std::string form =
           h.mdd ? ResourceForm(head, false) : MatchForm(head, h.caseSensitive, h.stripKey);
-      all.push_back({std::move(form), std::move(head), record});
+      if (pool.size() + form.size() + head.size() + 32 > 0xFFFFFFFFu)
+        throw EFormat("词典的索引前后不符，文件已损坏");
+      places.push_back(static_cast<std::uint32_t>(pool.size()));
+      PutVar(pool, form.size());
+      pool += form;
+      if (head == form) {
+        PutVar(pool, 0);
+      } else {
+        PutVar(pool, head.size() + 1);
+        pool += head;
+      }
+      Put(pool, record, 8);
+      starts.push_back(record);
     });
   }
   // A record runs to the next record's start.
-  std::vector<std::uint64_t> starts;
-  starts.reserve(all.size() + 1);
-  for (const TKey& k : all) starts.push_back(k.record);
   starts.push_back(total);
-  std::sort(starts.begin(), starts.end());
-  std::stable_sort(all.begin(), all.end(),
-                   [](const TKey& a, const TKey& b) { return a.form < b.form; });
-  std::string entries, pool;
-  for (const TKey& k : all) {
-    const std::uint64_t next = *std::upper_bound(starts.begin(), starts.end(), k.record);
-    if (pool.size() + k.form.size() + k.head.size() > 0xFFFFFFFFu)
-      throw EFormat("词典的索引前后不符，文件已损坏");
-    Put(entries, k.record, 8);
-    Put(entries, next - k.record, 8);
-    Put(entries, pool.size(), 4);
-    Put(entries, k.form.size(), 4);
-    pool += k.form;
-    Put(entries, pool.size(), 4);
-    Put(entries, k.head.size(), 4);
-    pool += k.head;
+  // Files mostly come in the order wanted: a pass that finds so saves the sorts.
+  if (!std::is_sorted(starts.begin(), starts.end())) std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  const auto formBefore = [&](std::uint32_t a, std::uint32_t b) {
+    std::size_t i = a, j = b;
+    const std::uint64_t la = GetVar(pool, i), lb = GetVar(pool, j);
+    return std::string_view(pool).substr(i, la) < std::string_view(pool).substr(j, lb);
+  };
+  if (!std::is_sorted(places.begin(), places.end(), formBefore))
+    std::stable_sort(places.begin(), places.end(), formBefore);
+
+  std::string directory, firsts, groups, raw, packed;
+  z_stream z{};
+  if (deflateInit(&z, 1) != Z_OK) throw std::bad_alloc();
+  std::uint64_t groupCount = 0;
+  try {
+    for (std::size_t g = 0; g < places.size(); g += kGroup) {
+      raw.clear();
+      std::string_view previous;
+      std::uint64_t previousRecord = 0;
+      const TPoolKey first = PoolKey(pool, places[g]);
+      for (std::size_t i = g; i < std::min(places.size(), g + kGroup); ++i) {
+        const TPoolKey k = PoolKey(pool, places[i]);
+        std::size_t shared = 0;
+        while (shared < previous.size() && shared < k.form.size() &&
+               previous[shared] == k.form[shared])
+          ++shared;
+        PutVar(raw, shared);
+        PutVar(raw, k.form.size() - shared);
+        raw.append(k.form.substr(shared));
+        if (k.headword.data() == k.form.data()) {
+          PutVar(raw, 0);
+        } else {
+          PutVar(raw, k.headword.size() + 1);
+          raw.append(k.headword);
+        }
+        // Records mostly follow their keys' order: the step from the one before is short.
+        const auto step = static_cast<std::int64_t>(k.record - previousRecord);
+        PutVar(raw, static_cast<std::uint64_t>(step) << 1 ^ static_cast<std::uint64_t>(step >> 63));
+        previousRecord = k.record;
+        PutVar(raw, *std::upper_bound(starts.begin(), starts.end(), k.record) - k.record);
+        previous = k.form;
+      }
+      if (raw.size() > kMaxGroup) throw EFormat("词典的词条太长");
+      packed.resize(deflateBound(&z, static_cast<uLong>(raw.size())));
+      deflateReset(&z);
+      z.next_in = reinterpret_cast<Bytef*>(raw.data());
+      z.avail_in = static_cast<uInt>(raw.size());
+      z.next_out = reinterpret_cast<Bytef*>(packed.data());
+      z.avail_out = static_cast<uInt>(packed.size());
+      if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+      Put(directory, groups.size(), 8);
+      Put(directory, z.total_out, 4);
+      Put(directory, raw.size(), 4);
+      Put(directory, firsts.size(), 4);
+      Put(directory, first.form.size(), 4);
+      firsts += first.form;
+      groups.append(packed, 0, z.total_out);
+      ++groupCount;
+    }
+  } catch (...) {
+    deflateEnd(&z);
+    throw;
   }
+  deflateEnd(&z);
+
   std::string out(kMagic, sizeof kMagic);
   Put(out, file.Size(), 8);
   Put(out, static_cast<std::uint64_t>(file.Mtime()), 8);
-  Put(out, all.size(), 8);
+  Put(out, places.size(), 8);
   Put(out, blocks.size(), 8);
-  Put(out, pool.size(), 8);
+  Put(out, groupCount, 8);
+  Put(out, firsts.size(), 8);
   out.resize(kHead, '\0');
-  out += entries;
   for (const TRecordBlock& b : blocks) {
     Put(out, b.offset, 8);
     Put(out, b.compSize, 8);
     Put(out, b.start, 8);
     Put(out, b.decompSize, 8);
   }
-  out += pool;
-  const std::string_view body = std::string_view(out).substr(kHead);
+  out += directory;
+  out += firsts;
+  out += groups;
   const std::string sum = [&] {
     std::string s;
-    Put(s, Sum(body), 8);
+    Put(s, Sum(std::string_view(out).substr(kHead)), 8);
     return s;
   }();
-  out.replace(48, 8, sum);
+  out.replace(56, 8, sum);
   return out;
 }
 
-// The header's numbers when bytes is a whole index of this file, else nullopt.
-std::optional<TBuilt> Check(std::string_view bytes, const TFile& file) {
+// The header's numbers when bytes is a whole index of this file, its parts where they should
+// be; else nullopt.
+std::optional<TBuilt> ValidCache(std::string_view bytes, const TFileSource& file) {
   if (bytes.size() < kHead || bytes.substr(0, 8) != std::string_view(kMagic, 8)) return {};
   TBuilt b;
   b.size = Get(bytes, 8, 8);
   b.mtime = static_cast<std::int64_t>(Get(bytes, 16, 8));
   b.entries = Get(bytes, 24, 8);
   b.blocks = Get(bytes, 32, 8);
-  b.pool = Get(bytes, 40, 8);
+  b.groups = Get(bytes, 40, 8);
+  b.firsts = Get(bytes, 48, 8);
   if (b.size != file.Size() || b.mtime != file.Mtime()) return {};
   const std::uint64_t room = bytes.size() - kHead;
-  if (b.entries > room / kEntry || b.blocks > room / kBlock || b.pool > room ||
-      b.entries * kEntry + b.blocks * kBlock + b.pool != room ||
-      Get(bytes, 48, 8) != Sum(bytes.substr(kHead)))
+  if (b.blocks > room / kBlock || b.groups > room / kDirectory || b.firsts > room ||
+      b.blocks * kBlock + b.groups * kDirectory + b.firsts > room ||
+      b.groups != (b.entries + kGroup - 1) / kGroup ||
+      Get(bytes, 56, 8) != Sum(bytes.substr(kHead)))
     return {};
-  for (std::uint64_t i = 0; i < b.entries; ++i) {
-    const std::size_t at = kHead + i * kEntry;
-    const std::uint64_t key = Get(bytes, at + 16, 4), keyLen = Get(bytes, at + 20, 4);
-    const std::uint64_t head = Get(bytes, at + 24, 4), headLen = Get(bytes, at + 28, 4);
-    if (key + keyLen > b.pool || head + headLen > b.pool) return {};
+  const std::size_t directory = kHead + b.blocks * kBlock;
+  const std::uint64_t groups = room - b.blocks * kBlock - b.groups * kDirectory - b.firsts;
+  std::uint64_t next = 0;
+  for (std::uint64_t g = 0; g < b.groups; ++g) {
+    const std::size_t at = directory + g * kDirectory;
+    const std::uint64_t offset = Get(bytes, at, 8), packed = Get(bytes, at + 8, 4);
+    const std::uint64_t raw = Get(bytes, at + 12, 4);
+    const std::uint64_t first = Get(bytes, at + 16, 4), firstLen = Get(bytes, at + 20, 4);
+    if (offset != next || packed > groups - offset || raw > kMaxGroup ||
+        first + firstLen > b.firsts)
+      return {};
+    next = offset + packed;
   }
+  if (next != groups) return {};
   return b;
 }
 
@@ -317,7 +441,7 @@ class TMdictFile {
                     static_cast<unsigned long long>(Fnv((error ? path : absolute).string())));
       cache = options.cacheFolder / name;
       if (auto mapped = TBytes::Map(cache)) {
-        if (auto built = Check(mapped->View(), file_)) {
+        if (auto built = ValidCache(mapped->View(), file_)) {
           bytes_ = std::move(mapped);
           built_ = *built;
         }
@@ -325,7 +449,7 @@ class TMdictFile {
     }
     if (!bytes_) {
       std::string index = BuildIndex(file_, header_);
-      const auto built = Check(index, file_);
+      const auto built = ValidCache(index, file_);
       if (!built) throw EFormat("词典的索引前后不符，文件已损坏");
       built_ = *built;
       if (!cache.empty()) {
@@ -336,63 +460,96 @@ class TMdictFile {
       bytes_ = std::make_unique<TBytes>(std::move(index));
     }
     const std::string_view v = bytes_->View();
-    const std::size_t at = kHead + built_.entries * kEntry;
     blocks_.reserve(built_.blocks);
     for (std::uint64_t i = 0; i < built_.blocks; ++i) {
-      const std::size_t b = at + i * kBlock;
+      const std::size_t b = kHead + i * kBlock;
       blocks_.push_back({Get(v, b, 8), Get(v, b + 8, 8), Get(v, b + 16, 8), Get(v, b + 24, 8)});
     }
-    pool_ = v.substr(at + built_.blocks * kBlock);
+    directory_ = v.substr(kHead + built_.blocks * kBlock, built_.groups * kDirectory);
+    firsts_ = v.substr(kHead + built_.blocks * kBlock + built_.groups * kDirectory, built_.firsts);
+    groups_ = v.substr(kHead + built_.blocks * kBlock + built_.groups * kDirectory + built_.firsts);
   }
 
   const THeader& Header() const { return header_; }
   const fs::path& Path() const { return path_; }
   std::uint64_t Count() const { return built_.entries; }
 
-  TEntry Entry(std::uint64_t i) const {
-    const std::string_view v = bytes_->View();
-    const std::size_t at = kHead + i * kEntry;
-    return {Get(v, at, 8),
-            Get(v, at + 8, 8),
-            static_cast<std::uint32_t>(Get(v, at + 16, 4)),
-            static_cast<std::uint32_t>(Get(v, at + 20, 4)),
-            static_cast<std::uint32_t>(Get(v, at + 24, 4)),
-            static_cast<std::uint32_t>(Get(v, at + 28, 4))};
-  }
-  std::string_view Form(const TEntry& e) const { return pool_.substr(e.key, e.keyLen); }
-  std::string_view Headword(const TEntry& e) const { return pool_.substr(e.head, e.headLen); }
-
-  // The entries whose matching form is form, in the file's order.
-  std::vector<TEntry> Find(std::string_view form) const {
-    std::uint64_t lo = 0, hi = built_.entries;
+  // The keys whose matching form is form, in the file's order; at most limit of them.
+  std::vector<TKey> Find(std::string_view form, std::size_t limit) const {
+    // The last group whose first form is below form may hold its first keys.
+    std::uint64_t lo = 0, hi = built_.groups;
     while (lo < hi) {
       const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (Form(Entry(mid)) < form)
+      if (First(mid) < form)
         lo = mid + 1;
       else
         hi = mid;
     }
-    std::vector<TEntry> out;
-    for (; lo < built_.entries; ++lo) {
-      const TEntry e = Entry(lo);
-      if (Form(e) != form) break;
-      out.push_back(e);
+    std::vector<TKey> out;
+    for (std::uint64_t g = lo == 0 ? 0 : lo - 1; g < built_.groups; ++g) {
+      if (g >= lo && First(g) > form) break;
+      for (TKey& k : Group(g)) {
+        if (k.form < form) continue;
+        if (k.form > form || out.size() >= limit) return out;
+        out.push_back(std::move(k));
+      }
     }
     return out;
   }
 
-  std::string Record(const TEntry& e) const {
-    return ReadRecords(file_, blocks_, e.record, e.size, last_);
+  std::string Record(const TKey& k) const {
+    return ReadRecords(file_, blocks_, k.record, k.size, last_);
   }
 
  private:
+  std::string_view First(std::uint64_t g) const {
+    const std::size_t at = g * kDirectory;
+    return firsts_.substr(Get(directory_, at + 16, 4), Get(directory_, at + 20, 4));
+  }
+
+  // The keys of group g, opened.
+  std::vector<TKey> Group(std::uint64_t g) const {
+    const std::size_t at = g * kDirectory;
+    const std::string_view packed =
+        groups_.substr(Get(directory_, at, 8), Get(directory_, at + 8, 4));
+    std::string raw(Get(directory_, at + 12, 4), '\0');
+    uLongf got = static_cast<uLongf>(raw.size());
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &got,
+                   reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK ||
+        got != raw.size())
+      throw EFormat(kDamagedCache);
+    std::vector<TKey> keys;
+    keys.reserve(kGroup);
+    const std::string_view in(raw);
+    std::size_t i = 0;
+    std::string previous;
+    std::uint64_t record = 0;
+    while (i < in.size()) {
+      TKey k;
+      const std::uint64_t shared = GetVar(in, i);
+      if (shared > previous.size()) throw EFormat(kDamagedCache);
+      k.form.assign(previous, 0, static_cast<std::size_t>(shared));
+      k.form += Take(in, i, GetVar(in, i));
+      const std::uint64_t headLen = GetVar(in, i);
+      k.headword = headLen == 0 ? k.form : std::string(Take(in, i, headLen - 1));
+      const std::uint64_t step = GetVar(in, i);
+      record += (step & 1) ? ~(step >> 1) : step >> 1;
+      k.record = record;
+      k.size = GetVar(in, i);
+      previous = k.form;
+      keys.push_back(std::move(k));
+    }
+    return keys;
+  }
+
   fs::path path_;
-  TFile file_;
+  TFileSource file_;
   THeader header_;
   std::unique_ptr<TBytes> bytes_;
   TBuilt built_;
   std::vector<TRecordBlock> blocks_;
-  std::string_view pool_;
+  std::string_view directory_, firsts_, groups_;
   mutable TOpenedBlock last_;
 };
 
@@ -451,12 +608,12 @@ class TMdict : public TUserDictionary {
       // amount, not only each record.
       constexpr std::size_t kMaxArticles = 256;
       std::uint64_t bytes = 0;
-      for (const TEntry& e : mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey))) {
+      for (const TKey& k : mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey), kMaxFound)) {
         if (out.size() >= kMaxArticles || bytes > kMaxBlock) break;
-        const auto html = Resolve(e, seen, 0);
+        const auto html = Resolve(k, seen, 0);
         if (!html) continue;
         bytes += html->size();
-        out.push_back({std::string(mdx_->Headword(e)), *html});
+        out.push_back({k.headword, *html});
       }
       return out;
     });
@@ -474,9 +631,9 @@ class TMdict : public TUserDictionary {
     for (const std::string& form : forms) {
       for (const auto& part : mdd_) {
         auto found = Guard(part->Path(), [&]() -> std::optional<std::string> {
-          const auto entries = part->Find(form);
-          if (entries.empty()) return std::nullopt;
-          return part->Record(entries.front());
+          const auto keys = part->Find(form, 1);
+          if (keys.empty()) return std::nullopt;
+          return part->Record(keys.front());
         });
         if (found) return found;
       }
@@ -502,10 +659,10 @@ class TMdict : public TUserDictionary {
 
   // The article of an entry, its @@@LINK= redirects followed a few steps at most; nullopt for
   // a record already given (seen) or a link that leads nowhere.
-  std::optional<std::string> Resolve(const TEntry& e, std::set<std::uint64_t>& seen,
+  std::optional<std::string> Resolve(const TKey& k, std::set<std::uint64_t>& seen,
                                      int depth) const {
-    if (!seen.insert(e.record).second) return std::nullopt;
-    std::string text = text_->ToUtf8(mdx_->Record(e));
+    if (!seen.insert(k.record).second) return std::nullopt;
+    std::string text = text_->ToUtf8(mdx_->Record(k));
     while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n' ||
                              text.back() == ' '))
       text.pop_back();
@@ -515,7 +672,8 @@ class TMdict : public TUserDictionary {
       std::string target = text.substr(kLink.size());
       target = target.substr(0, target.find_first_of("\r\n"));
       const THeader& h = mdx_->Header();
-      for (const TEntry& next : mdx_->Find(MatchForm(target, h.caseSensitive, h.stripKey))) {
+      for (const TKey& next :
+           mdx_->Find(MatchForm(target, h.caseSensitive, h.stripKey), kMaxFound)) {
         if (auto html = Resolve(next, seen, depth + 1)) return html;
       }
       return std::nullopt;

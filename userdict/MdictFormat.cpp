@@ -41,7 +41,8 @@ std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
   return a + b;
 }
 
-std::string Upper(std::string_view s) {
+// Names and values of the header compared as MDict does: upper case, without "-", "_" and " ".
+std::string UpperWithoutSeparators(std::string_view s) {
   std::string out;
   for (char c : s) {
     if (c == '-' || c == '_' || c == ' ') continue;
@@ -53,8 +54,17 @@ std::string Upper(std::string_view s) {
 bool Yes(const std::map<std::string, std::string>& attrs, const char* name, bool absent) {
   const auto it = attrs.find(name);
   if (it == attrs.end()) return absent;
-  const std::string v = Upper(it->second);
+  const std::string v = UpperWithoutSeparators(it->second);
   return v == "YES" || v == "TRUE" || v == "1";
+}
+
+// A block's sizes as its index gives them, checked before it is read: a block holds its type
+// and checksum (8 bytes) and data no compression shrinks more than deflate does (about 1032
+// to 1), and neither side of it passes kMaxBlock.
+void CheckBlockSizes(std::uint64_t compSize, std::uint64_t decompSize) {
+  if (compSize < 8) throw EFormat(kNotAdding);
+  if (compSize > kMaxBlock + 8 || decompSize > kMaxBlock) throw EFormat(kHugeBlock);
+  if (decompSize > (compSize - 8) * 1040 + 4096) throw EFormat(kHugeBlock);
 }
 
 std::map<int, std::pair<std::string, std::string>> Styles(std::string_view sheet) {
@@ -88,24 +98,12 @@ std::map<int, std::pair<std::string, std::string>> Styles(std::string_view sheet
 
 }  // namespace
 
-std::string TSource::Read(std::uint64_t offset, std::uint64_t n) const {
-  if (offset > Size() || Size() - offset < n) throw EFormat(kTruncated);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ReadAt(offset, out.size(), out.data());
-  return out;
-}
-
-void TMemorySource::ReadAt(std::uint64_t offset, std::size_t n, char* out) const {
-  if (offset > bytes_.size() || bytes_.size() - offset < n) throw EFormat(kTruncated);
-  if (n) std::memcpy(out, bytes_.data() + offset, n);
-}
-
 struct TText::TDecoder {
   QStringDecoder decoder;
 };
 
 TText::TText(std::string_view name) {
-  const std::string n = Upper(name);
+  const std::string n = UpperWithoutSeparators(name);
   if (n.empty() || n == "UTF8") return;
   utf8_ = false;
   const char* icu = nullptr;
@@ -130,6 +128,9 @@ TText::TText(std::string_view name) {
 TText::~TText() { delete decoder_; }
 
 std::string TText::ToUtf8(std::string_view bytes) const {
+  if (unit_ == 1 &&
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::string(bytes);  // ASCII, the same in every encoding read here
   if (utf8_)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
   decoder_->decoder.resetState();
@@ -147,7 +148,7 @@ THeader ParseHeaderXml(std::string_view xml) {
   while (nameEnd < xml.size() && xml[nameEnd] != ' ' && xml[nameEnd] != '\t' &&
          xml[nameEnd] != '\r' && xml[nameEnd] != '\n' && xml[nameEnd] != '/' && xml[nameEnd] != '>')
     ++nameEnd;
-  const std::string tag = Upper(xml.substr(i, nameEnd - i));
+  const std::string tag = UpperWithoutSeparators(xml.substr(i, nameEnd - i));
   THeader h;
   if (tag == "LIBRARYDATA")
     h.mdd = true;
@@ -168,7 +169,7 @@ THeader ParseHeaderXml(std::string_view xml) {
     if (q >= xml.size() || (xml[q] != '"' && xml[q] != '\'')) break;
     const std::size_t close = xml.find(xml[q], q + 1);
     if (close == std::string_view::npos) throw EFormat("不是 MDict 词典文件");
-    attrs[Upper(name)] = ResolveReferences(xml.substr(q + 1, close - q - 1));
+    attrs[UpperWithoutSeparators(name)] = ResolveReferences(xml.substr(q + 1, close - q - 1));
     i = close + 1;
   }
   const auto get = [&](const char* name) {
@@ -179,7 +180,7 @@ THeader ParseHeaderXml(std::string_view xml) {
   const double v = version.empty() ? 2.0 : std::atof(version.c_str());
   if (v >= 3.0) throw EFormat("MDict " + version.substr(0, 10) + " 版本的词典尚不能读取");
   h.v2 = v >= 2.0;
-  const std::string encrypted = Upper(get("ENCRYPTED"));
+  const std::string encrypted = UpperWithoutSeparators(get("ENCRYPTED"));
   if (encrypted == "YES")
     h.encrypted = 1;
   else if (encrypted.size() == 1 && encrypted[0] >= '0' && encrypted[0] <= '9')
@@ -195,7 +196,7 @@ THeader ParseHeaderXml(std::string_view xml) {
   return h;
 }
 
-THeader ReadHeader(const TSource& source) {
+THeader ReadHeader(const TByteSource& source) {
   const std::uint64_t length = Be(source.Read(0, 4), 0, 4);
   if (length == 0 || length % 2 || length > (16u << 20)) throw EFormat("不是 MDict 词典文件");
   const std::string raw = source.Read(4, length);
@@ -270,7 +271,7 @@ std::string OpenBlock(std::string_view block, std::uint64_t decompSize) {
   return out;
 }
 
-TKeySection ReadKeySection(const TSource& source, const THeader& h) {
+TKeySection ReadKeySection(const TByteSource& source, const THeader& h) {
   const std::size_t w = h.v2 ? 8 : 4;
   const std::size_t headLen = h.v2 ? 44 : 16;
   const std::string head = source.Read(h.keySection, headLen);
@@ -329,7 +330,10 @@ TKeySection ReadKeySection(const TSource& source, const THeader& h) {
     offset = Add(offset, k.compSize);
     entries = Add(entries, k.entries);
     keyBytes = Add(keyBytes, k.decompSize);
-    if (offset > s.end || k.decompSize > kMaxBlock) throw EFormat(kNotAdding);
+    if (offset > s.end) throw EFormat(kNotAdding);
+    CheckBlockSizes(k.compSize, k.decompSize);
+    // Each key takes its record's offset and a terminator at least.
+    if (k.entries > k.decompSize / (w + unit)) throw EFormat(kNotAdding);
     // Far more keys than any dictionary holds: the table of them would not fit.
     if (keyBytes > kMaxKeys || entries > kMaxEntries) throw EFormat(kHugeBlock);
     s.blocks.push_back(k);
@@ -338,7 +342,7 @@ TKeySection ReadKeySection(const TSource& source, const THeader& h) {
   return s;
 }
 
-void ForEachKey(const TSource& source, const THeader& h, const TKeyBlock& block,
+void ForEachKey(const TByteSource& source, const THeader& h, const TKeyBlock& block,
                 const std::function<void(std::uint64_t, std::string_view)>& key) {
   const std::string bytes = OpenBlock(source.Read(block.offset, block.compSize), block.decompSize);
   const std::size_t w = h.v2 ? 8 : 4;
@@ -365,7 +369,7 @@ void ForEachKey(const TSource& source, const THeader& h, const TKeyBlock& block,
   if (count != block.entries) throw EFormat(kNotAdding);
 }
 
-std::vector<TRecordBlock> ReadRecordIndex(const TSource& source, const THeader& h,
+std::vector<TRecordBlock> ReadRecordIndex(const TByteSource& source, const THeader& h,
                                           std::uint64_t at) {
   const std::size_t w = h.v2 ? 8 : 4;
   const std::string head = source.Read(at, 4 * w);
@@ -384,7 +388,7 @@ std::vector<TRecordBlock> ReadRecordIndex(const TSource& source, const THeader& 
     TRecordBlock b;
     b.compSize = Be(index, static_cast<std::size_t>(i * 2 * w), w);
     b.decompSize = Be(index, static_cast<std::size_t>(i * 2 * w + w), w);
-    if (b.decompSize > kMaxBlock || b.compSize < 8) throw EFormat(kNotAdding);
+    CheckBlockSizes(b.compSize, b.decompSize);
     b.offset = offset;
     b.start = start;
     offset = Add(offset, b.compSize);
@@ -395,7 +399,7 @@ std::vector<TRecordBlock> ReadRecordIndex(const TSource& source, const THeader& 
   return blocks;
 }
 
-std::string ReadRecords(const TSource& source, const std::vector<TRecordBlock>& blocks,
+std::string ReadRecords(const TByteSource& source, const std::vector<TRecordBlock>& blocks,
                         std::uint64_t start, std::uint64_t size, TOpenedBlock& last) {
   size = std::min(size, kMaxBlock);
   auto it = std::upper_bound(blocks.begin(), blocks.end(), start,

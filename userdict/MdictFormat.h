@@ -2,8 +2,9 @@
 
 // The MDict file layout (.mdx and .mdd, versions 1.2 and 2.0): the header, the key section
 // (its index of key blocks and the key blocks) and the record section. Every read goes through
-// a TSource with bounds checked, every length is checked against what holds it, and no block
-// is decompressed past kMaxBlock, so a damaged or hostile file ends in EFormat.
+// a TByteSource with bounds checked, every length is checked against what holds it before
+// anything is allocated, and no block is read or decompressed past kMaxBlock, so a damaged or
+// hostile file ends in EFormat (or the source's EUserDictionary).
 
 #include <cstdint>
 #include <functional>
@@ -14,12 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "userdict/ByteSource.h"
+#include "userdict/UserDictionary.h"
+
 namespace userdict::mdict {
 
-// Why a file cannot be read, for the user (the caller adds the file's name).
-class EFormat : public std::runtime_error {
+// Why a file cannot be read, for the user, without the file's name: the dictionary that reads
+// it rethrows it as an EUserDictionary naming the file.
+class EFormat : public EUserDictionary {
  public:
-  using std::runtime_error::runtime_error;
+  using EUserDictionary::EUserDictionary;
 };
 
 // No real block comes near this; a block that claims more is damaged.
@@ -27,25 +32,6 @@ inline constexpr std::uint64_t kMaxBlock = 64ull << 20;
 // All key blocks together, opened, and the keys they hold: far more than any dictionary has.
 inline constexpr std::uint64_t kMaxKeys = 256ull << 20;
 inline constexpr std::uint64_t kMaxEntries = 8'000'000;
-
-// Positioned reads of the file; Read throws EFormat past the end.
-class TSource {
- public:
-  virtual ~TSource() = default;
-  virtual std::uint64_t Size() const = 0;
-  virtual void ReadAt(std::uint64_t offset, std::size_t n, char* out) const = 0;
-  std::string Read(std::uint64_t offset, std::uint64_t n) const;
-};
-
-class TMemorySource : public TSource {
- public:
-  explicit TMemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  void ReadAt(std::uint64_t offset, std::size_t n, char* out) const override;
-
- private:
-  std::string_view bytes_;
-};
 
 // The file's text encoding turned into UTF-8.
 class TText {
@@ -80,7 +66,7 @@ struct THeader {
 };
 
 // Reads and checks the header; refuses a file locked to a buyer and version 3 and later.
-THeader ReadHeader(const TSource& source);
+THeader ReadHeader(const TByteSource& source);
 // The header's XML as UTF-8 (after the length and before the checksum) read into a THeader.
 THeader ParseHeaderXml(std::string_view xml);
 
@@ -96,10 +82,10 @@ struct TKeySection {
 };
 
 // Reads the key section's numbers and its index of key blocks, checked to add up.
-TKeySection ReadKeySection(const TSource& source, const THeader& header);
+TKeySection ReadKeySection(const TByteSource& source, const THeader& header);
 
 // Each key of one key block in the file's order: (record offset, key bytes as written).
-void ForEachKey(const TSource& source, const THeader& header, const TKeyBlock& block,
+void ForEachKey(const TByteSource& source, const THeader& header, const TKeyBlock& block,
                 const std::function<void(std::uint64_t, std::string_view)>& key);
 
 struct TRecordBlock {
@@ -110,7 +96,7 @@ struct TRecordBlock {
 };
 
 // The record section's index, checked against the file.
-std::vector<TRecordBlock> ReadRecordIndex(const TSource& source, const THeader& header,
+std::vector<TRecordBlock> ReadRecordIndex(const TByteSource& source, const THeader& header,
                                           std::uint64_t at);
 
 // A compressed block (type, checksum, data) opened to exactly decompSize bytes.
@@ -123,7 +109,7 @@ struct TOpenedBlock {
   std::uint64_t start = ~0ull;
   std::string bytes;
 };
-std::string ReadRecords(const TSource& source, const std::vector<TRecordBlock>& blocks,
+std::string ReadRecords(const TByteSource& source, const std::vector<TRecordBlock>& blocks,
                         std::uint64_t start, std::uint64_t size, TOpenedBlock& last);
 
 // Key index scrambling of Encrypted="2" undone in place; checksum is the block's 4 bytes.

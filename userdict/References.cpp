@@ -11,12 +11,14 @@ std::string ResolveReferences(std::string_view v) {
       out += v[i];
       continue;
     }
-    const std::size_t semi = v.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 10) {
+    // Only the few bytes a reference may take are searched: a text of many "&" and no ";"
+    // stays linear.
+    const std::size_t semi = v.substr(i, 11).find(';');
+    if (semi == std::string_view::npos) {
       out += v[i];
       continue;
     }
-    const std::string_view name = v.substr(i + 1, semi - i - 1);
+    const std::string_view name = v.substr(i + 1, semi - 1);
     std::string lower(name);
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     char32_t code = 0;
@@ -52,7 +54,7 @@ std::string ResolveReferences(std::string_view v) {
       continue;
     }
     out += QString::fromUcs4(&code, 1).toStdString();
-    i = semi;
+    i += semi;
   }
   return out;
 }

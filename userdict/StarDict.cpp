@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "userdict/ByteSource.h"
 #include "userdict/Dictzip.h"
 #include "userdict/StarDictFormat.h"
 #include "userdict/UserDictionary.h"
@@ -40,35 +41,49 @@ std::string ReadWhole(const std::filesystem::path& file, std::uint64_t limit) {
   return bytes;
 }
 
-// A gzip file's content, refused when it would grow past limit.
+// A gzip file's content, refused as soon as it grows past limit: inflated into a buffer that
+// grows with what arrives (never past limit), so a small file that inflates to gigabytes costs
+// no more than limit. Deflate gives at most about 1032 bytes per byte, which bounds the
+// buffer's start.
 std::string Gunzip(const std::filesystem::path& file, std::uint64_t limit) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail(file, "无法打开文件");
+  const TFileSource source(file);
+  if (limit > source.Size() * 1040 + 4096) limit = source.Size() * 1040 + 4096;
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) Fail(file, "无法解压");
-  std::string out;
+  std::string out(static_cast<std::size_t>(std::min<std::uint64_t>(limit, 1 << 20)), '\0');
+  std::size_t used = 0;
   char input[1 << 16];
-  char output[1 << 16];
+  std::uint64_t read = 0;
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
     if (z.avail_in == 0) {
-      in.read(input, sizeof input);
-      z.avail_in = static_cast<uInt>(in.gcount());
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof input, source.Size() - read));
+      if (n == 0) break;
+      source.ReadAt(read, n, input);
+      read += n;
       z.next_in = reinterpret_cast<Bytef*>(input);
-      if (z.avail_in == 0) break;
+      z.avail_in = static_cast<uInt>(n);
     }
-    z.next_out = reinterpret_cast<Bytef*>(output);
-    z.avail_out = sizeof output;
+    if (used == out.size()) {
+      // One byte past limit shows a stream that would go on.
+      if (used > limit) {
+        inflateEnd(&z);
+        Fail(file, "解压后的索引比 .ifo 所说的大");
+      }
+      out.resize(static_cast<std::size_t>(
+          std::min<std::uint64_t>(limit + 1, std::max<std::uint64_t>(used * 2, 4096))));
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - used, 1u << 30));
+    const uInt room = z.avail_out;
     rc = inflate(&z, Z_NO_FLUSH);
+    used += room - z.avail_out;
     if (rc != Z_OK && rc != Z_STREAM_END) break;
-    out.append(output, sizeof output - z.avail_out);
-    if (out.size() > limit) {
-      inflateEnd(&z);
-      Fail(file, "解压后的索引比 .ifo 所说的大");
-    }
   }
   inflateEnd(&z);
+  if (used > limit) Fail(file, "解压后的索引比 .ifo 所说的大");
   if (rc != Z_STREAM_END) Fail(file, "gzip 数据损坏或不完整");
+  out.resize(used);
   out.shrink_to_fit();  // kept for as long as the dictionary is open
   return out;
 }
@@ -130,8 +145,11 @@ class TStarDict final : public TUserDictionary {
     // The index: read whole, it is what look-ups need.
     idxFile_ = WithSuffix(ifo, ".idx");
     std::string idx;
-    const std::uint64_t limit =
-        info_.idxfilesize ? std::min(info_.idxfilesize, kMaxIndex) : kMaxIndex;
+    // What the .ifo says bounds what is read or inflated: its idxfilesize, else as much as
+    // wordcount words may take.
+    const std::size_t tail = info_.offsetBits == 64 ? 12 : 8;
+    const std::uint64_t limit = std::min(
+        info_.idxfilesize ? info_.idxfilesize : MaxListBytes(info_.wordcount, tail), kMaxIndex);
     if (IsFile(idxFile_)) {
       idx = ReadWhole(idxFile_, limit);
     } else {
@@ -141,13 +159,15 @@ class TStarDict final : public TUserDictionary {
     }
     if (info_.idxfilesize && idx.size() != info_.idxfilesize)
       Fail(idxFile_, "索引的长度与 .ifo 的 idxfilesize 不符");
-    const std::size_t tail = info_.offsetBits == 64 ? 12 : 8;
-    words_ = TWordList(std::move(idx), tail, idxFile_);
+    words_ = TWordList(std::move(idx), tail, info_.wordcount, idxFile_);
     if (words_.Count() != info_.wordcount) Fail(idxFile_, "词条数与 .ifo 的 wordcount 不符");
 
     const auto syn = WithSuffix(ifo, ".syn");
     if (IsFile(syn)) {
-      synonyms_ = TWordList(ReadWhole(syn, kMaxIndex), 4, syn);
+      const std::uint64_t synLimit = info_.synwordcount
+                                         ? std::min(MaxListBytes(info_.synwordcount, 4), kMaxIndex)
+                                         : kMaxIndex;
+      synonyms_ = TWordList(ReadWhole(syn, synLimit), 4, info_.synwordcount, syn);
       if (info_.synwordcount && synonyms_.Count() != info_.synwordcount)
         Fail(syn, "同义词数与 .ifo 的 synwordcount 不符");
       for (std::size_t i = 0; i < synonyms_.Count(); ++i)
@@ -162,7 +182,7 @@ class TStarDict final : public TUserDictionary {
       dictFile_ += ".dz";
       if (!IsFile(dictFile_)) Fail(ifo, "找不到词典数据文件（.dict 或 .dict.dz）");
       source_ = std::make_unique<TFileSource>(dictFile_);
-      dictzip_ = std::make_unique<TDictzip>(*source_, dictFile_);
+      dictzip_ = std::make_unique<TDictzip>(*source_);
       dictSize_ = dictzip_->Size();
     }
     for (std::size_t i = 0; i < words_.Count(); ++i) {
@@ -232,7 +252,7 @@ class TStarDict final : public TUserDictionary {
 
   std::string ReadPlain(std::uint64_t offset, std::uint64_t size) const {
     std::string data(static_cast<std::size_t>(size), '\0');
-    source_->ReadAt(offset, data.data(), data.size());
+    source_->ReadAt(offset, data.size(), data.data());
     return data;
   }
 

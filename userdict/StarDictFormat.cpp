@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "userdict/UserDictionary.h"
 
@@ -136,10 +137,21 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-TWordList::TWordList(std::string bytes, std::size_t tailBytes, const std::filesystem::path& file)
+std::uint64_t MaxListBytes(std::uint64_t count, std::size_t tailBytes) {
+  const std::uint64_t each = kMaxWordBytes + 1 + tailBytes;
+  return count > UINT32_MAX / each ? UINT32_MAX : count * each;
+}
+
+TWordList::TWordList(std::string bytes, std::size_t tailBytes, std::uint64_t count,
+                     const std::filesystem::path& file)
     : bytes_(std::move(bytes)) {
   if (bytes_.size() > UINT32_MAX) Fail(file, "索引文件太大");
+  // Each word takes at least its NUL and its tail.
+  const std::uint64_t most = bytes_.size() / (1 + tailBytes);
+  if (count > most) Fail(file, "词条数比 .ifo 所说的少");
+  starts_.reserve(static_cast<std::size_t>(count ? count : most));
   for (std::size_t pos = 0; pos < bytes_.size();) {
+    if (count && starts_.size() == count) Fail(file, "词条数比 .ifo 所说的多");
     const void* zero = std::memchr(bytes_.data() + pos, 0, bytes_.size() - pos);
     if (!zero) Fail(file, "文件不完整：词条没有结尾");
     const auto end = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data());
@@ -355,12 +367,23 @@ using TTagMap = std::function<TConverted(const TTag&, std::string_view rest)>;
 std::string ConvertMarkup(std::string_view in, const TTagMap& map) {
   std::string out;
   std::vector<std::pair<std::string, std::string>> open;  // name, closing HTML
+  // How many of each name are open: a closing tag that matches none is dropped without a
+  // walk down the stack, which would make a hostile entry's many stray tags quadratic.
+  std::map<std::string, std::size_t, std::less<>> openCount;
+  const auto pop = [&] {
+    out += open.back().second;
+    if (--openCount[open.back().first] == 0) openCount.erase(open.back().first);
+    open.pop_back();
+  };
   std::size_t i = 0;
+  std::size_t gt = 0;
   while (i < in.size()) {
     const auto lt = in.find('<', i);
     AppendText(out, in.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i));
     if (lt == std::string_view::npos) break;
-    const auto gt = in.find('>', lt + 1);
+    // The first '>' after lt, found again only once lt has passed it: a run of '<' that are
+    // no tags would otherwise search the same stretch for each of them.
+    if (gt != std::string_view::npos && gt <= lt) gt = in.find('>', lt + 1);
     TTag tag;
     if (gt == std::string_view::npos || !ParseTag(in.substr(lt + 1, gt - lt - 1), tag)) {
       if (gt != std::string_view::npos && lt + 1 < in.size() &&
@@ -374,14 +397,10 @@ std::string ConvertMarkup(std::string_view in, const TTagMap& map) {
     }
     i = gt + 1;
     if (tag.closing) {
-      const auto it = std::find_if(open.rbegin(), open.rend(),
-                                   [&](const auto& o) { return o.first == tag.name; });
-      if (it == open.rend()) continue;
-      const auto keep = static_cast<std::size_t>(open.rend() - it) - 1;
-      while (open.size() > keep) {
-        out += open.back().second;
-        open.pop_back();
-      }
+      if (openCount.find(tag.name) == openCount.end()) continue;
+      // Those opened inside it end with it; each pops once, so all of it is linear.
+      while (open.back().first != tag.name) pop();
+      pop();
       continue;
     }
     TConverted c = map(tag, in.substr(i));
@@ -389,13 +408,12 @@ std::string ConvertMarkup(std::string_view in, const TTagMap& map) {
     out += c.open;
     if (tag.selfClosing || c.consumed > 0)
       out += c.close;
-    else
+    else {
+      ++openCount[tag.name];
       open.emplace_back(tag.name, std::move(c.close));
+    }
   }
-  while (!open.empty()) {
-    out += open.back().second;
-    open.pop_back();
-  }
+  while (!open.empty()) pop();
   return out;
 }
 

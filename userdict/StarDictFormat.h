@@ -32,10 +32,13 @@ bool IsUtf8(std::string_view text);
 
 // A .idx (each word followed by tailBytes of offset and size) or .syn (a 4-byte entry
 // number), kept as read with each word's position, in the file's order and in look-up order.
+// count: the number of words the .ifo gives (0: not given); a list of another length is
+// refused, one longer as soon as its extra word is reached.
 class TWordList {
  public:
   TWordList() = default;
-  TWordList(std::string bytes, std::size_t tailBytes, const std::filesystem::path& file);
+  TWordList(std::string bytes, std::size_t tailBytes, std::uint64_t count,
+            const std::filesystem::path& file);
   std::size_t Count() const { return starts_.size(); }
   std::string_view Word(std::size_t i) const;
   // The bytes after the word's NUL (tailBytes of them).
@@ -48,6 +51,11 @@ class TWordList {
   std::vector<std::uint32_t> starts_;
   std::vector<std::uint32_t> sorted_;  // empty when the file is in order already
 };
+
+// The longest .idx or .syn a word count allows: StarDict's words are shorter than 256 bytes,
+// and this leaves room for files that stretch that.
+inline constexpr std::uint64_t kMaxWordBytes = 1024;
+std::uint64_t MaxListBytes(std::uint64_t count, std::size_t tailBytes);
 
 std::uint32_t Be32(const unsigned char* p);
 std::uint64_t Be64(const unsigned char* p);

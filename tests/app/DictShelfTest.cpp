@@ -107,10 +107,11 @@ TEST(ArticleSectionTest, LinksLookWordsUpAndPicturesComeFromTheDictionary) {
       7);
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"#go\""))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("href=\"#take%20off\""))) << html.toStdString();
-  EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://x.example/\"")));
+  // Outside addresses are no link and no picture in our page; the link's text stays.
+  EXPECT_FALSE(html.contains(QStringLiteral("x.example"))) << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral(">web</a>"))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("src=\"userres:7/img/a%20b.png\"")))
       << html.toStdString();
-  EXPECT_TRUE(html.contains(QStringLiteral("\"http://x.example/p.png\"")));
   EXPECT_EQ(shelf::FoldTarget(QStringLiteral("qinghe:fold:12")), 12);
   EXPECT_EQ(shelf::FoldTarget(QStringLiteral("go")), 0);
   EXPECT_EQ(shelf::FoldTarget(QStringLiteral("qinghe:fold:x")), 0);

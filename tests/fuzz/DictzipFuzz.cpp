@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 1) {
       const std::uint16_t chunk = static_cast<std::uint16_t>(1 + (data[1] | (data[2] << 8)) % 300);
       userdict::TMemorySource source(userdict::test::Dictzip(bytes, chunk));
-      userdict::TDictzip dz(source, "fuzz.dict.dz");
+      userdict::TDictzip dz(source);
       if (dz.Size() != bytes.size()) Fail("size differs from what was written");
       const std::size_t at = bytes.empty() ? 0 : data[1] % bytes.size();
       const std::size_t n = std::min<std::size_t>(bytes.size() - at, data[2] * 7u);
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     userdict::TMemorySource source(bytes);
-    userdict::TDictzip dz(source, "fuzz.dict.dz");
+    userdict::TDictzip dz(source);
     const std::uint64_t at = dz.Size() ? (data[1] * 131u) % dz.Size() : 0;
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(dz.Size() - at, data[2] * 97u));

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2:
       case 3: {
         const std::size_t tail = data[0] % 6 == 1 ? 8 : data[0] % 6 == 2 ? 12 : 4;
-        const TWordList words{std::string(in), tail, "fuzz.idx"};
+        const TWordList words{std::string(in), tail, 0, "fuzz.idx"};
         for (std::size_t i = 0; i < std::min<std::size_t>(words.Count(), 64); ++i) {
           const auto found = words.Find(words.Word(i));
           if (std::find(found.begin(), found.end(), i) == found.end())

@@ -166,7 +166,7 @@ TEST(Dictzip, ReadsRangesOfWhatDebiansDictzipWrote) {
   WriteFile("data.dict", text);
   ASSERT_EQ(std::system((std::string(DICTZIP_PROGRAM) + " data.dict").c_str()), 0);
   TFileSource source("data.dict.dz");
-  TDictzip dz(source, "data.dict.dz");
+  TDictzip dz(source);
   EXPECT_EQ(dz.Size(), text.size());
   const std::pair<std::uint64_t, std::size_t> ranges[] = {
       {0, 10}, {58000, 4000}, {57999, 1}, {text.size() - 5, 5}, {123456, 70000}, {0, text.size()}};
@@ -191,7 +191,7 @@ TEST(Dictzip, OurWriterMakesGzipThatInflatesWhole) {
   inflateEnd(&z);
   EXPECT_EQ(out, text);
   TMemorySource source(dz);
-  TDictzip reader(source, "memory");
+  TDictzip reader(source);
   EXPECT_EQ(reader.Read(30, 100), text.substr(30, 100));
 }
 
@@ -200,7 +200,7 @@ TEST(Dictzip, ReadsTheSameBytesWhicheverChunksWereReadBefore) {
   for (int i = 0; text.size() < 2000; ++i) text += std::to_string(i * 31 % 997) + ",";
   const std::string dz = Dictzip(text, 50);
   TMemorySource source(dz);
-  TDictzip reader(source, "memory");
+  TDictzip reader(source);
   // Back and forth over a few chunks, then across many, then back to the first ones: chunks
   // read again, chunks let go of and chunks read anew give the same bytes.
   const std::pair<std::uint64_t, std::size_t> ranges[] = {

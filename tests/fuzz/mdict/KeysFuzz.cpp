@@ -3,13 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "userdict/MdictFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace userdict::mdict;
-  const TMemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+  const userdict::TMemorySource source(
+      std::string(reinterpret_cast<const char*>(data), size));
   try {
     const THeader h = ReadHeader(source);
     const TKeySection keys = ReadKeySection(source, h);
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TKeyBlock& block : keys.blocks) {
       ForEachKey(source, h, block, [&](std::uint64_t, std::string_view key) { text.ToUtf8(key); });
     }
-  } catch (const EFormat&) {
+  } catch (const userdict::EUserDictionary&) {
   }
   return 0;
 }

@@ -3,13 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "userdict/MdictFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace userdict::mdict;
-  const TMemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+  const userdict::TMemorySource source(
+      std::string(reinterpret_cast<const char*>(data), size));
   try {
     const THeader h = ReadHeader(source);
     const TKeySection keys = ReadKeySection(source, h);
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t at = 0;
     for (std::size_t i = size >= 4 ? size - 4 : 0; i < size; ++i) at = at << 8 | data[i];
     ReadRecords(source, blocks, at, at % 4096, last);
-  } catch (const EFormat&) {
+  } catch (const userdict::EUserDictionary&) {
   }
   return 0;
 }

@@ -1,0 +1,304 @@
+#include "shelf/ArticleContent.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "shelf/ArticleSection.h"
+#include "shelf/HtmlTag.h"
+#include "userdict/References.h"
+
+namespace shelf {
+namespace {
+
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Kept, with the attributes Allowed() lets through.
+bool Kept(std::string_view name) {
+  return OneOf(name,
+               {"a",       "abbr",    "address", "article", "aside",  "b",      "bdi",     "bdo",
+                "big",     "blockquote", "br",   "caption", "center", "cite",   "code",    "col",
+                "colgroup", "dd",     "del",     "details", "dfn",    "div",    "dl",      "dt",
+                "em",      "figcaption", "figure", "font",  "footer", "h1",     "h2",      "h3",
+                "h4",      "h5",      "h6",      "header",  "hr",     "i",      "img",     "ins",
+                "kbd",     "label",   "li",      "mark",    "nav",    "ol",     "p",       "pre",
+                "q",       "rp",      "rt",      "ruby",    "s",      "samp",   "section", "small",
+                "span",    "strike",  "strong",  "sub",     "summary", "sup",   "table",   "tbody",
+                "td",      "tfoot",   "th",      "thead",   "tr",     "tt",     "u",       "ul",
+                "var",     "wbr"});
+}
+bool Void(std::string_view name) { return OneOf(name, {"br", "col", "hr", "img", "wbr"}); }
+// Left out with everything they hold.
+bool Dropped(std::string_view name) {
+  return OneOf(name, {"script",   "style",  "head",     "title",    "template", "noscript",
+                      "iframe",   "frame",  "frameset", "noframes", "object",   "embed",
+                      "applet",   "audio",  "video",    "canvas",   "svg",      "math",
+                      "textarea", "select", "button",   "noembed",  "xml",      "map"});
+}
+// Their content is text up to their own end tag, whatever it looks like.
+bool RawText(std::string_view name) {
+  return OneOf(name,
+               {"script", "style", "textarea", "title", "xml", "noscript", "noembed", "noframes"});
+}
+
+bool Allowed(std::string_view element, std::string_view attribute) {
+  if (attribute == "href") return element == "a";
+  if (attribute == "src") return element == "img";
+  return OneOf(attribute, {"alt", "title", "class", "lang", "dir", "width", "height", "align",
+                           "valign", "colspan", "rowspan", "span", "color", "face", "size",
+                           "border", "cellpadding", "cellspacing", "nowrap", "style"});
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), Lower);
+  return out;
+}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The attributes of a tag's raw text, names in lower case, values with their references
+// resolved (a scheme spelt "&#102;ile:" is still file:).
+std::vector<std::pair<std::string, std::string>> Attributes(std::string_view raw) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    while (i < raw.size() && (IsBlank(raw[i]) || raw[i] == '/')) ++i;
+    const std::size_t nameStart = i;
+    while (i < raw.size() && !IsBlank(raw[i]) && raw[i] != '=' && raw[i] != '/') ++i;
+    if (i == nameStart) {
+      ++i;
+      continue;
+    }
+    std::string name = Lowered(raw.substr(nameStart, i - nameStart));
+    while (i < raw.size() && IsBlank(raw[i])) ++i;
+    std::string value;
+    if (i < raw.size() && raw[i] == '=') {
+      ++i;
+      while (i < raw.size() && IsBlank(raw[i])) ++i;
+      if (i < raw.size() && (raw[i] == '"' || raw[i] == '\'')) {
+        const char quote = raw[i++];
+        const std::size_t end = raw.find(quote, i);
+        value = raw.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+        i = end == std::string_view::npos ? raw.size() : end + 1;
+      } else {
+        const std::size_t start = i;
+        while (i < raw.size() && !IsBlank(raw[i])) ++i;
+        value = raw.substr(start, i - start);
+      }
+    }
+    out.emplace_back(std::move(name), userdict::ResolveReferences(value));
+  }
+  return out;
+}
+
+// A value for inside double quotes.
+std::string Quoted(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+// What a browser reads as the address: without the blanks and control characters it skips.
+std::string Address(std::string_view value) {
+  std::string out;
+  for (const char c : value)
+    if (static_cast<unsigned char>(c) > 0x20 && c != 0x7F) out += c;
+  return out;
+}
+
+// The scheme of an address in lower case ("" for none): letters, digits, "+", "-", "." up to
+// a ":" that comes before any "/", "?" or "#". "//host" counts as one too.
+std::string Scheme(std::string_view address) {
+  if (address.starts_with("//") || address.starts_with("\\\\")) return "//";
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const char c = address[i];
+    if (c == ':') return i == 0 ? ":" : Lowered(address.substr(0, i));
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!ok) return "";
+  }
+  return "";
+}
+
+std::string Percent(std::string_view text, const char* keep = "") {
+  return QUrl::toPercentEncoding(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                                 keep)
+      .toStdString();
+}
+std::string Unpercent(std::string_view text) {
+  return QUrl::fromPercentEncoding(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
+      .toStdString();
+}
+
+// Where a link of the article leads in our page; none when it leads anywhere else.
+std::optional<std::string> LinkTarget(std::string_view value, int id) {
+  const std::string address = Address(value);
+  const std::string scheme = Scheme(address);
+  const std::string_view rest =
+      std::string_view(address).substr(std::min(address.size(), scheme.size() + 3));
+  if ((scheme == "entry" || scheme == "bword") && address.compare(scheme.size(), 3, "://") == 0) {
+    return "#" + Percent(Unpercent(rest));
+  }
+  if (scheme == "sound" && address.compare(scheme.size(), 3, "://") == 0 && !rest.empty()) {
+    // Encoded whole, so the name comes back from the fragment as the article wrote it.
+    return "#" + std::string(kSoundLink) + std::to_string(id) + "/" + Percent(rest);
+  }
+  // A fragment of its own is a word to look up, unless it names one of ours.
+  if (scheme.empty() && address.starts_with('#') && address.size() > 1) {
+    const std::string word = Unpercent(std::string_view(address).substr(1));
+    if (Lowered(Address(word)).starts_with("qinghe:")) return std::nullopt;
+    return "#" + Percent(word);
+  }
+  return std::nullopt;
+}
+
+// Where a picture of the article comes from: its dictionary, or inline data; none else.
+std::optional<std::string> PictureSource(std::string_view value, int id) {
+  const std::string address = Address(value);
+  const std::string scheme = Scheme(address);
+  if (scheme == "data") {
+    if (Lowered(address).starts_with("data:image/")) return address;
+    return std::nullopt;
+  }
+  if (!scheme.empty() || address.empty()) return std::nullopt;
+  return std::string(kResourceScheme) + ":" + std::to_string(id) + "/" +
+         Percent(std::string(value), "/");
+}
+
+// A style that only formats: none that loads, scripts or places the article over our page.
+bool HarmlessStyle(std::string_view style) {
+  const std::string s = Lowered(style);
+  for (const char* bad : {"url", "expression", "import", "javascript", "behavior", "binding",
+                          "position", "\\", "@"})
+    if (s.find(bad) != std::string::npos) return false;
+  return true;
+}
+
+// Where the element starting before from ends: past the end tag that closes it, counting
+// elements of the same name opened inside; the end of the text when none does.
+std::size_t EndOf(std::string_view html, std::size_t from, const std::string& name) {
+  int depth = 1;
+  std::size_t i = from;
+  while ((i = html.find('<', i)) != std::string_view::npos) {
+    const std::optional<THtmlTag> tag = TagAt(html, i);
+    if (!tag) {
+      ++i;
+      continue;
+    }
+    if (tag->name == name) {
+      if (tag->closing) {
+        if (--depth == 0) return tag->end;
+      } else if (!RawText(name) && (tag->attributes.empty() || tag->attributes.back() != '/')) {
+        ++depth;
+      }
+    }
+    i = tag->end;
+  }
+  return html.size();
+}
+
+}  // namespace
+
+std::string ArticleContent(std::string_view html, int id) {
+  std::string out;
+  out.reserve(html.size() + html.size() / 8);
+  std::vector<std::string> open;  // the article's elements not yet closed, innermost last
+  // How many of each name are open: a stray closing tag is dropped without a walk down the
+  // stack, and never closes one of ours.
+  std::map<std::string, std::size_t, std::less<>> openCount;
+  const auto closeInnermost = [&] {
+    out += "</" + open.back() + ">";
+    if (--openCount[open.back()] == 0) openCount.erase(open.back());
+    open.pop_back();
+  };
+  std::size_t i = 0;
+  while (i < html.size()) {
+    const char c = html[i];
+    if (c != '<') {
+      // Text as written (references stay references), but a '>' of its own is escaped.
+      const std::size_t next = std::min(html.find('<', i), html.size());
+      for (std::size_t k = i; k < next; ++k) {
+        if (html[k] == '>')
+          out += "&gt;";
+        else if (html[k] != '\0')
+          out += html[k];
+      }
+      i = next;
+      continue;
+    }
+    if (html.substr(i, 4) == "<!--") {
+      const std::size_t close = html.find("-->", i + 4);
+      i = close == std::string_view::npos ? html.size() : close + 3;
+      continue;
+    }
+    if (i + 1 < html.size() && (html[i + 1] == '!' || html[i + 1] == '?')) {
+      const std::size_t close = html.find('>', i);
+      i = close == std::string_view::npos ? html.size() : close + 1;
+      continue;
+    }
+    const std::optional<THtmlTag> tag = TagAt(html, i);
+    if (!tag) {
+      out += "&lt;";
+      ++i;
+      continue;
+    }
+    i = tag->end;
+    if (!tag->complete) continue;  // cut off at the end: no element
+    if (tag->closing) {
+      if (openCount.find(tag->name) == openCount.end()) continue;
+      while (open.back() != tag->name) closeInnermost();
+      closeInnermost();
+      continue;
+    }
+    const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
+    if (Dropped(tag->name)) {
+      if (!selfClosed) i = EndOf(html, i, tag->name);
+      continue;
+    }
+    if (!Kept(tag->name)) continue;
+    std::string start = "<" + tag->name;
+    bool hasSource = false;
+    for (const auto& [name, value] : Attributes(tag->attributes)) {
+      if (!Allowed(tag->name, name)) continue;
+      std::optional<std::string> kept = value;
+      if (name == "href") kept = LinkTarget(value, id);
+      if (name == "src") kept = PictureSource(value, id);
+      if (name == "style" && !HarmlessStyle(value)) kept.reset();
+      if (!kept) continue;
+      if (name == "src") hasSource = true;
+      start += " " + name + "=" + Quoted(*kept);
+    }
+    // A picture from nowhere of its dictionary's is no picture.
+    if (tag->name == "img" && !hasSource) continue;
+    out += start + ">";
+    // "<div/>" opens a div to a browser: closed here at once instead.
+    if (selfClosed && !Void(tag->name)) out += "</" + tag->name + ">";
+    if (!Void(tag->name) && !selfClosed) {
+      ++openCount[tag->name];
+      open.push_back(tag->name);
+    }
+  }
+  while (!open.empty()) closeInnermost();
+  return out;
+}
+
+}  // namespace shelf
