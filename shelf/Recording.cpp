@@ -149,7 +149,7 @@ std::vector<TSoundLink> SoundLinks(std::string_view html) {
     static const char* const empty[] = {"br",   "img",   "hr",     "meta",
                                         "link", "input", "source", "wbr"};
     const bool isEmpty = std::any_of(std::begin(empty), std::end(empty),
-                                     [&](const char* e) { return tag.name == e; }) ||
+                                     [&name = tag.name](const char* e) { return name == e; }) ||
                          (!tag.attributes.empty() && tag.attributes.back() == '/');
     const std::string classes =
         Attribute(tag.attributes, "class") + " " + Attribute(tag.attributes, "title");
