@@ -216,9 +216,10 @@ void Tflexora::LayOutArticleView(bool shown) {
   frame->show();
 }
 
-bool Tflexora::ShowUserOnly(const std::string& termGbk) {
+bool Tflexora::ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8) {
   if (termGbk.empty() || !shelf_->HasOpen()) return false;
-  const std::vector<std::string> words{ui::FromGbk(termGbk).toStdString()};
+  const std::vector<std::string> words{wordUtf8.empty() ? ui::FromGbk(termGbk).toStdString()
+                                                        : wordUtf8};
   std::vector<shelf::TFound> found = shelf_->Find(words);
   if (found.empty()) return false;
   GroupBox2->SetCaption(

@@ -39,6 +39,7 @@ class TWordbookForm;
 namespace shelf {
 class TShelf;
 struct TFound;
+struct TOffered;
 }  // namespace shelf
 
 namespace ui {
@@ -243,8 +244,12 @@ class Tflexora : public QWidget {
   // The page with the articles already found for its words.
   void ShowPage(const std::string& page, const std::vector<std::string>& words,
                 std::vector<shelf::TFound> found);
-  // The page of a word only the user's dictionaries have; false when none has it.
-  bool ShowUserOnly(const std::string& termGbk);
+  // The page of a word only the user's dictionaries have; false when none has it. The word
+  // is looked up as wordUtf8 when given (a headword GBK cannot write), else as termGbk.
+  bool ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8 = {});
+  // The list's rows: the user's headwords offered first (typing), then the rows found.
+  void FillList(std::vector<shelf::TOffered> offered, std::vector<std::string> ids,
+                std::vector<std::string> words);
   void ShowWordLink();
   void ToggleFold(int id);
   void FollowWordLink(const QString& word);
@@ -276,4 +281,6 @@ class Tflexora : public QWidget {
   std::set<int> folded_;  // dictionaries whose articles are folded away, by id
   std::string lastPage_;  // the last page shown with articles, without them (for folding)
   std::vector<std::string> lastWords_;
+  // The headwords of the user's dictionaries at the top of the list (UTF-8), one per row.
+  std::vector<std::string> offered_;
 };

@@ -59,6 +59,7 @@
 #include "store/gob.h"
 #include "tests/userdict/StarDictWriter.h"
 #include "ui/Controls.h"
+#include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
 
@@ -612,12 +613,15 @@ void RewriteIndex(const fs::path& from, const fs::path& to) {
 const std::vector<const char*> kUserWords = {"apple", "bank", "go", "the", "went"};
 constexpr int kUserDicts = 10;
 constexpr int kUserHeadwords = 200000;
+// Headwords all ten share and ours lacks, offered while their start is typed: zqxv0 .. zqxv49.
+const char* const kTypedStart = "zqxv";
+constexpr int kTypedWords = 50;
 
 void WriteUserDicts(const fs::path& folder) {
   for (int d = 0; d < kUserDicts; ++d) {
     std::vector<userdict::test::TStarDictEntry> entries;
     entries.reserve(kUserHeadwords);
-    for (int i = 0; entries.size() + kUserWords.size() < kUserHeadwords; ++i) {
+    for (int i = 0; entries.size() + kUserWords.size() + kTypedWords < kUserHeadwords; ++i) {
       const std::string word = "w" + std::to_string(d) + "x" + std::to_string(i);
       entries.push_back({word, {{'h', "<b>" + word + "</b> 释义 " + std::to_string(i)}}, {}});
     }
@@ -626,6 +630,10 @@ void WriteUserDicts(const fs::path& folder) {
                          {{'h', std::string("<b>") + word + "</b> 用户词典 " + std::to_string(d) +
                                     " <i>example</i> <a href=\"entry://go\">go</a>"}},
                          {}});
+    }
+    for (int k = 0; k < kTypedWords; ++k) {
+      const std::string word = kTypedStart + std::to_string(k);
+      entries.push_back({word, {{'h', "<b>" + word + "</b> 用户词典 " + std::to_string(d)}}, {}});
     }
     userdict::test::TStarDictOptions options;
     options.bookname = "用户词典 " + std::to_string(d);
@@ -671,6 +679,31 @@ std::vector<double> UserLookups(Session& s, const fs::path& folder, int rounds) 
   }
   w.r1->setChecked(true);
   Check(s, "user dictionaries");
+  return ms;
+}
+
+// Typing a start that only the user's dictionaries have (zqx, zqxv), each keystroke until
+// the list of their headwords is painted. Runs after UserLookups, with the ten enabled.
+std::vector<double> UserTyping(Session& s, int rounds) {
+  Tflexora& w = s.Window();
+  const std::string start = kTypedStart;
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    w.Edit1->setText(QStringLiteral("zq"));
+    Session::Flush();
+    for (std::size_t n = 3; n <= start.size(); ++n) {
+      const auto begin = Clock::now();
+      w.Edit1->setText(QString::fromStdString(start.substr(0, n)));
+      Session::Flush();
+      ms.push_back(MsSince(begin));
+      if (w.ClientDataSet1->RecordCount() < kTypedWords || w.ClientDataSet1->Mark(0).isEmpty()) {
+        throw std::runtime_error("typing " + start.substr(0, n) +
+                                 " did not list the user's headwords (dictionaries written "
+                                 "before they had them? write them again: --make-user-dicts)");
+      }
+    }
+  }
+  Check(s, "user dictionaries' headwords while typing");
   return ms;
 }
 
@@ -788,6 +821,9 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
     lines.push_back({"userdict-lookup", UserLookups(s, userDicts, rounds),
                      "quick search, exact, with 10 StarDict dictionaries of 200,000 headwords "
                      "enabled: entry and 10 articles painted"});
+    lines.push_back({"userdict-typing", UserTyping(s, rounds),
+                     "typed zqx, zqxv, a start only the 10 user dictionaries have: "
+                     "their headwords listed and painted"});
     userRss = PeakRssMb();
   }
   std::vector<double> base;

@@ -38,7 +38,8 @@ TListFill BuildListFill(const std::vector<TFoundRow>& rows, std::string_view sea
     // A later equal headword wins over an earlier one.
     if (row.title == term) exactId = row.id;
   }
-  fill.entryId = exactId.empty() ? firstId : exactId;
+  fill.exact = !exactId.empty();
+  fill.entryId = fill.exact ? exactId : firstId;
   return fill;
 }
 

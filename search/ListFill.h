@@ -31,6 +31,7 @@ struct TListFill {
   std::vector<std::string> ids;    // id field of each list row, in table order
   std::vector<std::string> words;  // the "单词" field: " " + title, cut
   std::string entryId;             // the entry to show
+  bool exact = false;              // some row's title equals the search term
 };
 
 // The list rows for the rows found, and the entry to show: the last row whose title equals

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QStringList>
 #include <algorithm>
 #include <exception>
 #include <unordered_set>
@@ -273,6 +274,60 @@ std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
     found.push_back(std::move(f));
   }
   return found;
+}
+
+QString ShortName(const QString& title) {
+  const QString name = title.simplified();
+  // Width in the list: a Chinese character takes two places, a Latin letter one.
+  constexpr int kRoom = 8;
+  const auto width = [](QChar c) { return c.unicode() < 0x1100 ? 1 : 2; };
+  int used = 0;
+  for (const QChar c : name) used += width(c);
+  if (used <= kRoom) return name;
+  const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const bool latin = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x250; });
+  if (latin && words.size() > 1) {
+    QString initials;
+    for (const QString& w : words) {
+      if (w.front().isLetterOrNumber()) initials += w.front().toUpper();
+    }
+    if (!initials.isEmpty()) return initials.left(kRoom);
+  }
+  QString cut;
+  used = 0;
+  for (const QChar c : name) {
+    if (used + width(c) > kRoom) break;
+    used += width(c);
+    cut += c;
+  }
+  return cut.trimmed();
+}
+
+std::vector<TOffered> TShelf::Starting(const std::string& prefix,
+                                       std::size_t perDictionary) const {
+  std::vector<TOffered> offered;
+  std::unordered_set<std::string> seen;
+  for (const TShelfItem& item : items_) {
+    if (!item.entry.enabled || item.state != TState::Open) continue;
+    const QString mark = ShortName(item.entry.title);
+    for (std::string& word : item.dictionary->HeadwordsStarting(prefix, perDictionary)) {
+      if (seen.insert(word).second) offered.push_back({item.id, mark, std::move(word)});
+    }
+  }
+  return offered;
+}
+
+std::optional<TOffered> TShelf::Headword(const std::string& word) const {
+  // Headwords that look up as word come first among those that begin with it: the file's
+  // other cases, and with stripped keys its other spellings. A few cover them.
+  constexpr std::size_t kSameLookUp = 16;
+  for (const TShelfItem& item : items_) {
+    if (!item.entry.enabled || item.state != TState::Open) continue;
+    const std::vector<std::string> words = item.dictionary->HeadwordsStarting(word, kSameLookUp);
+    if (std::find(words.begin(), words.end(), word) != words.end())
+      return TOffered{item.id, ShortName(item.entry.title), word};
+  }
+  return std::nullopt;
 }
 
 const userdict::TUserDictionary* TShelf::Dictionary(int id) const {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,18 @@ struct TFound {
   userdict::TFormat format = userdict::TFormat::StarDict;
   std::vector<userdict::TArticle> articles;
 };
+
+// A headword of the user's dictionaries offered while the user types.
+struct TOffered {
+  int id = 0;            // its dictionary
+  QString mark;          // that dictionary's short name
+  std::string headword;  // UTF-8, as the file writes it
+};
+
+// A dictionary's name short enough to mark its rows in the narrow result list: the title
+// when it is short, else the initials of a title of several Latin words (OALD), else its
+// first characters.
+QString ShortName(const QString& title);
 
 class TShelf : public QObject {
   Q_OBJECT
@@ -74,6 +87,13 @@ class TShelf : public QObject {
   // The articles of the words (tried in turn; a headword found once is not repeated) in every
   // enabled, open dictionary, in the user's order; dictionaries without any are left out.
   std::vector<TFound> Find(const std::vector<std::string>& words) const;
+  // The headwords beginning with prefix (UTF-8) in every enabled, open dictionary: each
+  // dictionary's at most perDictionary in its own order, the dictionaries in the user's
+  // order; a headword an earlier dictionary offered already is not repeated.
+  std::vector<TOffered> Starting(const std::string& prefix, std::size_t perDictionary) const;
+  // The first enabled, open dictionary in the user's order with a headword written exactly
+  // as word (UTF-8); none when no dictionary has it.
+  std::optional<TOffered> Headword(const std::string& word) const;
   // The dictionary of an id while it is open; null otherwise.
   const userdict::TUserDictionary* Dictionary(int id) const;
 

@@ -1,8 +1,12 @@
 #include "ui/DataGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -33,9 +37,13 @@ void TClientDataSet::Rebuild(std::vector<TFieldDef> fields,
   RebuildFlat(std::move(fields), std::move(values));
 }
 
-void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values) {
+void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
+                                 std::vector<QString> marks) {
   if (fields.empty() ? !values.empty() : values.size() % fields.size() != 0) {
     throw std::invalid_argument("values do not fill whole rows");
+  }
+  if (!marks.empty() && marks.size() > values.size() / fields.size()) {
+    throw std::invalid_argument("more marks than rows");
   }
   // Cut in place: ten thousand rows cost no allocation per row.
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -46,6 +54,7 @@ void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std:
   beginResetModel();
   fields_ = std::move(fields);
   values_ = std::move(values);
+  marks_ = std::move(marks);
   recordCount_ = records;
   recNo_ = -1;
   endResetModel();
@@ -76,10 +85,50 @@ int TClientDataSet::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : FieldCount();
 }
 
+QString TClientDataSet::Mark(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < marks_.size()
+             ? marks_[static_cast<std::size_t>(row)]
+             : QString();
+}
+
 QVariant TClientDataSet::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  if (!index.isValid()) return {};
+  if (role == kMarkRole) return index.column() == FieldCount() - 1 ? Mark(index.row()) : QString();
+  if (role != Qt::DisplayRole) return {};
   return FromGbk(WholeCharacters(Value(index.row(), index.column())));
 }
+
+namespace {
+
+// A row's mark drawn right-aligned and dimmed; the word gives way to it.
+class TMarkDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QString mark = index.data(TClientDataSet::kMarkRole).toString();
+    if (mark.isEmpty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const int gap = o.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+    const int room = o.fontMetrics.horizontalAdvance(mark) + 2 * gap;
+    o.text = o.fontMetrics.elidedText(o.text, Qt::ElideRight, std::max(0, o.rect.width() - room));
+    const QWidget* widget = o.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+    painter->save();
+    const bool selected = (o.state & QStyle::State_Selected) != 0;
+    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    painter->drawText(o.rect.adjusted(0, 0, -gap, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
+    painter->restore();
+  }
+};
+
+}  // namespace
 
 QVariant TClientDataSet::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
@@ -103,6 +152,7 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
   // and not the group box and window beneath it as well.
   verticalScrollBar()->setAutoFillBackground(true);
   UseFlatScrollBars(*this);
+  setItemDelegate(new TMarkDelegate(this));
 }
 
 void TDBGridEh::setModel(QAbstractItemModel* model) {

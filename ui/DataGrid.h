@@ -3,6 +3,7 @@
 // The in-memory dataset behind the result list and the grid that shows it.
 
 #include <QAbstractTableModel>
+#include <QString>
 #include <QTableView>
 #include <cstddef>
 #include <string>
@@ -31,8 +32,14 @@ class TClientDataSet : public QAbstractTableModel {
   // Replaces fields and rows in one step; the first row becomes current. Each row holds one
   // value per field.
   void Rebuild(std::vector<TFieldDef> fields, std::vector<std::vector<std::string>> rows);
-  // The same with the rows laid end to end: one value per field, row after row.
-  void RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values);
+  // The same with the rows laid end to end: one value per field, row after row. marks go
+  // with the first rows, one each: a short text the grid draws after the row's last field
+  // (which dictionary a row comes from), also under kMarkRole.
+  void RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
+                   std::vector<QString> marks = {});
+  static constexpr int kMarkRole = Qt::UserRole + 1;
+  // The mark of a row; empty when it has none.
+  QString Mark(int row) const;
 
   bool Active() const { return !fields_.empty(); }
   int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -57,6 +64,7 @@ class TClientDataSet : public QAbstractTableModel {
  private:
   std::vector<TFieldDef> fields_;
   std::vector<std::string> values_;  // row by row, one value per field
+  std::vector<QString> marks_;       // of the first rows
   std::size_t recordCount_ = 0;
   int recNo_ = -1;
 };

@@ -501,6 +501,24 @@ class TMdictFile {
     return ReadRecords(file_, blocks_, k.record, k.size, last_);
   }
 
+  // The entries whose matching form begins with form, in the index's order, for as long as
+  // take says yes.
+  template <typename F>
+  void ForEachStarting(std::string_view form, F&& take) const {
+    std::uint64_t lo = 0, hi = built_.entries;
+    while (lo < hi) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      if (Form(Entry(mid)) < form)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (; lo < built_.entries; ++lo) {
+      const TEntry e = Entry(lo);
+      if (Form(e).substr(0, form.size()) != form || !take(e)) break;
+    }
+  }
+
  private:
   std::string_view First(std::uint64_t g) const {
     const std::size_t at = g * kDirectory;
@@ -615,6 +633,21 @@ class TMdict : public TUserDictionary {
         bytes += html->size();
         out.push_back({k.headword, *html});
       }
+      return out;
+    });
+  }
+
+  std::vector<std::string> HeadwordsStarting(std::string_view prefix,
+                                             std::size_t limit) const override {
+    return Guard(mdx_->Path(), [&] {
+      std::vector<std::string> out;
+      if (prefix.empty() || limit == 0) return out;
+      const THeader& h = mdx_->Header();
+      mdx_->ForEachStarting(MatchForm(prefix, h.caseSensitive, h.stripKey), [&](const TEntry& e) {
+        const std::string_view head = mdx_->Headword(e);
+        if (std::find(out.begin(), out.end(), head) == out.end()) out.emplace_back(head);
+        return out.size() < limit;
+      });
       return out;
     });
   }

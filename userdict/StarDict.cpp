@@ -224,6 +224,23 @@ class TStarDict final : public TUserDictionary {
     return articles;
   }
 
+  std::vector<std::string> HeadwordsStarting(std::string_view prefix,
+                                             std::size_t limit) const override {
+    if (prefix.empty() || limit == 0) return {};
+    // The headwords and the synonyms, which look up as well, merged in look-up order.
+    std::vector<std::string_view> words;
+    for (const auto i : words_.FindStarting(prefix, limit)) words.push_back(words_.Word(i));
+    for (const auto i : synonyms_.FindStarting(prefix, limit)) {
+      const std::string_view s = synonyms_.Word(i);
+      if (std::find(words.begin(), words.end(), s) == words.end()) words.push_back(s);
+    }
+    std::stable_sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
+      return FoldCompare(a, b) < 0;
+    });
+    if (words.size() > limit) words.resize(limit);
+    return {words.begin(), words.end()};
+  }
+
   std::optional<std::string> Resource(std::string_view name) const override {
     std::error_code ec;
     if (!std::filesystem::is_directory(resFolder_, ec)) return std::nullopt;

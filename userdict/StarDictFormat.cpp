@@ -199,6 +199,31 @@ std::vector<std::uint32_t> TWordList::Find(std::string_view word) const {
   return found;
 }
 
+std::vector<std::uint32_t> TWordList::FindStarting(std::string_view prefix,
+                                                   std::size_t limit) const {
+  const auto at = [this](std::size_t k) {
+    return sorted_.empty() ? static_cast<std::uint32_t>(k) : sorted_[k];
+  };
+  std::size_t lo = 0, hi = starts_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (FoldCompare(Word(at(mid)), prefix) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  std::vector<std::uint32_t> found;
+  for (std::size_t k = lo; k < starts_.size() && found.size() < limit; ++k) {
+    const std::string_view word = Word(at(k));
+    if (word.size() < prefix.size() || FoldCompare(word.substr(0, prefix.size()), prefix) != 0)
+      break;
+    const bool given = std::any_of(found.begin(), found.end(),
+                                   [&](std::uint32_t f) { return Word(f) == word; });
+    if (!given) found.push_back(at(k));
+  }
+  return found;
+}
+
 // ---- Markup ----
 
 std::string EscapeHtml(std::string_view text) {

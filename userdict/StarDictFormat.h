@@ -45,6 +45,9 @@ class TWordList {
   const unsigned char* Tail(std::size_t i) const;
   // The numbers, in the file's order, of the words equal to word in StarDict's order.
   std::vector<std::uint32_t> Find(std::string_view word) const;
+  // The numbers of at most limit words that begin with prefix in StarDict's order, in look-up
+  // order; a word written the same as one already given is left out.
+  std::vector<std::uint32_t> FindStarting(std::string_view prefix, std::size_t limit) const;
 
  private:
   std::string bytes_;

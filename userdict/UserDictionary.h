@@ -4,6 +4,7 @@
 // Opening reads only what look-ups need; articles and resources are read on demand. The
 // user's files are never written. Text comes out as UTF-8 whatever the file's encoding.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -49,6 +50,16 @@ class TUserDictionary {
   // The articles of a word, matched as the file says (its case sensitivity and stripped
   // keys; StarDict's case-folded order and .syn); empty when the word is not there.
   virtual std::vector<TArticle> Articles(std::string_view word) const = 0;
+  // At most limit headwords, as the file writes them, whose look-up form begins with that of
+  // prefix (matched as Articles matches a word), in the order of the file's keys; each
+  // headword once. Offered while the user types. A reader that cannot list its keys offers
+  // none.
+  virtual std::vector<std::string> HeadwordsStarting(std::string_view prefix,
+                                                     std::size_t limit) const {
+    (void)prefix;
+    (void)limit;
+    return {};
+  }
   // A resource named as an article names it ("img/a.png", "\\a.png", "/a.png", URL-encoded
   // or not); nullopt when the dictionary has none of that name.
   virtual std::optional<std::string> Resource(std::string_view name) const = 0;
