@@ -34,6 +34,25 @@ move position 100 ppt 0 ppt, move left 400 px, move down 40 px
 """
 
 
+# Holds a keyboard of Mutter's remote-desktop interface until its standard input closes.
+REMOTE_KEYBOARD = '''
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+def call(path, interface, method, args=None, reply=None):
+    return bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, "org.gnome.Mutter." + interface,
+                         method, args, GLib.VariantType(reply) if reply else None, 0, 10000, None)
+session = call("/org/gnome/Mutter/RemoteDesktop", "RemoteDesktop", "CreateSession", None,
+               "(o)").unpack()[0]
+call(session, "RemoteDesktop.Session", "Start")
+for pressed in (True, False):  # Shift, which selects nothing
+    call(session, "RemoteDesktop.Session", "NotifyKeyboardKeycode",
+         GLib.Variant("(ub)", (42, pressed)))
+print("ready", flush=True)
+sys.stdin.read()
+'''
+
+
 class Skip(Exception):
     pass
 
@@ -224,6 +243,14 @@ class Session:
         self.env["XAUTHORITY"] = argv[argv.index("-auth") + 1]
         self.env["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.env["XDG_SESSION_TYPE"] = "wayland"
+        # Headless, its seat has no keyboard, and without one no program may set a selection:
+        # a remote-desktop session lends it one for as long as the session lasts.
+        self.keyboard = self.start(["/usr/bin/python3", "-c", REMOTE_KEYBOARD],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        ready, _, _ = select.select([self.keyboard.stdout], [], [], TIMEOUT)
+        if not ready or self.keyboard.stdout.readline().strip() != b"ready":
+            raise Failure("no keyboard for mutter: %s" % self.keyboard.stderr.read1().decode())
 
     def session_bus(self):
         path = os.path.join(self.runtime, "bus")
@@ -362,7 +389,7 @@ def popup_page(folder):
 def select_word(s, reader, word):
     """A native program selects word; returns the steady clock's milliseconds just before."""
     started = time.monotonic() * 1000.0
-    if s.compositor == "sway":
+    if s.compositor != "kwin":
         # wl-copy sets the primary selection as a native program does, without the focus; it
         # goes on serving it from a process of its own, which ends with the compositor.
         status = s.start(["wl-copy", "--primary", word], stdout=subprocess.DEVNULL,
@@ -370,8 +397,8 @@ def select_word(s, reader, word):
         if status != 0:
             raise Failure("wl-copy failed with %d" % status)
     else:
-        # The reader, which has the focus, selects it (KWin and Mutter let only the focused
-        # client set it, and wl-copy has none).
+        # The reader, which has the focus, selects it: KWin takes no primary selection from
+        # wl-copy, which has none.
         reader.select(word)
     return started
 
@@ -445,7 +472,7 @@ def run(s):
     folder = program_folder(s, enabled=False)
     p = Program(s, folder)
     p.wait_painted(None, MAIN_CAPTION, 0, "the second start")
-    if s.compositor != "sway":
+    if s.compositor == "kwin":
         reader.proc.stdin.close()
         s.stop(reader.proc)
         reader = Reader(s)
