@@ -4,7 +4,8 @@ sway, kwin or mutter), started headless by the test with a runtime folder of its
 the program is, by an unprivileged user (sway refuses root). The program starts from
 WAYLAND_DISPLAY alone as a native Wayland client; another native program holds the focus; a word
 it selects opens the popup with the word's entry. Then, with the popup's toggle off, a selection
-opens nothing until `qinghe-dict --lookup-selection` asks for it. The time from the selection to
+opens nothing until `qinghe-dict --lookup-selection` asks for it, and `--selection` hands it
+to the main window. The time from the selection to
 the popup painted is logged; pictures go to the output folder.
 
 A compositor that is not installed or cannot run here is a skip (exit 77), said as such."""
@@ -21,6 +22,7 @@ import tempfile
 import time
 
 from desktop import MAIN_CAPTION, Build, Failure, log, sanitizer_report
+from main_window import headword_of, page_files
 
 TIMEOUT = 30  # generous: the sanitizer build is several times slower
 SKIP = 77
@@ -488,6 +490,13 @@ def run(s):
     shown = p.wait_painted("SelectionPopup", "went", since, "--lookup-selection")
     log("--lookup-selection to popup painted: %.0f ms" % (shown["t"] - started))
     p.check_alive("--lookup-selection")
+    # --selection reads it too, for the main window.
+    status, out, err = s.run(["./qinghe-dict", "--selection"], cwd=folder)
+    if status != 0:
+        raise Failure("--selection ended with %d: %s%s" % (status, out, err))
+    s.wait("the main window to show went", lambda: p.check_alive("--selection") or (
+        page_files(folder) and headword_of(page_files(folder)[-1][1]) == "went"))
+    log("--selection -> went")
     if os.path.exists(os.path.join(s.reports, "boxes.jsonl")):
         with open(os.path.join(s.reports, "boxes.jsonl"), encoding="utf-8") as f:
             raise Failure("a box was shown: %s" % f.read())
