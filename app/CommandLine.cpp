@@ -37,6 +37,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         }
       } else if (arg == QLatin1String("--selection")) {
         line.selection = true;
+      } else if (arg == QLatin1String("--lookup-selection")) {
+        line.lookupSelection = true;
       } else {
         line.action = TCommandLine::TAction::Misuse;
         return line;
@@ -45,7 +47,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
       words << arg;
     }
   }
-  if (line.selection && !words.isEmpty() && line.action == TCommandLine::TAction::Start) {
+  const int texts = (line.selection ? 1 : 0) + (line.lookupSelection ? 1 : 0) + (words.isEmpty() ? 0 : 1);
+  if (texts > 1 && line.action == TCommandLine::TAction::Start) {
     // Two texts to look up: which one was meant is not ours to guess.
     line.action = TCommandLine::TAction::Misuse;
     return line;
@@ -55,7 +58,7 @@ TCommandLine ParseCommandLine(const QStringList& args) {
 }
 
 QString UsageLine() {
-  return QStringLiteral("usage: qinghe-dict [--selection | WORD...] [--help] [--version]\n");
+  return QStringLiteral("usage: qinghe-dict [--selection | --lookup-selection | WORD...] [--help] [--version]\n");
 }
 
 QString HelpText() {
@@ -64,12 +67,15 @@ QString HelpText() {
                            "青禾英语词典: an offline English-Chinese and Chinese-English "
                            "dictionary.\n"
                            "\n"
-                           "  WORD...      look the words up (joined by one space), as if typed "
-                           "into the search box\n"
-                           "  --selection  look up the text selected in another program (the "
-                           "X11 primary selection)\n"
-                           "  --help       print this help and exit\n"
-                           "  --version    print the version and exit\n"
+                           "  WORD...             look the words up (joined by one space), as if "
+                           "typed into the search box\n"
+                           "  --selection         look up the text selected in another program "
+                           "(the primary selection)\n"
+                           "  --lookup-selection  show the text selected in another program in "
+                           "the selection popup\n"
+                           "                      (for a key of the desktop's own)\n"
+                           "  --help              print this help and exit\n"
+                           "  --version           print the version and exit\n"
                            "\n"
                            "When the dictionary already runs in this session, its window is "
                            "brought to the front and\n"

@@ -17,7 +17,8 @@ struct TCommandLine {
   };
   TAction action = TAction::Start;
   QString text;            // the words handed in, joined by one space
-  bool selection = false;  // look up the primary selection
+  bool selection = false;  // look up the primary selection in the main window
+  bool lookupSelection = false;  // look up the primary selection in the selection popup
 };
 
 // args without the program name. "--" ends the options, so a word may begin with "-".

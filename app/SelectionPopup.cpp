@@ -47,6 +47,8 @@ const QSize kPopupSize(380, 280);
 const QPoint kOffset(14, 18);
 // A hand holds a click down longer than this; a program's instant click can slip between looks.
 constexpr int kClickPollMs = 30;
+// The popup's application id on Wayland, for the compositor's rules.
+constexpr char kWaylandAppId[] = "qinghe-dict-popup";
 // Room for the text looked up beside the buttons, in pixels.
 constexpr int kLabelWidth = 190;
 
@@ -169,13 +171,39 @@ void TSelectionPopup::SelectionChanged(const QString& selection) {
   if (text) ShowFor(*text, QCursor::pos());
 }
 
+void TSelectionPopup::SelectionAsked(const QString& selection) {
+  if (const std::optional<QString> text = SelectionTextToLookUp(selection)) {
+    ShowFor(*text, QCursor::pos());
+    return;
+  }
+  ShowLookedUp(QString());
+  title_.clear();
+  recording_.reset();
+  Say(QStringLiteral("没有选中可查的文字"));
+  Present(QCursor::pos());
+}
+
 void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
   Show(text);
+  Present(near);
+}
+
+void TSelectionPopup::Present(const QPoint& near) {
   if (!isVisible()) Place(near);
   entered_ = false;
   // Shown without the focus; it may take it once the pointer has been over it.
   if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-  show();
+  if (!isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // A Wayland window can neither choose its place nor refuse the focus: the compositor
+    // decides both. Under an application id of its own (Qt gives the one of the moment to a
+    // window as it is shown) the user's rules can pick the popup out: no focus, a corner.
+    const QString own = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QLatin1String(kWaylandAppId));
+    show();
+    QGuiApplication::setDesktopFileName(own);
+  } else {
+    show();
+  }
   raise();
 }
 

@@ -63,6 +63,9 @@ class TSelectionPopup : public QFrame {
   // The handler of a change of the primary selection: looks the selection up and shows the
   // popup near the pointer, when it reads like something to look up.
   void SelectionChanged(const QString& selection);
+  // The selection a key asked for: looked up as a changed one is, but even when it is the
+  // same again; with nothing to look up the popup says so.
+  void SelectionAsked(const QString& selection);
   // Looks text up and shows the popup near point (global coordinates).
   void ShowFor(const QString& text, const QPoint& near);
 
@@ -102,6 +105,7 @@ class TSelectionPopup : public QFrame {
   void ShowLookedUp(const QString& text);
   void SetLabel(const QString& line);
   void Place(const QPoint& near);
+  void Present(const QPoint& near);
   void Say(const QString& line);
   void Speak();
   void WatchClicksOutside();

@@ -13,6 +13,7 @@
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
 #include "ui/PageZoom.h"
+#include "ui/SelectionWatch.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ void Tflexora::BuildSelectionTool() {
     ToolButton6->setChecked(
         QSettings(services_.settingsFile, QSettings::IniFormat).value(kPopupKey, false).toBool());
   }
-  // A selection made inside the program itself is the user's own, not one to look up.
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-    connect(clipboard, &QClipboard::selectionChanged, this, [this, clipboard] {
-      if (ToolButton6->isChecked() && !clipboard->ownsSelection()) {
-        SelectionChanged(clipboard->text(QClipboard::Selection));
-      }
-    });
-  }
+  if (services_.selection == nullptr) return;
+  connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
+    // A selection made inside the program itself is the user's own, not one to look up.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (ToolButton6->isChecked() && (clipboard == nullptr || !clipboard->ownsSelection())) {
+      SelectionChanged(text);
+    }
+  });
 }
 
 void Tflexora::ToolButton6Click() {
@@ -52,6 +53,17 @@ void Tflexora::ToolButton6Click() {
 
 void Tflexora::SelectionChanged(const QString& selection) {
   if (!ToolButton6->isChecked()) return;
+  MakePopup().SelectionChanged(selection);
+}
+
+void Tflexora::LookUpSelection() {
+  if (services_.selection == nullptr) return;
+  services_.selection->Read([window = QPointer<Tflexora>(this)](const QString& text) {
+    if (window) window->MakePopup().SelectionAsked(text);
+  });
+}
+
+app::TSelectionPopup& Tflexora::MakePopup() {
   if (!popup_) {
     popup_ = std::make_unique<app::TSelectionPopup>(
         services_, errors_, [this](const QString& text) { LookUpHandedIn(text); });
@@ -71,5 +83,5 @@ void Tflexora::SelectionChanged(const QString& selection) {
     ui::AddZoomKeys(*popup_, *PageZoom);
     ui::NameControls(*popup_);
   }
-  popup_->SelectionChanged(selection);
+  return *popup_;
 }

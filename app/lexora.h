@@ -51,6 +51,7 @@ class TGroupBox;
 class TLabel;
 class TPageZoom;
 class IPageFetcher;
+class TSelectionWatch;
 }  // namespace ui
 namespace app {
 class TSuggestionList;
@@ -100,6 +101,9 @@ struct TServices {
       openDictionary;
   // The file dialogs of the dictionary manager.
   ui::IFileChooser* files = nullptr;
+  // The primary selection of the whole session, for the selection popup; null: only what the
+  // tests hand to SelectionChanged.
+  ui::TSelectionWatch* selection = nullptr;
   // Makes the frame for MDict articles (ui::LoadArticleView); null: they go into the entry
   // page like the others.
   std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>
@@ -182,6 +186,9 @@ class Tflexora : public QWidget {
   // primary selection made by another program. The popup exists once it was first needed.
   void ToolButton6Click();
   void SelectionChanged(const QString& selection);
+  // Asked for by a key (--lookup-selection): the selection of now in the popup, whether or
+  // not the toggle is on.
+  void LookUpSelection();
   app::TSelectionPopup* Popup() const { return popup_.get(); }
   // Every way in from outside (a second start, the session bus, the selection popup) looks up
   // through here: brings the window up and sets Edit1 as if the text were typed, read as a
@@ -237,6 +244,7 @@ class Tflexora : public QWidget {
   // saved as; empty when neither is saved.
   QString SavedKey() const;
   void BuildSelectionTool();
+  app::TSelectionPopup& MakePopup();
   void SetUpShelf();
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).

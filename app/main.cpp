@@ -1,9 +1,11 @@
 // Program entry: the platform services, then the start-up sequence.
 
 #include <QApplication>
-#include <QClipboard>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/StartNumber.h"
@@ -18,6 +20,7 @@
 #include "ui/QtClipboard.h"
 #include "ui/QtSoundPlayer.h"
 #include "ui/QtSpeech.h"
+#include "ui/SelectionWatch.h"
 #include "ui/SessionBus.h"
 #include "ui/ViewFocus.h"
 #include "ui/WebBrowser.h"
@@ -34,6 +37,25 @@ namespace {
 
 // A running window that does not answer within this is left alone; this start opens its own.
 constexpr int kHandOverTimeoutMs = 3000;
+
+// What another program holds selected, read at once; empty after this without an answer.
+constexpr int kSelectionReadMs = 2000;
+
+QString ReadSelectionNow(ui::TSelectionWatch& watch) {
+  QString text;
+  QEventLoop loop;
+  bool done = false;
+  watch.Read([&](const QString& selected) {
+    text = selected;
+    done = true;
+    loop.quit();
+  });
+  if (!done) {
+    QTimer::singleShot(kSelectionReadMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return text;
+}
 
 void Print(std::FILE* to, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
@@ -66,17 +88,24 @@ int main(int argc, char** argv) {
 #endif
   ui::KeepFreedMemory();
   ui::KeepFromStartingABus();
+  // A native Wayland window in a Wayland session, X11 elsewhere; each falls back on the other.
+  const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+  const QByteArray platforms = ui::PreferredPlatforms(
+      qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"));
+  if (!platforms.isEmpty()) qputenv("QT_QPA_PLATFORM", platforms);
   // Qt sees no argument: every word is the user's text, even one Qt would take for its own.
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  // Programs started from here (a browser, the help) choose for themselves.
+  if (!platformChosen) qunsetenv("QT_QPA_PLATFORM");
 
-  const QString text = line.selection
-                           ? QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed()
-                           : line.text;
+  const std::unique_ptr<ui::TSelectionWatch> selection = ui::WatchSelection();
+  const QString text = line.selection ? ReadSelectionNow(*selection).trimmed() : line.text;
   // One window per session: a running one takes the text and this process ends.
   ui::TApplicationObject busObject;
   if (ui::ClaimSessionName(busObject) == ui::TBusClaim::Taken &&
-      ui::HandToRunning(text, kHandOverTimeoutMs)) {
+      (line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
+                            : ui::HandToRunning(text, kHandOverTimeoutMs))) {
     return 0;
   }
 
@@ -111,6 +140,7 @@ int main(int argc, char** argv) {
   services.cacheFolder = places.cacheFolder;
   services.files = &files;
   services.articleViews = ui::LoadArticleView;
+  services.selection = selection.get();
 
   // Light or dark as the desktop is, before the first window is built.
   ui::TPortalColorScheme colorScheme;
@@ -119,8 +149,10 @@ int main(int argc, char** argv) {
   ui::InstallViewFocusFilters(application);
   const int result = app::Run(application, services, [&](Tflexora& window) {
     busObject.SetHandlers({[&window] { window.BringToFront(); },
-                           [&window](const QString& words) { window.LookUpHandedIn(words); }});
+                           [&window](const QString& words) { window.LookUpHandedIn(words); },
+                           [&window] { window.LookUpSelection(); }});
     if (!text.isEmpty()) window.LookUpHandedIn(text);
+    if (line.lookupSelection) window.LookUpSelection();
   });
   // The window is gone: a call still on its way is only kept, never handed to it.
   busObject.SetHandlers({});

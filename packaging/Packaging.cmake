@@ -104,7 +104,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${QINGHE_SITE_HOST}/")
 # The libraries come from dpkg-shlibdeps; fonts and plugins are loaded at run time, so they
 # are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+# qt6-wayland: the native window of a Wayland session (without it the program needs XWayland).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fcitx5-frontend-qt6, qt6-speech-speechd-plugin | qt6-speech-flite-plugin")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin")

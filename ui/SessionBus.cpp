@@ -19,6 +19,7 @@ constexpr char kInterface[] = "org.freedesktop.Application";
 constexpr char kUriScheme[] = "qinghe-dict";
 constexpr int kClaimTimeoutMs = 3000;
 
+constexpr char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 // An address with no transport: libdbus fails on it at once, and never autolaunches a bus for
 // a process that has an address of any kind other than "autolaunch:".
@@ -37,7 +38,7 @@ QVariantMap PlatformData() {
   QVariantMap data;
   const QByteArray startup = qgetenv("DESKTOP_STARTUP_ID");
   if (!startup.isEmpty()) data.insert(QStringLiteral("desktop-startup-id"), QString(startup));
-  const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+  const QByteArray token = qgetenv(kTokenVariable);
   if (!token.isEmpty()) data.insert(QStringLiteral("activation-token"), QString(token));
   return data;
 }
@@ -46,54 +47,71 @@ QVariantMap PlatformData() {
 
 void TApplicationObject::SetHandlers(THandlers handlers) {
   handlers_ = std::move(handlers);
-  if (pendingActivate_ || pendingText_) {
-    const std::optional<QString> text = std::exchange(pendingText_, std::nullopt);
+  if (pendingActivate_ || pendingText_ || pendingSelection_) {
+    TCall call{std::exchange(pendingText_, std::nullopt), std::exchange(pendingSelection_, false),
+               std::exchange(pendingToken_, {})};
     pendingActivate_ = false;
-    Deliver(text);
+    Deliver(call);
   }
 }
 
-void TApplicationObject::Deliver(const std::optional<QString>& text) {
+void TApplicationObject::Deliver(const TCall& call) {
   if (!handlers_.activate) {
     pendingActivate_ = true;
-    if (text) pendingText_ = text;
+    if (call.text) pendingText_ = call.text;
+    pendingSelection_ = pendingSelection_ || call.selection;
+    if (!call.token.isEmpty()) pendingToken_ = call.token;
     return;
   }
-  if (text && !text->isEmpty()) {
-    handlers_.lookUp(*text);
-  } else {
+  // Qt's Wayland window takes the token from here when it asks to be activated, and uses it
+  // once; without one the compositor may refuse to raise a window nobody clicked.
+  if (!call.token.isEmpty()) qputenv(kTokenVariable, call.token);
+  if (call.text && !call.text->isEmpty()) {
+    handlers_.lookUp(*call.text);
+  } else if (!call.selection) {
     handlers_.activate();
+  }
+  if (call.selection) {
+    // Nothing of the window is raised for it: the popup comes up without the focus.
+    qunsetenv(kTokenVariable);
+    if (handlers_.lookUpSelection) handlers_.lookUpSelection();
   }
 }
 
-void TApplicationObject::DeliverAfterReply(const std::optional<QString>& text) {
+void TApplicationObject::DeliverAfterReply(TCall call, const QVariantMap& platformData) {
+  call.token = platformData.value(QStringLiteral("activation-token")).toString().toUtf8();
   // A call from the bus is answered first: a look-up may show an error box, and a caller kept
   // waiting past its time-out would open a window of its own.
   if (calledFromDBus()) {
     QMetaObject::invokeMethod(
-        this, [this, text] { Deliver(text); }, Qt::QueuedConnection);
+        this, [this, call] { Deliver(call); }, Qt::QueuedConnection);
   } else {
-    Deliver(text);
+    Deliver(call);
   }
 }
 
-void TApplicationObject::Activate(const QVariantMap&) { DeliverAfterReply(std::nullopt); }
+void TApplicationObject::Activate(const QVariantMap& platformData) {
+  DeliverAfterReply({}, platformData);
+}
 
-void TApplicationObject::Open(const QStringList& uris, const QVariantMap&) {
-  if (uris.isEmpty()) DeliverAfterReply(std::nullopt);
-  for (const QString& uri : uris) DeliverAfterReply(TextOfUri(uri));
+void TApplicationObject::Open(const QStringList& uris, const QVariantMap& platformData) {
+  if (uris.isEmpty()) DeliverAfterReply({}, platformData);
+  for (const QString& uri : uris) DeliverAfterReply({TextOfUri(uri), false, {}}, platformData);
 }
 
 void TApplicationObject::ActivateAction(const QString& name, const QVariantList& parameter,
-                                        const QVariantMap&) {
+                                        const QVariantMap& platformData) {
   if (name == QLatin1String("activate") && parameter.isEmpty()) {
-    DeliverAfterReply(std::nullopt);
+    DeliverAfterReply({}, platformData);
   } else if (name == QLatin1String("lookup") && parameter.size() == 1 &&
              parameter.front().metaType() == QMetaType::fromType<QString>()) {
-    DeliverAfterReply(parameter.front().toString());
+    DeliverAfterReply({parameter.front().toString(), false, {}}, platformData);
+  } else if (name == QLatin1String("lookup-selection") && parameter.isEmpty()) {
+    DeliverAfterReply({std::nullopt, true, {}}, platformData);
   } else if (calledFromDBus()) {
-    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown action or parameter: ") + name +
-                                                QStringLiteral(" (lookup takes one string)"));
+    sendErrorReply(QDBusError::InvalidArgs,
+                   QStringLiteral("unknown action or parameter: ") + name +
+                       QStringLiteral(" (lookup takes one string, lookup-selection none)"));
   }
 }
 
@@ -139,6 +157,18 @@ bool HandToRunning(const QString& text, int timeoutMs) {
   } else {
     call << QStringLiteral("lookup") << QVariantList{QVariant(text)} << PlatformData();
   }
+  const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool HandSelectionToRunning(int timeoutMs) {
+  if (!SessionBusKnown()) return false;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QLatin1String(kBusName), QLatin1String(kBusPath), QLatin1String(kInterface),
+      QStringLiteral("ActivateAction"));
+  call << QStringLiteral("lookup-selection") << QVariantList() << PlatformData();
   const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;
 }

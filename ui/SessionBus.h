@@ -2,7 +2,7 @@
 
 // The program's place on the D-Bus session bus: one running window per user session, reached
 // through the freedesktop org.freedesktop.Application interface (Activate, Open,
-// ActivateAction with the action "lookup"). No bus, or a bus that does not answer, is not an
+// ActivateAction with the actions "lookup" and "lookup-selection"). No bus, or a bus that does not answer, is not an
 // error: the program then runs on its own.
 
 #include <QDBusContext>
@@ -30,6 +30,8 @@ class TApplicationObject : public QObject, protected QDBusContext {
   struct THandlers {
     std::function<void()> activate;
     std::function<void(const QString&)> lookUp;
+    // Looks up the text selected now, in any program, in the selection popup.
+    std::function<void()> lookUpSelection;
   };
   using QObject::QObject;
   void SetHandlers(THandlers handlers);
@@ -38,17 +40,27 @@ class TApplicationObject : public QObject, protected QDBusContext {
   void Activate(const QVariantMap& platformData);
   // Each URI's text (qinghe-dict:apple, or any text) is looked up in turn; the last one stays.
   void Open(const QStringList& uris, const QVariantMap& platformData);
-  // "lookup" with one string parameter looks it up; "activate" brings the window up.
+  // "lookup" with one string parameter looks it up; "lookup-selection" without one looks up
+  // the primary selection; "activate" brings the window up. A caller's XDG activation token
+  // (platform data "activation-token") lets the window be raised and focused on Wayland.
   void ActivateAction(const QString& name, const QVariantList& parameter,
                       const QVariantMap& platformData);
 
  private:
-  void Deliver(const std::optional<QString>& text);
-  void DeliverAfterReply(const std::optional<QString>& text);
+  // A call: to come to the front (nothing), to look a text up, or the selection (selection).
+  struct TCall {
+    std::optional<QString> text;
+    bool selection = false;
+    QByteArray token;  // the caller's XDG activation token
+  };
+  void Deliver(const TCall& call);
+  void DeliverAfterReply(TCall call, const QVariantMap& platformData);
 
   THandlers handlers_;
   bool pendingActivate_ = false;
+  bool pendingSelection_ = false;
   std::optional<QString> pendingText_;
+  QByteArray pendingToken_;
 };
 
 enum class TBusClaim {
@@ -69,6 +81,9 @@ TBusClaim ClaimSessionName(TApplicationObject& object);
 // Asks the process that owns kBusName to look text up (or, with empty text, to come to the
 // front). True when it answered in time.
 bool HandToRunning(const QString& text, int timeoutMs);
+// Asks the process that owns kBusName to look up the primary selection in its popup. True when
+// it answered in time.
+bool HandSelectionToRunning(int timeoutMs);
 
 // The text the Open method looks up for one URI.
 QString TextOfUri(const QString& uri);

@@ -45,6 +45,8 @@ TEST(CommandLineTest, ArgumentsTable) {
       {{"--", "-session", "x"}, Action::Start, "-session x", false},
       {{"-session"}, Action::Misuse, "", false},
       {{"--selection", "apple"}, Action::Misuse, "", true},
+      {{"--lookup-selection", "apple"}, Action::Misuse, "", false},
+      {{"--lookup-selection", "--selection"}, Action::Misuse, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
@@ -55,8 +57,14 @@ TEST(CommandLineTest, ArgumentsTable) {
     }
     if (c.action == Action::Start) {
       EXPECT_EQ(line.selection, c.selection);
+      EXPECT_FALSE(line.lookupSelection);
     }
   }
+  const app::TCommandLine popup = app::ParseCommandLine({"--lookup-selection"});
+  EXPECT_EQ(popup.action, Action::Start);
+  EXPECT_TRUE(popup.lookupSelection);
+  EXPECT_FALSE(popup.selection);
+  EXPECT_TRUE(popup.text.isEmpty());
 }
 
 TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
@@ -64,15 +72,29 @@ TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
   EXPECT_TRUE(app::UsageLine().endsWith(QLatin1Char('\n')));
   EXPECT_TRUE(app::HelpText().startsWith(app::UsageLine()));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--selection")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-selection")));
   EXPECT_TRUE(app::VersionText().startsWith(QLatin1String("qinghe-dict ")));
 }
 
 // The bus object's calls, made directly as the bus would make them.
 struct Calls {
   int activations = 0;
+  int selections = 0;
   QStringList looked;
+  QByteArrayList tokens;  // XDG_ACTIVATION_TOKEN as each call found it
   ui::TApplicationObject::THandlers Handlers() {
-    return {[this] { ++activations; }, [this](const QString& t) { looked << t; }};
+    return {[this] {
+              ++activations;
+              tokens << qgetenv("XDG_ACTIVATION_TOKEN");
+            },
+            [this](const QString& t) {
+              looked << t;
+              tokens << qgetenv("XDG_ACTIVATION_TOKEN");
+            },
+            [this] {
+              ++selections;
+              tokens << qgetenv("XDG_ACTIVATION_TOKEN");
+            }};
   }
 };
 
@@ -90,6 +112,34 @@ TEST(ApplicationObjectTest, MethodsReachTheHandlers) {
   object.ActivateAction(QStringLiteral("quit"), {}, {});
   EXPECT_EQ(calls.activations, 2);
   EXPECT_EQ(calls.looked, (QStringList{"bank", "ice cream", "学生"}));
+  object.ActivateAction(QStringLiteral("lookup-selection"), {}, {});
+  object.ActivateAction(QStringLiteral("lookup-selection"), {QStringLiteral("x")}, {});
+  EXPECT_EQ(calls.selections, 1);
+  EXPECT_EQ(calls.activations, 2);
+}
+
+TEST(ApplicationObjectTest, TheCallersActivationTokenIsSetForTheWindowNotForThePopup) {
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+  ui::TApplicationObject object;
+  Calls calls;
+  object.SetHandlers(calls.Handlers());
+  const QVariantMap data{{QStringLiteral("activation-token"), QStringLiteral("t1")}};
+  object.Activate(data);
+  qunsetenv("XDG_ACTIVATION_TOKEN");  // Qt takes it as it activates the window
+  object.ActivateAction(QStringLiteral("lookup"), {QStringLiteral("bank")},
+                        {{QStringLiteral("activation-token"), QStringLiteral("t2")}});
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+  object.ActivateAction(QStringLiteral("lookup-selection"), {}, data);
+  object.Activate({});
+  EXPECT_EQ(calls.tokens, (QByteArrayList{"t1", "t2", "", ""}));
+
+  // Kept with a call that waits for the window.
+  ui::TApplicationObject early;
+  early.ActivateAction(QStringLiteral("lookup"), {QStringLiteral("dog")}, data);
+  Calls later;
+  early.SetHandlers(later.Handlers());
+  EXPECT_EQ(later.tokens, QByteArrayList{"t1"});
+  qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 TEST(ApplicationObjectTest, CallsBeforeTheWindowExistsWaitForIt) {
@@ -107,6 +157,14 @@ TEST(ApplicationObjectTest, CallsBeforeTheWindowExistsWaitForIt) {
   bare.SetHandlers(later.Handlers());
   EXPECT_EQ(later.activations, 1);
   EXPECT_TRUE(later.looked.isEmpty());
+
+  // The selection asked for before the window exists is shown once it does, and raises nothing.
+  ui::TApplicationObject key;
+  key.ActivateAction(QStringLiteral("lookup-selection"), {}, {});
+  Calls popup;
+  key.SetHandlers(popup.Handlers());
+  EXPECT_EQ(popup.selections, 1);
+  EXPECT_EQ(popup.activations, 0);
 }
 
 // The environment variables a test changes, put back as they were.

@@ -58,7 +58,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
-for lib in libqt6widgets6 libqt6texttospeech6 libsqlcipher0 libc6; do
+for lib in libqt6widgets6 libqt6texttospeech6 libsqlcipher0 libc6 qt6-wayland libwayland-client0; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"
 done
 [[ $recommends == *fcitx5-frontend-qt6* ]] || fail "Recommends lacks fcitx5-frontend-qt6"
