@@ -12,6 +12,10 @@
 #include "ui/Gbk.h"
 
 void Tflexora::showxx(const std::string& statement, int mode) {
+  showxx(search::WrittenStatement(statement), mode);
+}
+
+void Tflexora::showxx(const search::TSearchStatement& statement, int mode) {
   TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
   // The same rows in the same order, through the store's indexes where it has them. Every
   // row is read before the list is touched, so a failing read leaves it as it was.

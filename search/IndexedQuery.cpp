@@ -20,13 +20,6 @@
 namespace search {
 namespace {
 
-constexpr std::string_view kStartHead = "SELECT * FROM enci where title like '";
-constexpr std::string_view kStartTail = "%' order by id asc limit ";
-constexpr std::string_view kEndHead = "select * from enci where title like '%";
-constexpr std::string_view kEndTail = "' order by id asc  limit ";
-constexpr std::string_view kFuzzyHead = "select * from enci where title like '%";
-constexpr std::string_view kFuzzyTail = "%' order by id asc limit  ";
-
 // At most this many case variants of a literal are looked up; the like checks the rest.
 constexpr std::size_t kMaxVariedLetters = 4;
 
@@ -52,37 +45,11 @@ constexpr std::size_t kKeptRowsPerLookUp = 8;
 // Word starts of at most this many characters may be read as a run of ids.
 constexpr std::size_t kMaxCharsById = 3;
 
+// What a word start, word end or fuzzy search asks for.
 struct TWritten {
   std::string text;   // the search text, unquoted
-  std::string limit;  // decimal digits
+  std::size_t limit;  // rows at most
 };
-
-// head + literal inside + tail + limit, with every quote of the inside doubled (so that the
-// literal ends where the tail begins) and no NUL (which would end the statement early).
-std::optional<TWritten> Split(std::string_view statement, std::string_view head,
-                              std::string_view tail) {
-  if (statement.substr(0, head.size()) != head) return std::nullopt;
-  const std::size_t at = statement.rfind(tail);
-  if (at == std::string_view::npos || at < head.size()) return std::nullopt;
-  const std::string_view limit = statement.substr(at + tail.size());
-  if (limit.empty() || limit.size() > 9) return std::nullopt;
-  for (const char c : limit) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  const std::string_view inside = statement.substr(head.size(), at - head.size());
-  TWritten w;
-  w.limit = std::string(limit);
-  for (std::size_t i = 0; i < inside.size(); ++i) {
-    const char c = inside[i];
-    if (c == '\0') return std::nullopt;
-    if (c == '\'') {
-      if (i + 1 == inside.size() || inside[i + 1] != '\'') return std::nullopt;
-      ++i;
-    }
-    w.text += c;
-  }
-  return w;
-}
 
 // One character of a like pattern as the GBK like reads it: a wildcard, or a literal of one
 // or two bytes.
@@ -210,7 +177,7 @@ std::string StartTail(const TWritten& w) {
   return std::string(" AND title like ")
       .append(Quoted(w.text + "%"))
       .append(" order by id asc limit ")
-      .append(w.limit);
+      .append(std::to_string(w.limit));
 }
 
 std::string WordStart(const TWritten& w, const TStartPrefix& prefix, const TIndexForm& form) {
@@ -333,7 +300,7 @@ std::string WordEnd(const TWritten& w, const TIndexForm& form) {
       .append(") AND title like ")
       .append(Quoted(std::string("%").append(w.text)))
       .append(" order by id asc  limit ")
-      .append(w.limit);
+      .append(std::to_string(w.limit));
 }
 
 // How many reversed titles begin with one of the end's variants, counted up to cap for each.
@@ -436,7 +403,7 @@ std::optional<std::vector<TFoundRow>> WordEndFromTitles(TSQLiteDatabase& db, con
                                                         std::vector<TFoundRow> rows = {}) {
   const std::vector<std::string> variants = EndVariants(w);
   if (variants.empty()) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const auto limit = w.limit;
   // Every candidate is read here, where the scan stops at its limit: with a small limit and
   // many candidates the scan is sooner. On the full dictionary a limit of 10000 is quicker
   // here for every two-letter end (up to 46000 candidates), by 1.4 to 18 times.
@@ -654,7 +621,7 @@ std::optional<std::vector<TFoundRow>> FuzzyFromTrigrams(TSQLiteDatabase& db, con
   const std::string pattern = std::string("%").append(w.text).append("%");
   const std::vector<std::string> grams = PatternGrams(pattern, 3);
   if (grams.empty()) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const auto limit = w.limit;
   auto lists = GramLists(db, "enci_trigrams", grams);
   // A trigram that no headword holds: nothing matches.
   if (!lists) return std::vector<TFoundRow>{};
@@ -696,7 +663,7 @@ std::optional<std::vector<TFoundRow>> FuzzyFromBigrams(TSQLiteDatabase& db, cons
   const std::string pattern = std::string("%").append(w.text).append("%");
   const std::vector<std::string> grams = PatternGrams(pattern, 2);
   if (grams.empty() || !PatternGrams(pattern, 3).empty()) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const auto limit = w.limit;
   auto lists = GramLists(db, "enci_bigrams", grams);
   // A pair that no headword holds: nothing matches.
   if (!lists) return std::vector<TFoundRow>{};
@@ -720,7 +687,7 @@ std::optional<std::vector<TFoundRow>> FuzzyFromPairs(TSQLiteDatabase& db, const 
   const std::string pattern = std::string("%").append(w.text).append("%");
   const std::vector<std::string> grams = PatternGrams(pattern, 2);
   if (grams.empty() || !PatternGrams(pattern, 3).empty()) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const auto limit = w.limit;
   const std::vector<std::string> packed = PackedLists(db, "enci_pairs", "gram", grams);
   // A pair that no headword holds: nothing matches.
   if (packed.size() < grams.size()) return std::vector<TFoundRow>{};
@@ -778,7 +745,7 @@ std::optional<std::vector<TFoundRow>> WordEndFromEnds(TSQLiteDatabase& db, const
   const std::vector<std::string> packed = PackedLists(db, "enci_ends", "ending", {key});
   if (packed.empty()) return std::nullopt;
   const store::TPackedRows list(packed.front());
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const auto limit = w.limit;
   const std::string pattern = std::string("%").append(w.text);
   // A text of one-byte characters without wildcards that is all of its key matches exactly the
   // titles kept under it: they end with its characters. (Double-byte characters could share
@@ -821,7 +788,7 @@ std::string StartKeyOf(const TWritten& w) {
 std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const TWritten& w) {
   const TStartPrefix prefix = StartPrefix(w);
   if (prefix.chars == 0) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(std::stoll(w.limit));
+  const auto limit = w.limit;
   const std::string pattern = w.text + "%";
   std::vector<TFoundRow> rows;
   if (limit == 0) return rows;
@@ -908,59 +875,77 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   return form;
 }
 
-std::string IndexedStatement(std::string_view statement, const TIndexForm& form) {
+namespace {
+
+// The longest limit a search is read through the indexes with; beyond it (never asked by the
+// program) the statement runs as written.
+constexpr std::size_t kMaxIndexedLimit = 999999999;
+
+// What search asks for, when it is of mode and the indexes can serve it: a text without NUL
+// (which ends a statement early) and a limit.
+std::optional<TWritten> Asked(const TSearchStatement& search, TQuickMode mode) {
+  if (search.mode != mode || !search.limit || *search.limit > kMaxIndexedLimit ||
+      search.text.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  return TWritten{search.text, *search.limit};
+}
+
+}  // namespace
+
+std::string IndexedStatement(const TSearchStatement& search, const TIndexForm& form) {
   std::string indexed;
-  if (const auto start = Split(statement, kStartHead, kStartTail)) {
+  if (const auto start = Asked(search, TQuickMode::WordStart)) {
     indexed = WordStart(*start, StartPrefix(*start), form);
-  } else if (const auto end = Split(statement, kEndHead, kEndTail)) {
+  } else if (const auto end = Asked(search, TQuickMode::WordEnd)) {
     indexed = WordEnd(*end, form);
   }
-  return indexed.empty() ? std::string(statement) : indexed;
+  return indexed.empty() ? search.sql : indexed;
 }
 
 namespace {
 
 // The statement to run for a word start or a word end (the other one empty) on db of form.
-std::string Chosen(TSQLiteDatabase& db, std::string_view statement,
+std::string Chosen(TSQLiteDatabase& db, const std::string& written,
                    const std::optional<TWritten>& start, const std::optional<TWritten>& end,
                    const TIndexForm& form) {
   if (start) {
     const TStartPrefix prefix = StartPrefix(*start);
     std::string indexed = WordStartById(db, *start, prefix, form);
     if (indexed.empty()) indexed = WordStart(*start, prefix, form);
-    return indexed.empty() ? std::string(statement) : indexed;
+    return indexed.empty() ? written : indexed;
   }
   const std::string indexed = WordEnd(*end, form);
-  if (indexed.empty()) return std::string(statement);
+  if (indexed.empty()) return written;
   // The index hands over every candidate, which are then looked up and sorted by id; the
   // written scan goes in id order and stops at its limit. With many candidates the scan
   // stops sooner.
-  const std::int64_t limit = std::stoll(end->limit);
+  const auto limit = static_cast<std::int64_t>(end->limit);
   const auto count =
       db.GetTable(CandidateCount(*end, std::to_string(2 * limit)))->FieldAsInteger(0);
-  return count < 2 * limit ? indexed : std::string(statement);
+  return count < 2 * limit ? indexed : written;
 }
 
 }  // namespace
 
-std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement) {
+std::string IndexedStatement(TSQLiteDatabase& db, const TSearchStatement& search) {
   // Only these two have an index to go through; the others need not read the schema first.
-  if (!Split(statement, kStartHead, kStartTail) && !Split(statement, kEndHead, kEndTail)) {
-    return std::string(statement);
+  if (!Asked(search, TQuickMode::WordStart) && !Asked(search, TQuickMode::WordEnd)) {
+    return search.sql;
   }
-  return IndexedStatement(db, statement, ReadIndexForm(db));
+  return IndexedStatement(db, search, ReadIndexForm(db));
 }
 
-std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
+std::string IndexedStatement(TSQLiteDatabase& db, const TSearchStatement& search,
                              const TIndexForm& form) {
-  const auto start = Split(statement, kStartHead, kStartTail);
-  const auto end = Split(statement, kEndHead, kEndTail);
-  if (!start && !end) return std::string(statement);
-  return Chosen(db, statement, start, end, form);
+  const auto start = Asked(search, TQuickMode::WordStart);
+  const auto end = Asked(search, TQuickMode::WordEnd);
+  if (!start && !end) return search.sql;
+  return Chosen(db, search.sql, start, end, form);
 }
 
-std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement) {
-  if (const auto fuzzy = Split(statement, kFuzzyHead, kFuzzyTail)) {
+std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, const TSearchStatement& search) {
+  if (const auto fuzzy = Asked(search, TQuickMode::Fuzzy)) {
     const TIndexForm form = ReadIndexForm(db);
     if (form.trigrams) {
       if (auto rows = FuzzyFromTrigrams(db, *fuzzy, form.pairs)) return std::move(*rows);
@@ -971,9 +956,9 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
       if (auto rows = FuzzyFromBigrams(db, *fuzzy)) return std::move(*rows);
     }
   }
-  const auto start = Split(statement, kStartHead, kStartTail);
-  const auto end = Split(statement, kEndHead, kEndTail);
-  std::string chosen(statement);
+  const auto start = Asked(search, TQuickMode::WordStart);
+  const auto end = Asked(search, TQuickMode::WordEnd);
+  std::string chosen = search.sql;
   if (start || end) {
     const TIndexForm form = ReadIndexForm(db);
     if (start && form.starts) {
@@ -986,13 +971,30 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement)
       // It gave up with no literal to narrow by, or having seen more candidates than Chosen's
       // count allows: the written scan, without counting them again.
     } else {
-      chosen = Chosen(db, statement, start, end, form);
+      chosen = Chosen(db, search.sql, start, end, form);
       // A rewrite runs only on the writer's form of enci: its rows are the id and the title.
-      if (chosen != statement) return ReadIdsAndTitles(db, chosen);
+      if (chosen != search.sql) return ReadIdsAndTitles(db, chosen);
     }
   }
   const std::unique_ptr<TSQLiteTable> table = db.GetTable(chosen);
   return ReadFoundRows(*table);
+}
+
+std::string IndexedStatement(std::string_view statement, const TIndexForm& form) {
+  return IndexedStatement(DescribeStatement(statement), form);
+}
+
+std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement) {
+  return IndexedStatement(db, DescribeStatement(statement));
+}
+
+std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
+                             const TIndexForm& form) {
+  return IndexedStatement(db, DescribeStatement(statement), form);
+}
+
+std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement) {
+  return FindRows(db, DescribeStatement(statement));
 }
 
 }  // namespace search
