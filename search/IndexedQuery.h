@@ -11,28 +11,11 @@
 
 #include "search/ListFill.h"
 #include "search/Query.h"
+#include "search/StoreForm.h"
 
 class TSQLiteDatabase;
 
 namespace search {
-
-// What a word index offers beyond its table. All false for a store of any other form.
-struct TIndexForm {
-  bool titleIndex = false;          // enci_title over an enci of the writer's form
-  bool firstCharIndex = false;      // enci_first
-  bool reversedTitles = false;      // enci_reversed
-  bool reversedWithTitles = false;  // and it holds the titles too
-  bool trigrams = false;            // enci_trigrams
-  bool prefixSpans = false;         // enci_spans
-  bool suggestions = false;         // enci_suggest, the words offered for a misspelling
-  bool starts = false;              // enci_starts
-  bool bigrams = false;             // enci_bigrams
-  bool ends = false;                // enci_ends, with reversed titles to read on in
-  bool pairs = false;               // enci_pairs
-};
-
-// Reads the store's schema (one small query).
-TIndexForm ReadIndexForm(TSQLiteDatabase& db);
 
 // The statement to run in place of search's written one. Anything this cannot prove
 // equivalent (other modes, a text that starts with a wildcard, a form without the index)
