@@ -276,7 +276,7 @@ void Tflexora::ShowWord(const QString& word) {
   const std::string text = ui::ToGbk(word);
   if (text.empty()) return;
   LookupState.SearchTerm = text;
-  showxx(search::QuickStatement(search::TQuickMode::Exact, text), 2);
+  showxx(search::QuickSearch(search::TQuickMode::Exact, text), 2);
   JoinTrail();
 }
 

@@ -26,6 +26,10 @@ constexpr std::size_t kShortestLimit = 800;
 }  // namespace
 
 void Tflexora::showxx(const std::string& statement, int mode) {
+  showxx(search::WrittenStatement(statement), mode);
+}
+
+void Tflexora::showxx(const search::TSearchStatement& statement, int mode) {
   TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
   // The same rows in the same order, through the store's indexes where it has them. Every
   // row is read before the list is touched, so a failing read leaves it as it was.

@@ -12,7 +12,7 @@ void Tflexora::Edit1Change() {
   const std::string text = search::SearchText(ui::ToGbk(Edit1->text()));
   if (text.empty()) return;
   LookupState.SearchTerm = text;
-  showxx(search::IncrementalStatement(text), 1);
+  showxx(search::IncrementalSearch(text), 1);
 }
 
 void Tflexora::Edit1Click() {
@@ -37,6 +37,6 @@ void Tflexora::Button1Click() {
                                                                 {r3, search::TQuickMode::Fuzzy},
                                                                 {r4, search::TQuickMode::Exact}};
   for (const auto& [button, mode] : modes) {
-    if (button->isChecked()) showxx(search::QuickStatement(mode, text), 2);
+    if (button->isChecked()) showxx(search::QuickSearch(mode, text), 2);
   }
 }

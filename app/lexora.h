@@ -36,6 +36,9 @@ class TMemory;
 class TRecordings;
 class TWordbookForm;
 }  // namespace app
+namespace search {
+struct TSearchStatement;
+}  // namespace search
 namespace shelf {
 class TShelf;
 struct TFound;
@@ -156,6 +159,8 @@ class Tflexora : public QWidget {
   QLabel* SoundStatus = nullptr;
 
   // Result list (ResultList.cpp).
+  void showxx(const search::TSearchStatement& statement, int mode);
+  // A statement handed in as text runs as written (the start-up listing).
   void showxx(const std::string& statement, int mode);
   void showeno(int mode);
   void DBGridEh1CellClick();

@@ -10,43 +10,28 @@
 #include <vector>
 
 #include "search/ListFill.h"
+#include "search/Query.h"
+#include "search/StoreForm.h"
 
 class TSQLiteDatabase;
 
 namespace search {
 
-// What a word index offers beyond its table. All false for a store of any other form.
-struct TIndexForm {
-  bool titleIndex = false;          // enci_title over an enci of the writer's form
-  bool firstCharIndex = false;      // enci_first
-  bool reversedTitles = false;      // enci_reversed
-  bool reversedWithTitles = false;  // and it holds the titles too
-  bool trigrams = false;            // enci_trigrams
-  bool prefixSpans = false;         // enci_spans
-  bool suggestions = false;         // enci_suggest, the words offered for a misspelling
-  bool starts = false;              // enci_starts
-  bool bigrams = false;             // enci_bigrams
-  bool ends = false;                // enci_ends, with reversed titles to read on in
-  bool pairs = false;               // enci_pairs
-};
+// The statement to run in place of search's written one. Anything this cannot prove
+// equivalent (other modes, a text that starts with a wildcard, a form without the index)
+// comes back as written.
+std::string IndexedStatement(const TSearchStatement& search, const TIndexForm& form);
 
-// Reads the store's schema (one small query).
-TIndexForm ReadIndexForm(TSQLiteDatabase& db);
-
-// The statement to run in place of statement. Anything this cannot prove equivalent (other
-// statements, a text that starts with a wildcard, a form without the index) comes back as is.
-std::string IndexedStatement(std::string_view statement, const TIndexForm& form);
-
-// The statement to run on db in place of statement: the store's form read, a short word start
+// The statement to run on db in place of search's: the store's form read, a short word start
 // whose candidates lie in a short run of ids read as that run (no sort), and a word end with
 // so many candidates that the written scan, which stops at its limit, is quicker left as
 // written.
-std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement);
+std::string IndexedStatement(TSQLiteDatabase& db, const TSearchStatement& search);
 // The same on db taken to be of form, which must not claim more than db holds.
-std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
+std::string IndexedStatement(TSQLiteDatabase& db, const TSearchStatement& search,
                              const TIndexForm& form);
 
-// The rows of a list statement of Query.h on db, as ReadFoundRows reads them from the
+// The rows of a search on db, as ReadFoundRows reads them from the
 // statement's own table: the indexed statement's rows; for a word start on a store with
 // enci_starts, the rows of its start read there in id order, or its candidates read from
 // enci_title and put in id order here; for a word end on a store whose
@@ -59,6 +44,13 @@ std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
 // runs are of two characters at most, the rows kept in enci_pairs for every pair of the text
 // that all of them hold (or, on a store with bigrams only, the same through the first ids of
 // each pair's holders), and the scan on from the last of them when they run out.
+std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, const TSearchStatement& search);
+
+// The same for a statement handed in as text, taken as DescribeStatement describes it.
+std::string IndexedStatement(std::string_view statement, const TIndexForm& form);
+std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement);
+std::string IndexedStatement(TSQLiteDatabase& db, std::string_view statement,
+                             const TIndexForm& form);
 std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, std::string_view statement);
 
 }  // namespace search

@@ -99,7 +99,7 @@ std::vector<std::string> RankSuggestions(std::string_view text,
 
 std::vector<std::string> FindSuggestions(TSQLiteDatabase& db, std::string_view text) {
   if (!Suggestible(text)) return {};
-  if (!ReadIndexForm(db).suggestions) return {};
+  if (!IndexFormOf(db).suggestions) return {};
   const auto len = static_cast<long long>(text.size());
   std::vector<TSuggestCandidate> candidates;
   for (char letter : store::SuggestLetters(text)) {

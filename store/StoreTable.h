@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -59,6 +63,16 @@ class TSQLiteDatabase {
   // Raises a composed ESQLiteException when the library reports an error; returns otherwise.
   void RaiseError(const std::string& Msg, const std::string& SQL);
 
+  // The T that Make() gives, made on the first call for T and kept for the life of this
+  // connection: what a reader learns once about its file (the store's form, say) need not
+  // be asked again. A Make that throws keeps nothing.
+  template <typename T, typename Make>
+  const T& Kept(Make&& make) {
+    std::shared_ptr<const void>& slot = kept_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<const T>(std::forward<Make>(make)());
+    return *static_cast<const T*>(slot.get());
+  }
+
  private:
   friend class TSQLiteTable;
   // Opens the file into handle_ and applies Key, reading it with a per-page HMAC when pageHmac
@@ -72,6 +86,7 @@ class TSQLiteDatabase {
   [[noreturn]] void StepFailed(int Rc, sqlite3_stmt* Stmt, const std::string& SQL);
 
   sqlite3* handle_ = nullptr;
+  std::map<std::type_index, std::shared_ptr<const void>> kept_;
 };
 
 // Column kinds: the library's fundamental type codes.

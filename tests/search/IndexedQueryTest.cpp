@@ -840,6 +840,25 @@ TEST_F(IndexedQueryTest, UsesWhatTheStoreHolds) {
   }
 }
 
+TEST_F(IndexedQueryTest, ReadsTheStoresFormOncePerConnection) {
+  TSQLiteDatabase db(IndexStoreName, IndexStoreKey);
+  int made = 0;
+  EXPECT_THROW(db.Kept<int>([]() -> int { throw ESQLiteException("no"); }), ESQLiteException);
+  EXPECT_EQ(db.Kept<int>([&] { return ++made; }), 1);
+  EXPECT_EQ(db.Kept<int>([&] { return ++made; }), 1);
+  EXPECT_EQ(made, 1);
+  const TIndexForm& form = search::IndexFormOf(db);
+  EXPECT_EQ(&search::IndexFormOf(db), &form);
+  const TIndexForm read = search::ReadIndexForm(db);
+  EXPECT_TRUE(form.starts && form.trigrams && form.reversedWithTitles);
+  EXPECT_EQ(form.starts, read.starts);
+  EXPECT_EQ(form.ends, read.ends);
+  EXPECT_EQ(form.pairs, read.pairs);
+  // Another connection reads it again.
+  TSQLiteDatabase other(IndexStoreName, IndexStoreKey);
+  EXPECT_NE(&search::IndexFormOf(other), &form);
+}
+
 TEST_F(IndexedQueryTest, AsksTheIndexesNotEveryRow) {
   // The first-character index as older stores hold it.
   WriteDatabase("first.edt", IndexStoreKey,

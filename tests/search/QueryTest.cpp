@@ -81,6 +81,45 @@ TEST(Statements, AreTheFixedPiecesAroundTheText) {
             "SELECT * FROM enci where title like 'don''t%' order by id asc limit 10000");
 }
 
+TEST(Statements, SayWhatTheyAskForBesideTheirText) {
+  const struct {
+    TQuickMode mode;
+    std::string text;
+    std::size_t limit;
+  } cases[] = {{TQuickMode::WordStart, "a", 800},   {TQuickMode::WordStart, "don't", 10000},
+               {TQuickMode::WordEnd, "a_%", 10000}, {TQuickMode::Fuzzy, "x' or '1'='1", 10000},
+               {TQuickMode::Fuzzy, "", 800},        {TQuickMode::WordEnd, "\xD6\xD0", 10000}};
+  for (const auto& c : cases) {
+    const search::TSearchStatement s = search::QuickSearch(c.mode, c.text);
+    EXPECT_EQ(s.sql, search::QuickStatement(c.mode, c.text));
+    EXPECT_EQ(s.mode, c.mode);
+    EXPECT_EQ(s.text, c.text);
+    EXPECT_EQ(s.limit, c.limit);
+    // Handed in as text, the same statement is described as the same search.
+    const search::TSearchStatement d = search::DescribeStatement(s.sql);
+    EXPECT_EQ(d.mode, c.mode) << s.sql;
+    EXPECT_EQ(d.text, c.text) << s.sql;
+    EXPECT_EQ(d.limit, c.limit) << s.sql;
+    EXPECT_EQ(d.sql, s.sql);
+    EXPECT_EQ(search::DescribeStatement(search::QuickSearch(c.mode, c.text, 3).sql).limit, 3u);
+  }
+  const search::TSearchStatement exact = search::QuickSearch(TQuickMode::Exact, "ap");
+  EXPECT_EQ(exact.sql, "select * from enci where title = 'ap' order by id asc ");
+  EXPECT_FALSE(exact.limit);
+  // Anything else runs as written: no mode.
+  for (const std::string& sql :
+       {search::QuickStatement(TQuickMode::Exact, "ap"), search::EntryStatement("7"),
+        std::string("SELECT * FROM enci where title like 'a%' order by id asc limit 010"),
+        std::string("SELECT * FROM enci where title like 'a'%' order by id asc limit 10"),
+        std::string("SELECT * FROM enci where title like 'a%' order by id asc limit 1234567890"),
+        std::string("select * from enci where title like '%a%' order by id asc limit 10"),
+        std::string("SELECT * FROM enci where title like 'a\0b%' order by id asc limit 1", 67)}) {
+    const search::TSearchStatement d = search::DescribeStatement(sql);
+    EXPECT_FALSE(d.mode) << sql;
+    EXPECT_EQ(d.sql, sql);
+  }
+}
+
 TEST(Statements, EntryLookUpById) {
   EXPECT_EQ(search::EntryStatement("1300"), "SELECT * FROM enci where id='1300' limit 1");
 }
