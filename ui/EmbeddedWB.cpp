@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -10,10 +11,12 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "ui/Appearance.h"
@@ -26,6 +29,9 @@
 namespace ui {
 
 namespace {
+
+// A reader who stops typing this long gets the rest of a page shown in part.
+constexpr int kPauseMs = 250;
 
 // About as many characters as the view shows at the pages' own size, with room to spare.
 constexpr int kFirstScreenChars = 2500;
@@ -89,6 +95,78 @@ bool SurelyLong(const QString& html, int percent) {
   return false;
 }
 
+// Where a page may be cut so that its first part, read alone, gives the first blocks of the
+// whole page: right after the end tag of a block, outside tables, lists of definitions and
+// preformatted text, once the part holds about chars characters of text or lines lines. -1:
+// nowhere worth it (a short page, or one whose rest is too small to save anything).
+qsizetype FirstPartEnd(const QString& html, qsizetype chars, int lines) {
+  constexpr qsizetype kLeastRest = 2048;
+  const qsizetype size = html.size();
+  if (size < kLeastRest * 2) return -1;
+  qsizetype text = 0;
+  int blocks = 0;
+  int enclosed = 0;  // open elements whose inside must not be cut
+  const QChar* const c = html.constData();
+  for (qsizetype i = 0; i < size; ++i) {
+    if (c[i] != QLatin1Char('<')) {
+      if (c[i] == QLatin1Char('&')) {
+        // A character reference counts as the one character it stands for.
+        const qsizetype semi = html.indexOf(QLatin1Char(';'), i);
+        if (semi > i && semi - i < 12) i = semi;
+      }
+      ++text;
+      continue;
+    }
+    if (QStringView(html).mid(i, 4) == u"<!--") {
+      const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+      if (end < 0) return -1;
+      i = end + 2;
+      continue;
+    }
+    // The tag's end, past quoted attribute values that may hold ">".
+    qsizetype end = i + 1;
+    QChar quote;
+    for (; end < size; ++end) {
+      if (!quote.isNull()) {
+        if (c[end] == quote) quote = QChar();
+      } else if (c[end] == QLatin1Char('"') || c[end] == QLatin1Char('\'')) {
+        quote = c[end];
+      } else if (c[end] == QLatin1Char('>')) {
+        break;
+      }
+    }
+    if (end >= size) return -1;
+    const bool closing = c[i + 1] == QLatin1Char('/');
+    qsizetype n = i + (closing ? 2 : 1);
+    const qsizetype nameStart = n;
+    while (n < end && c[n].isLetterOrNumber()) ++n;
+    const QStringView name = QStringView(html).mid(nameStart, n - nameStart);
+    const auto named = [name](std::initializer_list<QStringView> names) {
+      return std::any_of(names.begin(), names.end(), [name](QStringView one) {
+        return name.compare(one, Qt::CaseInsensitive) == 0;
+      });
+    };
+    i = end;
+    if (named({u"table", u"pre", u"script", u"style", u"textarea", u"select", u"dl", u"title"})) {
+      if (c[end - 1] == QLatin1Char('/')) continue;
+      enclosed = std::max(0, enclosed + (closing ? -1 : 1));
+      continue;
+    }
+    if (named({u"br"})) {
+      ++blocks;
+      continue;
+    }
+    if (!closing ||
+        !named({u"p", u"div", u"li", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"blockquote"})) {
+      continue;
+    }
+    ++blocks;
+    if (enclosed > 0 || (text < chars && blocks < lines)) continue;
+    return size - (end + 1) >= kLeastRest ? end + 1 : -1;
+  }
+  return -1;
+}
+
 // The dark scheme's sheet beside a style sheet: NAME.css -> NAME-dark.css.
 QUrl DarkSheetOf(const QUrl& sheet) {
   QString path = sheet.path();
@@ -138,6 +216,12 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QTextBrowser(parent) {
   connect(&TAppearance::Shared(), &TAppearance::DarkChanged, this, &TEmbeddedWB::Restyle);
   // The document tells of a new page before laying it out.
   connect(document(), &QTextDocument::contentsChange, this, &TEmbeddedWB::KeepFirstGlyphs);
+  // The rest of a page shown in part comes when the reader pauses, or reaches for it.
+  completion_.setSingleShot(true);
+  completion_.setInterval(kPauseMs);
+  connect(&completion_, &QTimer::timeout, this, &TEmbeddedWB::CompletePage);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TEmbeddedWB::CompletePage);
+  connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, &TEmbeddedWB::CompletePage);
 }
 
 void TEmbeddedWB::KeepFirstGlyphs(int from) {
@@ -185,6 +269,8 @@ void TEmbeddedWB::Navigate(const QString& path, const QByteArray& bytes) {
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    // Still typing: the rest waits for the next pause.
+    if (partial_) completion_.start();
     return;
   }
   document()->setBaseUrl(base);
@@ -202,25 +288,74 @@ bool TEmbeddedWB::Shows(const QString& html, const QUrl& base) {
   });
 }
 
-void TEmbeddedWB::Show(const QString& html) {
+void TEmbeddedWB::Show(const QString& html, bool whole) {
+  EndPartial();
   // setHtml empties the document first, which hides a shown scroll bar; a long page then gets
   // laid out at the full width and again when the bar comes back. Keeping the bar through the
   // load saves that second layout; the policy goes back at once. A page that will need the bar
-  // gets it before it is laid out for the same reason.
+  // gets it before it is laid out for the same reason, as does one shown in part.
   const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
-  const bool keepBar = policy == Qt::ScrollBarAsNeeded &&
-                       (verticalScrollBar()->isVisible() || SurelyLong(html, ZoomPercent()));
+  const qsizetype cut = whole ? -1 : FirstPartEnd(html, FirstScreenChars(), FirstScreenLines());
+  const bool keepBar =
+      policy == Qt::ScrollBarAsNeeded &&
+      (cut >= 0 || verticalScrollBar()->isVisible() || SurelyLong(html, ZoomPercent()));
   if (keepBar) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   pageSheets_.clear();
   pageOtherResources_ = false;
-  loadingHtml_ = &html;
-  setHtml(html);
+  const QString part = cut < 0 ? QString() : html.left(cut);
+  const QString& shown = cut < 0 ? html : part;
+  loadingHtml_ = &shown;
+  setHtml(shown);
   loadingHtml_ = nullptr;
-  if (keepBar) setVerticalScrollBarPolicy(policy);
   pageHtml_ = html;
+  if (keepBar) setVerticalScrollBarPolicy(policy);
+  if (cut >= 0) {
+    partial_ = true;
+    completion_.start();
+  }
+}
+
+void TEmbeddedWB::EndPartial() {
+  completion_.stop();
+  partial_ = false;
+}
+
+int TEmbeddedWB::FirstScreenLines() const {
+  const QFontMetricsF metrics(document()->defaultFont());
+  // A view not laid out yet counts as one of the main window's size.
+  const int height = std::max(viewport()->height(), 400);
+  return static_cast<int>(height / std::max(metrics.lineSpacing(), 1.0) * 3 / 2) + 4;
+}
+
+qsizetype TEmbeddedWB::FirstScreenChars() const {
+  const QFontMetricsF metrics(document()->defaultFont());
+  const int width = std::max(viewport()->width(), 400);
+  const qreal perLine = width / std::max(metrics.averageCharWidth(), 1.0);
+  return static_cast<qsizetype>(perLine * FirstScreenLines());
+}
+
+void TEmbeddedWB::CompletePage() {
+  if (!partial_) return;
+  // The part on show is the start of the whole: the reader's place and selection hold.
+  const int top = verticalScrollBar()->value();
+  const QTextCursor cursor = textCursor();
+  const int anchor = cursor.anchor();
+  const int position = cursor.position();
+  Show(pageHtml_, true);
+  if (anchor != 0 || position != 0) {
+    QTextCursor again(document());
+    again.setPosition(anchor);
+    again.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(again);
+  }
+  if (top > 0) {
+    document()->documentLayout()->blockBoundingRect(document()->lastBlock());
+    verticalScrollBar()->setValue(top);
+  }
 }
 
 void TEmbeddedWB::ShowText(const QString& text) {
+  EndPartial();
   setPlainText(text);
   // Nothing for a restyle to bring back: the page shown before is gone.
   hasPage_ = false;
@@ -233,7 +368,7 @@ void TEmbeddedWB::Restyle() {
   const int top = hasPage_ && bar->value() > 0 ? cursorForPosition(QPoint(0, 0)).position() : 0;
   ApplyPageFont();
   if (!hasPage_) return;
-  Show(pageHtml_);
+  Show(pageHtml_, top != 0);
   if (top == 0) return;
   const QTextBlock block = document()->findBlock(top);
   // Laid out to the end first, so that the scroll bar has its whole range.
@@ -276,6 +411,7 @@ void TEmbeddedWB::SetPageFont(const QFont& font) {
 }
 
 void TEmbeddedWB::wheelEvent(QWheelEvent* event) {
+  CompletePage();
   if (zoom_ == nullptr || !event->modifiers().testFlag(Qt::ControlModifier)) {
     wheelAngle_ = 0;
     QTextBrowser::wheelEvent(event);
@@ -303,18 +439,43 @@ void TEmbeddedWB::RequirePage() const {
 
 void TEmbeddedWB::ExecSelectAll() {
   RequirePage();
+  CompletePage();
   selectAll();
 }
 
 void TEmbeddedWB::ExecCopy(IClipboard& clipboard) {
   RequirePage();
+  CompletePage();
   const std::unique_ptr<QMimeData> copied(createMimeDataFromSelection());
   if (!copied) throw EPlatformError("The selection cannot be copied");
   clipboard.SetContent(copied->html(), copied->text());
 }
 
+void TEmbeddedWB::resizeEvent(QResizeEvent* event) {
+  // A larger view may show more than the part that was laid out.
+  CompletePage();
+  QTextBrowser::resizeEvent(event);
+}
+
+bool TEmbeddedWB::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      CompletePage();
+      break;
+    default:
+      break;
+  }
+  return QTextBrowser::viewportEvent(event);
+}
+
 bool TEmbeddedWB::event(QEvent* event) {
   switch (event->type()) {
+    case QEvent::Enter:
+      // A pointer over the view is a reader about to scroll, select or click.
+      CompletePage();
+      break;
     case QEvent::FocusIn:
     case QEvent::FocusOut:
       // Modifier keys may have changed while another control had the keyboard.
@@ -325,6 +486,8 @@ bool TEmbeddedWB::event(QEvent* event) {
     case QEvent::ShortcutOverride: {
       const auto& key = *static_cast<QKeyEvent*>(event);
       if (event->type() != QEvent::ShortcutOverride) sideKeys_.Observe(key);
+      // Keys move through, select and copy the whole page.
+      if (event->type() == QEvent::KeyPress) CompletePage();
       if (SwallowsShortcut(MessageKindOf(key), VirtualKeyOf(key),
                            sideKeys_.StatesFor(key.modifiers()), DisableCtrlShortcuts)) {
         // Accepting the override keeps window shortcuts from firing; the key press that

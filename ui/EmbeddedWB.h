@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +61,14 @@ class TEmbeddedWB : public QTextBrowser {
   // The zoom the page on show is drawn at, in percent.
   int ZoomPercent() const;
 
+  // A long page is shown first as the part of it that fills the view, and whole once the
+  // reader pauses (a quarter of a second without a new page) or reaches into the view:
+  // pointer over it, wheel, click, key, scroll bar, resize, select-all or copy. The part is
+  // the whole page's first blocks as they are in the whole. True while only that part is in.
+  bool Partial() const { return partial_; }
+  // Puts the rest of a page shown in part in now, keeping the reader's place and selection.
+  void CompletePage();
+
   // Shows a line of plain text in place of a page; a new scheme or zoom keeps it.
   void ShowText(const QString& text);
   // True while a page is on show.
@@ -86,11 +95,18 @@ class TEmbeddedWB : public QTextBrowser {
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   QVariant loadResource(int type, const QUrl& name) override;
 
  private:
   void RequirePage() const;
-  void Show(const QString& html);
+  // whole: all of it now, else perhaps its first screenful first.
+  void Show(const QString& html, bool whole = false);
+  void EndPartial();
+  // About how many lines and characters of text the view shows at once, with room to spare.
+  int FirstScreenLines() const;
+  qsizetype FirstScreenChars() const;
   // True when html with its base and style sheets as they read now is the document on show.
   bool Shows(const QString& html, const QUrl& base);
   // A linked style sheet as this view reads it: the dark scheme's twin, scaled to the zoom.
@@ -102,6 +118,8 @@ class TEmbeddedWB : public QTextBrowser {
   void KeepFirstGlyphs(int from);
 
   bool hasPage_ = false;
+  bool partial_ = false;
+  QTimer completion_;
   QString pageHtml_;
   QPointer<TPageZoom> zoom_;
   int wheelAngle_ = 0;  // eighths of a degree turned with Ctrl held, not yet a whole step

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <filesystem>
@@ -295,6 +298,128 @@ TEST_F(ViewWindow, EachPageStartsAtTheTopLaidOutToTheWidthItsScrollBarLeaves) {
   view.Navigate(Write("1.html", EntryPage("long", entry)));
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(view.document()->pageSize().width(), narrow);
+}
+
+// A long entry in the markup the dictionary writes: nested blocks with margins, spans, line
+// breaks, a table and a list of definitions that must not be cut.
+std::string LongEntry() {
+  std::string entry = "<div class=\"phon\">英 <span class=\"ipa\">[ˈæpl]</span></div>";
+  for (int i = 1; i <= 60; ++i) {
+    const std::string n = std::to_string(i);
+    entry += "<div class=\"sense\"><span class=\"num\">" + n +
+             ".</span> <span class=\"pos\">n.</span> <span class=\"zh\">苹果；苹果树 " + n +
+             "</span><div class=\"ex\">an apple a day &amp; more " + n +
+             "<br>每天一个苹果</div></div>";
+    if (i % 20 == 0) {
+      entry += "<table><tr><td><p>表" + n + "</p></td><td><p>格</p></td></tr><tr><td>" + n +
+               "</td><td>行</td></tr></table><dl><dt>词" + n + "</dt><dd>义</dd></dl>";
+    }
+  }
+  return entry;
+}
+
+// Text and formats of a block, fragment by fragment.
+struct TBlockLook {
+  QString text;
+  QTextBlockFormat block;
+  QList<QPair<QString, QTextCharFormat>> fragments;
+  QRectF rect;
+  bool operator==(const TBlockLook&) const = default;
+};
+TBlockLook LookOf(const QTextBlock& block) {
+  TBlockLook look{block.text(), block.blockFormat(), {}, {}};
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    look.fragments.append({it.fragment().text(), it.fragment().charFormat()});
+  }
+  look.rect = block.document()->documentLayout()->blockBoundingRect(block);
+  return look;
+}
+
+// A long page is laid out first as the part that fills the view; that part is the whole
+// page's start block for block, where it lies on screen included, and the page completed is
+// the page laid out whole.
+TEST_F(ViewWindow, ALongPageShownFirstScreenFirstIsThePageLaidOutWhole) {
+  ui::WriteFileBytes("html/encd.css",
+                     Gbk("div.sense{margin-top:4px;margin-left:8px} div.ex{margin-left:16px;"
+                         "font-style:italic} span.zh{color:#b03a2e} span.num{font-weight:bold} "
+                         "p.word{font-size:16pt;margin-bottom:4px} div.phon{margin:2px}"));
+  const std::string page = EntryPage("apple", LongEntry());
+  ui::TEmbeddedWB whole(&window);
+  whole.setGeometry(view.geometry());
+  whole.show();
+  whole.Navigate(Write("2.html", page));
+  whole.CompletePage();
+  ASSERT_FALSE(whole.Partial());
+
+  view.Navigate(Write("1.html", page));
+  ASSERT_TRUE(view.Partial());
+  const QTextDocument& part = *view.document();
+  const QTextDocument& full = *whole.document();
+  ASSERT_LT(part.blockCount(), full.blockCount() / 2);
+  // Everything but the part's last block, whose bottom margin may meet the next block's.
+  QTextBlock b = part.begin();
+  QTextBlock w = full.begin();
+  for (; b.next().isValid(); b = b.next(), w = w.next()) {
+    ASSERT_EQ(LookOf(b), LookOf(w))
+        << "block " << b.blockNumber() << ": " << b.text().toStdString();
+  }
+  // The part reaches past the bottom of the view.
+  EXPECT_GT(part.documentLayout()->blockBoundingRect(b).top(), view.viewport()->height());
+  EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+
+  // Completed when the reader pauses: the same document as laid out whole.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !view.Partial(); }, 5000));
+  EXPECT_EQ(view.toHtml(), whole.toHtml());
+  for (b = part.begin(), w = full.begin(); b.isValid() || w.isValid(); b = b.next(), w = w.next()) {
+    ASSERT_EQ(LookOf(b), LookOf(w)) << "block " << b.blockNumber();
+  }
+  // The scroll bar follows the document's size as events come.
+  QApplication::processEvents();
+  EXPECT_EQ(view.verticalScrollBar()->maximum(), whole.verticalScrollBar()->maximum());
+}
+
+// Reaching into a page shown in part brings the rest in at once, keeping the reader's place
+// and selection; select-all and copy take the whole page.
+TEST_F(ViewWindow, ReachingIntoAPageShownInPartCompletesItInPlace) {
+  const std::string page = EntryPage("apple", LongEntry());
+  ui::TEmbeddedWB whole;
+  whole.Navigate(Write("2.html", page));
+  whole.CompletePage();
+  const QString all = whole.toPlainText();
+  testsupport::FakeClipboard wholeCopied;
+  whole.ExecSelectAll();
+  whole.ExecCopy(wholeCopied);
+
+  view.Navigate(Write("1.html", page));
+  ASSERT_TRUE(view.Partial());
+  QTextCursor selected(view.document());
+  selected.setPosition(10);
+  selected.setPosition(40, QTextCursor::KeepAnchor);
+  view.setTextCursor(selected);
+  Wheel(view.viewport());
+  EXPECT_FALSE(view.Partial());
+  EXPECT_GT(view.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(view.textCursor().anchor(), 10);
+  EXPECT_EQ(view.textCursor().position(), 40);
+  EXPECT_EQ(view.toPlainText(), all);
+
+  const std::string pear = Write("3.html", EntryPage("pear", "梨"));
+  view.Navigate(pear);
+  view.Navigate(Write("1.html", page));
+  ASSERT_TRUE(view.Partial());
+  view.ExecSelectAll();
+  view.ExecCopy(clipboard);
+  EXPECT_EQ(clipboard.text, wholeCopied.text);
+  EXPECT_EQ(clipboard.html, wholeCopied.html);
+
+  // A key in the view moves through the whole page.
+  view.Navigate(pear);
+  view.Navigate(Write("1.html", page));
+  ASSERT_TRUE(view.Partial());
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  EXPECT_FALSE(view.Partial());
+  EXPECT_GT(view.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(view.toPlainText(), all);
 }
 
 // The page on show, found again, looks as a new load of it: the same document at the top with

@@ -177,6 +177,8 @@ TEST_F(PageZoom, TheLineAtTheTopStaysThere) {
   ui::TPageZoom zoom(settings);
   view->FollowZoom(&zoom);
   view->Navigate(ui::LocalPathToGbk((dir.path() / "html" / "2.html").string()));
+  // A reader who scrolls that far has the whole page in.
+  view->CompletePage();
   QTextCursor line = view->document()->find(QStringLiteral("line 150"));
   ASSERT_FALSE(line.isNull());
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
