@@ -7,4 +7,5 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 configure build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_CXX_COMPILER=clang++ -DQINGHE_SANITIZE=ON -DQINGHE_FUZZ=ON
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DQINGHE_SANITIZE=ON -DQINGHE_FUZZ=ON
