@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
+bash scripts/install-deps.sh
 build=build
 configure "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$jobs" --target benchmarks qinghe-dict enci-build >/dev/null

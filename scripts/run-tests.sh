@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 stage "install" bash scripts/install-deps.sh
-stage "configure" configure build -DCMAKE_BUILD_TYPE=Release
+stage "configure" configure build -DCMAKE_BUILD_TYPE=Release -DQINGHE_TESTS=ON
 stage "build" cmake --build build -j"$jobs"
 stage "unit and e2e tests" ctest --test-dir build --output-on-failure -j"$jobs"
 stage "sanitizer configure" bash scripts/configure-sanitizer.sh
