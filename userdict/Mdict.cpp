@@ -501,21 +501,23 @@ class TMdictFile {
     return ReadRecords(file_, blocks_, k.record, k.size, last_);
   }
 
-  // The entries whose matching form begins with form, in the index's order, for as long as
-  // take says yes.
+  // The keys whose matching form begins with form, in the index's order, for as long as take
+  // says yes.
   template <typename F>
   void ForEachStarting(std::string_view form, F&& take) const {
-    std::uint64_t lo = 0, hi = built_.entries;
+    std::uint64_t lo = 0, hi = built_.groups;
     while (lo < hi) {
       const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (Form(Entry(mid)) < form)
+      if (First(mid) < form)
         lo = mid + 1;
       else
         hi = mid;
     }
-    for (; lo < built_.entries; ++lo) {
-      const TEntry e = Entry(lo);
-      if (Form(e).substr(0, form.size()) != form || !take(e)) break;
+    for (std::uint64_t g = lo == 0 ? 0 : lo - 1; g < built_.groups; ++g) {
+      for (const TKey& k : Group(g)) {
+        if (k.form < form) continue;
+        if (k.form.compare(0, form.size(), form) != 0 || !take(k)) return;
+      }
     }
   }
 
@@ -643,9 +645,8 @@ class TMdict : public TUserDictionary {
       std::vector<std::string> out;
       if (prefix.empty() || limit == 0) return out;
       const THeader& h = mdx_->Header();
-      mdx_->ForEachStarting(MatchForm(prefix, h.caseSensitive, h.stripKey), [&](const TEntry& e) {
-        const std::string_view head = mdx_->Headword(e);
-        if (std::find(out.begin(), out.end(), head) == out.end()) out.emplace_back(head);
+      mdx_->ForEachStarting(MatchForm(prefix, h.caseSensitive, h.stripKey), [&](const TKey& k) {
+        if (std::find(out.begin(), out.end(), k.headword) == out.end()) out.push_back(k.headword);
         return out.size() < limit;
       });
       return out;
