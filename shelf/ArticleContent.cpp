@@ -22,17 +22,17 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 
 // Kept, with the attributes Allowed() lets through.
 bool Kept(std::string_view name) {
-  return OneOf(name,
-               {"a",       "abbr",    "address", "article", "aside",  "b",      "bdi",     "bdo",
-                "big",     "blockquote", "br",   "caption", "center", "cite",   "code",    "col",
-                "colgroup", "dd",     "del",     "details", "dfn",    "div",    "dl",      "dt",
-                "em",      "figcaption", "figure", "font",  "footer", "h1",     "h2",      "h3",
-                "h4",      "h5",      "h6",      "header",  "hr",     "i",      "img",     "ins",
-                "kbd",     "label",   "li",      "mark",    "nav",    "ol",     "p",       "pre",
-                "q",       "rp",      "rt",      "ruby",    "s",      "samp",   "section", "small",
-                "span",    "strike",  "strong",  "sub",     "summary", "sup",   "table",   "tbody",
-                "td",      "tfoot",   "th",      "thead",   "tr",     "tt",     "u",       "ul",
-                "var",     "wbr"});
+  return OneOf(
+      name, {"a",        "abbr",       "address", "article", "aside",   "b",    "bdi",     "bdo",
+             "big",      "blockquote", "br",      "caption", "center",  "cite", "code",    "col",
+             "colgroup", "dd",         "del",     "details", "dfn",     "div",  "dl",      "dt",
+             "em",       "figcaption", "figure",  "font",    "footer",  "h1",   "h2",      "h3",
+             "h4",       "h5",         "h6",      "header",  "hr",      "i",    "img",     "ins",
+             "kbd",      "label",      "li",      "mark",    "nav",     "ol",   "p",       "pre",
+             "q",        "rp",         "rt",      "ruby",    "s",       "samp", "section", "small",
+             "span",     "strike",     "strong",  "sub",     "summary", "sup",  "table",   "tbody",
+             "td",       "tfoot",      "th",      "thead",   "tr",      "tt",   "u",       "ul",
+             "var",      "wbr"});
 }
 bool Void(std::string_view name) { return OneOf(name, {"br", "col", "hr", "img", "wbr"}); }
 // Left out with everything they hold.
@@ -51,9 +51,10 @@ bool RawText(std::string_view name) {
 bool Allowed(std::string_view element, std::string_view attribute) {
   if (attribute == "href") return element == "a";
   if (attribute == "src") return element == "img";
-  return OneOf(attribute, {"alt", "title", "class", "lang", "dir", "width", "height", "align",
-                           "valign", "colspan", "rowspan", "span", "color", "face", "size",
-                           "border", "cellpadding", "cellspacing", "nowrap", "style"});
+  return OneOf(attribute,
+               {"alt",   "title",  "class",       "lang",        "dir",    "width", "height",
+                "align", "valign", "colspan",     "rowspan",     "span",   "color", "face",
+                "size",  "border", "cellpadding", "cellspacing", "nowrap", "style"});
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -140,8 +141,8 @@ std::string Scheme(std::string_view address) {
 }
 
 std::string Percent(std::string_view text, const char* keep = "") {
-  return QUrl::toPercentEncoding(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                 keep)
+  return QUrl::toPercentEncoding(
+             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), keep)
       .toStdString();
 }
 std::string Unpercent(std::string_view text) {
@@ -187,8 +188,8 @@ std::optional<std::string> PictureSource(std::string_view value, int id) {
 // A style that only formats: none that loads, scripts or places the article over our page.
 bool HarmlessStyle(std::string_view style) {
   const std::string s = Lowered(style);
-  for (const char* bad : {"url", "expression", "import", "javascript", "behavior", "binding",
-                          "position", "\\", "@"})
+  for (const char* bad :
+       {"url", "expression", "import", "javascript", "behavior", "binding", "position", "\\", "@"})
     if (s.find(bad) != std::string::npos) return false;
   return true;
 }

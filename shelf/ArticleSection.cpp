@@ -1,8 +1,8 @@
 #include "shelf/ArticleSection.h"
 
-#include "shelf/ArticleContent.h"
-
 #include <QStringEncoder>
+
+#include "shelf/ArticleContent.h"
 
 namespace shelf {
 

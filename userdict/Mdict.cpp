@@ -251,7 +251,8 @@ std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack) {
   }
   const TText text(h.encoding);
   std::string pool;
-  pool.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + keyBytes)));
+  pool.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + keyBytes)));
   std::vector<std::uint32_t> places;
   places.reserve(static_cast<std::size_t>(keys.entries));
   std::vector<std::uint64_t> starts;
