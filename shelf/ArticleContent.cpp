@@ -150,22 +150,31 @@ std::string Unpercent(std::string_view text) {
       .toStdString();
 }
 
-// Where a link of the article leads in our page; none when it leads anywhere else.
+// value without the blanks and control characters around it.
+std::string_view Trimmed(std::string_view value) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+// Where a link of the article leads in our page; none when it leads anywhere else. The scheme
+// is read as a browser would (Address); a word or a recording's name keeps its own blanks.
 std::optional<std::string> LinkTarget(std::string_view value, int id) {
-  const std::string address = Address(value);
-  const std::string scheme = Scheme(address);
+  const std::string scheme = Scheme(Address(value));
+  const std::string_view trimmed = Trimmed(value);
+  const std::size_t mark = trimmed.find("://");
   const std::string_view rest =
-      std::string_view(address).substr(std::min(address.size(), scheme.size() + 3));
-  if ((scheme == "entry" || scheme == "bword") && address.compare(scheme.size(), 3, "://") == 0) {
+      mark == std::string_view::npos ? std::string_view() : trimmed.substr(mark + 3);
+  if ((scheme == "entry" || scheme == "bword") && mark != std::string_view::npos)
     return "#" + Percent(Unpercent(rest));
-  }
-  if (scheme == "sound" && address.compare(scheme.size(), 3, "://") == 0 && !rest.empty()) {
+  if (scheme == "sound" && mark != std::string_view::npos && !rest.empty()) {
     // Encoded whole, so the name comes back from the fragment as the article wrote it.
     return "#" + std::string(kSoundLink) + std::to_string(id) + "/" + Percent(rest);
   }
   // A fragment of its own is a word to look up, unless it names one of ours.
-  if (scheme.empty() && address.starts_with('#') && address.size() > 1) {
-    const std::string word = Unpercent(std::string_view(address).substr(1));
+  if (scheme.empty() && trimmed.starts_with('#') && trimmed.size() > 1) {
+    const std::string word = Unpercent(trimmed.substr(1));
     if (Lowered(Address(word)).starts_with("qinghe:")) return std::nullopt;
     return "#" + Percent(word);
   }
