@@ -22,17 +22,17 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 
 // Kept, with the attributes Allowed() lets through.
 bool Kept(std::string_view name) {
-  return OneOf(name,
-               {"a",       "abbr",    "address", "article", "aside",  "b",      "bdi",     "bdo",
-                "big",     "blockquote", "br",   "caption", "center", "cite",   "code",    "col",
-                "colgroup", "dd",     "del",     "details", "dfn",    "div",    "dl",      "dt",
-                "em",      "figcaption", "figure", "font",  "footer", "h1",     "h2",      "h3",
-                "h4",      "h5",      "h6",      "header",  "hr",     "i",      "img",     "ins",
-                "kbd",     "label",   "li",      "mark",    "nav",    "ol",     "p",       "pre",
-                "q",       "rp",      "rt",      "ruby",    "s",      "samp",   "section", "small",
-                "span",    "strike",  "strong",  "sub",     "summary", "sup",   "table",   "tbody",
-                "td",      "tfoot",   "th",      "thead",   "tr",     "tt",     "u",       "ul",
-                "var",     "wbr"});
+  return OneOf(
+      name, {"a",        "abbr",       "address", "article", "aside",   "b",    "bdi",     "bdo",
+             "big",      "blockquote", "br",      "caption", "center",  "cite", "code",    "col",
+             "colgroup", "dd",         "del",     "details", "dfn",     "div",  "dl",      "dt",
+             "em",       "figcaption", "figure",  "font",    "footer",  "h1",   "h2",      "h3",
+             "h4",       "h5",         "h6",      "header",  "hr",      "i",    "img",     "ins",
+             "kbd",      "label",      "li",      "mark",    "nav",     "ol",   "p",       "pre",
+             "q",        "rp",         "rt",      "ruby",    "s",       "samp", "section", "small",
+             "span",     "strike",     "strong",  "sub",     "summary", "sup",  "table",   "tbody",
+             "td",       "tfoot",      "th",      "thead",   "tr",      "tt",   "u",       "ul",
+             "var",      "wbr"});
 }
 bool Void(std::string_view name) { return OneOf(name, {"br", "col", "hr", "img", "wbr"}); }
 // Left out with everything they hold.
@@ -51,9 +51,10 @@ bool RawText(std::string_view name) {
 bool Allowed(std::string_view element, std::string_view attribute) {
   if (attribute == "href") return element == "a";
   if (attribute == "src") return element == "img";
-  return OneOf(attribute, {"alt", "title", "class", "lang", "dir", "width", "height", "align",
-                           "valign", "colspan", "rowspan", "span", "color", "face", "size",
-                           "border", "cellpadding", "cellspacing", "nowrap", "style"});
+  return OneOf(attribute,
+               {"alt",   "title",  "class",       "lang",        "dir",    "width", "height",
+                "align", "valign", "colspan",     "rowspan",     "span",   "color", "face",
+                "size",  "border", "cellpadding", "cellspacing", "nowrap", "style"});
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -140,8 +141,8 @@ std::string Scheme(std::string_view address) {
 }
 
 std::string Percent(std::string_view text, const char* keep = "") {
-  return QUrl::toPercentEncoding(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                 keep)
+  return QUrl::toPercentEncoding(
+             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), keep)
       .toStdString();
 }
 std::string Unpercent(std::string_view text) {
@@ -149,22 +150,31 @@ std::string Unpercent(std::string_view text) {
       .toStdString();
 }
 
-// Where a link of the article leads in our page; none when it leads anywhere else.
+// value without the blanks and control characters around it.
+std::string_view Trimmed(std::string_view value) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+// Where a link of the article leads in our page; none when it leads anywhere else. The scheme
+// is read as a browser would (Address); a word or a recording's name keeps its own blanks.
 std::optional<std::string> LinkTarget(std::string_view value, int id) {
-  const std::string address = Address(value);
-  const std::string scheme = Scheme(address);
+  const std::string scheme = Scheme(Address(value));
+  const std::string_view trimmed = Trimmed(value);
+  const std::size_t mark = trimmed.find("://");
   const std::string_view rest =
-      std::string_view(address).substr(std::min(address.size(), scheme.size() + 3));
-  if ((scheme == "entry" || scheme == "bword") && address.compare(scheme.size(), 3, "://") == 0) {
+      mark == std::string_view::npos ? std::string_view() : trimmed.substr(mark + 3);
+  if ((scheme == "entry" || scheme == "bword") && mark != std::string_view::npos)
     return "#" + Percent(Unpercent(rest));
-  }
-  if (scheme == "sound" && address.compare(scheme.size(), 3, "://") == 0 && !rest.empty()) {
+  if (scheme == "sound" && mark != std::string_view::npos && !rest.empty()) {
     // Encoded whole, so the name comes back from the fragment as the article wrote it.
     return "#" + std::string(kSoundLink) + std::to_string(id) + "/" + Percent(rest);
   }
   // A fragment of its own is a word to look up, unless it names one of ours.
-  if (scheme.empty() && address.starts_with('#') && address.size() > 1) {
-    const std::string word = Unpercent(std::string_view(address).substr(1));
+  if (scheme.empty() && trimmed.starts_with('#') && trimmed.size() > 1) {
+    const std::string word = Unpercent(trimmed.substr(1));
     if (Lowered(Address(word)).starts_with("qinghe:")) return std::nullopt;
     return "#" + Percent(word);
   }
@@ -187,8 +197,8 @@ std::optional<std::string> PictureSource(std::string_view value, int id) {
 // A style that only formats: none that loads, scripts or places the article over our page.
 bool HarmlessStyle(std::string_view style) {
   const std::string s = Lowered(style);
-  for (const char* bad : {"url", "expression", "import", "javascript", "behavior", "binding",
-                          "position", "\\", "@"})
+  for (const char* bad :
+       {"url", "expression", "import", "javascript", "behavior", "binding", "position", "\\", "@"})
     if (s.find(bad) != std::string::npos) return false;
   return true;
 }

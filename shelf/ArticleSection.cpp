@@ -1,8 +1,8 @@
 #include "shelf/ArticleSection.h"
 
-#include "shelf/ArticleContent.h"
-
 #include <QStringEncoder>
+
+#include "shelf/ArticleContent.h"
 
 namespace shelf {
 
@@ -36,8 +36,10 @@ std::string ToGbkWithReferences(const QString& text) {
   QStringEncoder encoder("GBK");
   QByteArray whole = encoder.encode(text);
   if (!encoder.hasError()) return whole.toStdString();
-  // Character by character, only for text that needs it, through the one encoder: ASCII as
-  // it is, the rest encoded one at a time with the error state cleared before each.
+  // Character by character, only for text that needs it, through one encoder that writes a
+  // NUL for what GBK lacks (its error flag, once set, stays set): ASCII as it is, the rest
+  // encoded one at a time.
+  QStringEncoder single("GBK", QStringConverter::Flag::ConvertInvalidToNull);
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()) + 16);
   for (qsizetype i = 0; i < text.size();) {
@@ -49,9 +51,8 @@ std::string ToGbkWithReferences(const QString& text) {
     }
     const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QStringView one = QStringView(text).mid(i, n);
-    encoder.resetState();
-    const QByteArray bytes = encoder.encode(one);
-    if (encoder.hasError() || bytes.isEmpty()) {
+    const QByteArray bytes = single.encode(one);
+    if (bytes.isEmpty() || bytes.contains('\0')) {
       const char32_t code = n == 2 ? QChar::surrogateToUcs4(one[0], one[1]) : one[0].unicode();
       out += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
     } else {

@@ -157,7 +157,7 @@ std::string CardArticle(std::string_view html) {
     if (--openCount[open.back()] == 0) openCount.erase(open.back());
     open.pop_back();
   };
-  bool blank = false;             // a blank is due before the next text or element
+  bool blank = false;  // a blank is due before the next text or element
   const auto put = [&](std::string_view piece) {
     if (blank && !out.empty()) out += ' ';
     blank = false;

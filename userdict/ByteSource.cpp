@@ -26,7 +26,8 @@ std::string TByteSource::Read(std::uint64_t offset, std::uint64_t n) const {
 
 TFileSource::TFileSource(const std::filesystem::path& file) : TByteSource(file) {
   fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw EUserDictionary(FileError(file, std::string("无法打开文件：") + std::strerror(errno)));
+  if (fd_ < 0)
+    throw EUserDictionary(FileError(file, std::string("无法打开文件：") + std::strerror(errno)));
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);

@@ -15,7 +15,9 @@ std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
 }  // namespace
 
-void TDictzip::Fail(const char* why) const { throw EUserDictionary(FileError(source_.Name(), why)); }
+void TDictzip::Fail(const char* why) const {
+  throw EUserDictionary(FileError(source_.Name(), why));
+}
 
 TDictzip::TDictzip(const TByteSource& source) : source_(source) {
   const std::uint64_t fileSize = source_.Size();

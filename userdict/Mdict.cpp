@@ -230,7 +230,12 @@ TPoolKey PoolKey(std::string_view pool, std::size_t at) {
   return k;
 }
 
-std::string BuildIndex(const TFileSource& file, const THeader& h) {
+// A group's raw size with this bit: the group is stored as it is, not deflated.
+constexpr std::uint64_t kStored = 1ull << 31;
+
+// pack: deflate the groups (for a cache file; kept only in memory, they stay as they are,
+// which halves the time a first opening takes).
+std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack) {
   const TKeySection keys = ReadKeySection(file, h);
   const std::vector<TRecordBlock> blocks = ReadRecordIndex(file, h, keys.end);
   const std::uint64_t total = blocks.empty() ? 0 : blocks.back().start + blocks.back().decompSize;
@@ -246,7 +251,8 @@ std::string BuildIndex(const TFileSource& file, const THeader& h) {
   }
   const TText text(h.encoding);
   std::string pool;
-  pool.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + keyBytes)));
+  pool.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + keyBytes)));
   std::vector<std::uint32_t> places;
   places.reserve(static_cast<std::size_t>(keys.entries));
   std::vector<std::uint64_t> starts;
@@ -318,20 +324,26 @@ std::string BuildIndex(const TFileSource& file, const THeader& h) {
         previous = k.form;
       }
       if (raw.size() > kMaxGroup) throw EFormat("词典的词条太长");
-      packed.resize(deflateBound(&z, static_cast<uLong>(raw.size())));
-      deflateReset(&z);
-      z.next_in = reinterpret_cast<Bytef*>(raw.data());
-      z.avail_in = static_cast<uInt>(raw.size());
-      z.next_out = reinterpret_cast<Bytef*>(packed.data());
-      z.avail_out = static_cast<uInt>(packed.size());
-      if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
       Put(directory, groups.size(), 8);
-      Put(directory, z.total_out, 4);
-      Put(directory, raw.size(), 4);
+      if (pack) {
+        packed.resize(deflateBound(&z, static_cast<uLong>(raw.size())));
+        deflateReset(&z);
+        z.next_in = reinterpret_cast<Bytef*>(raw.data());
+        z.avail_in = static_cast<uInt>(raw.size());
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = static_cast<uInt>(packed.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+        Put(directory, z.total_out, 4);
+        Put(directory, raw.size(), 4);
+        groups.append(packed, 0, z.total_out);
+      } else {
+        Put(directory, raw.size(), 4);
+        Put(directory, raw.size() | kStored, 4);
+        groups += raw;
+      }
       Put(directory, firsts.size(), 4);
       Put(directory, first.form.size(), 4);
       firsts += first.form;
-      groups.append(packed, 0, z.total_out);
       ++groupCount;
     }
   } catch (...) {
@@ -390,10 +402,11 @@ std::optional<TBuilt> ValidCache(std::string_view bytes, const TFileSource& file
   for (std::uint64_t g = 0; g < b.groups; ++g) {
     const std::size_t at = directory + g * kDirectory;
     const std::uint64_t offset = Get(bytes, at, 8), packed = Get(bytes, at + 8, 4);
-    const std::uint64_t raw = Get(bytes, at + 12, 4);
+    const std::uint64_t raw = Get(bytes, at + 12, 4) & ~kStored;
+    const bool stored = Get(bytes, at + 12, 4) & kStored;
     const std::uint64_t first = Get(bytes, at + 16, 4), firstLen = Get(bytes, at + 20, 4);
     if (offset != next || packed > groups - offset || raw > kMaxGroup ||
-        first + firstLen > b.firsts)
+        (stored && packed != raw) || first + firstLen > b.firsts)
       return {};
     next = offset + packed;
   }
@@ -448,7 +461,7 @@ class TMdictFile {
       }
     }
     if (!bytes_) {
-      std::string index = BuildIndex(file_, header_);
+      std::string index = BuildIndex(file_, header_, !cache.empty());
       const auto built = ValidCache(index, file_);
       if (!built) throw EFormat("词典的索引前后不符，文件已损坏");
       built_ = *built;
@@ -532,16 +545,20 @@ class TMdictFile {
     const std::size_t at = g * kDirectory;
     const std::string_view packed =
         groups_.substr(Get(directory_, at, 8), Get(directory_, at + 8, 4));
-    std::string raw(Get(directory_, at + 12, 4), '\0');
-    uLongf got = static_cast<uLongf>(raw.size());
-    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &got,
-                   reinterpret_cast<const Bytef*>(packed.data()),
-                   static_cast<uLong>(packed.size())) != Z_OK ||
-        got != raw.size())
-      throw EFormat(kDamagedCache);
+    const std::uint64_t rawSize = Get(directory_, at + 12, 4);
+    std::string raw;
+    if (!(rawSize & kStored)) {
+      raw.resize(rawSize);
+      uLongf got = static_cast<uLongf>(raw.size());
+      if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &got,
+                     reinterpret_cast<const Bytef*>(packed.data()),
+                     static_cast<uLong>(packed.size())) != Z_OK ||
+          got != raw.size())
+        throw EFormat(kDamagedCache);
+    }
     std::vector<TKey> keys;
     keys.reserve(kGroup);
-    const std::string_view in(raw);
+    const std::string_view in = (rawSize & kStored) ? packed : std::string_view(raw);
     std::size_t i = 0;
     std::string previous;
     std::uint64_t record = 0;

@@ -128,8 +128,7 @@ TText::TText(std::string_view name) {
 TText::~TText() { delete decoder_; }
 
 std::string TText::ToUtf8(std::string_view bytes) const {
-  if (unit_ == 1 &&
-      std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+  if (unit_ == 1 && std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
     return std::string(bytes);  // ASCII, the same in every encoding read here
   if (utf8_)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();

@@ -57,7 +57,8 @@ std::string Gunzip(const std::filesystem::path& file, std::uint64_t limit) {
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
     if (z.avail_in == 0) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof input, source.Size() - read));
+      const auto n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(sizeof input, source.Size() - read));
       if (n == 0) break;
       source.ReadAt(read, n, input);
       read += n;
@@ -164,9 +165,8 @@ class TStarDict final : public TUserDictionary {
 
     const auto syn = WithSuffix(ifo, ".syn");
     if (IsFile(syn)) {
-      const std::uint64_t synLimit = info_.synwordcount
-                                         ? std::min(MaxListBytes(info_.synwordcount, 4), kMaxIndex)
-                                         : kMaxIndex;
+      const std::uint64_t synLimit =
+          info_.synwordcount ? std::min(MaxListBytes(info_.synwordcount, 4), kMaxIndex) : kMaxIndex;
       synonyms_ = TWordList(ReadWhole(syn, synLimit), 4, info_.synwordcount, syn);
       if (info_.synwordcount && synonyms_.Count() != info_.synwordcount)
         Fail(syn, "同义词数与 .ifo 的 synwordcount 不符");

@@ -61,9 +61,9 @@ TEST(ArticleContent, AHostileArticlesPageKeepsItsOwnLinksAndNothingOfOutside) {
                               "qinghe:sound:1/", "qinghe%3Afold", "#qinghe:fold:1\"", "id="})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside << "\n" << page;
   // Its own: the words, the recording (with its dictionary), the picture from the dictionary.
-  for (const char* own : {"href=\"#take%20off\"", "href=\"#go\"",
-                          "href=\"#qinghe:sound:3/uk%2Fplant.mp3\"",
-                          "src=\"userres:3/img/cat%201.png\"", "visible text", "styled"})
+  for (const char* own :
+       {"href=\"#take%20off\"", "href=\"#go\"", "href=\"#qinghe:sound:3/uk%2Fplant.mp3\"",
+        "src=\"userres:3/img/cat%201.png\"", "visible text", "styled"})
     EXPECT_NE(page.find(own), std::string::npos) << own << "\n" << page;
   // Balanced inside its own: its stray "</div>"s close its own (the reader's field among
   // them) and no more; ours (the article's, the section's) close where we close them.

@@ -104,7 +104,8 @@ void GzipZeros(const fs::path& file, std::uint64_t n) {
   gzFile out = gzopen(file.c_str(), "wb1");
   const std::string zeros(1 << 20, '\0');
   for (std::uint64_t done = 0; done < n; done += zeros.size())
-    gzwrite(out, zeros.data(), static_cast<unsigned>(std::min<std::uint64_t>(zeros.size(), n - done)));
+    gzwrite(out, zeros.data(),
+            static_cast<unsigned>(std::min<std::uint64_t>(zeros.size(), n - done)));
   gzclose(out);
 }
 
@@ -147,7 +148,8 @@ TEST(Hostile, StarDictSizesAndCountsPastTheFileAreRefusedBeforeAllocating) {
       {"a wordcount of one over 200,000 words",
        [&] {
          std::vector<TStarDictEntry> many;
-         for (int i = 0; i < 200000; ++i) many.push_back({"w" + std::to_string(i), {{'m', "x"}}, {}});
+         for (int i = 0; i < 200000; ++i)
+           many.push_back({"w" + std::to_string(i), {{'m', "x"}}, {}});
          TStarDictOptions o;
          o.extraIfo = "wordcount=1\n";
          return WriteStarDict("few", "d", many, o);
@@ -188,8 +190,7 @@ TEST(Hostile, MarkupThatWouldTakeQuadraticTimeComesOutBalanced) {
       {"references without their ';'",
        [&] { return ResolveReferences(std::string(300000, '&') + "amp;"); },
        [](const std::string& text) { return text == std::string(300000, '&'); }},
-      {"an entity name that never ends",
-       [&] { return stardict::XdxfToHtml("&" + strays); },
+      {"an entity name that never ends", [&] { return stardict::XdxfToHtml("&" + strays); },
        [&](const std::string& html) { return html == "&amp;" + strays; }},
   };
   for (const auto& c : cases) {
@@ -215,11 +216,13 @@ struct TMdict12 {
 };
 
 void PutBe32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
 }
 std::uint32_t GetBe32(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 4; ++i)
+    v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
   return v;
 }
 
@@ -236,8 +239,8 @@ TMdict12 Mdict12() {
   // entries(4), 1 "a", 1 "b", compSize, decompSize
   m.compSize = m.blockIndex + 4 + 2 + 2;
   m.decompSize = m.compSize + 4;
-  m.recordSection = m.keySection + 16 + GetBe32(m.bytes, m.keySection + 8) +
-                    GetBe32(m.bytes, m.keySection + 12);
+  m.recordSection =
+      m.keySection + 16 + GetBe32(m.bytes, m.keySection + 8) + GetBe32(m.bytes, m.keySection + 12);
   return m;
 }
 
@@ -260,13 +263,13 @@ TEST(Hostile, MdictSizesAndCountsPastTheFileAreRefusedBeforeAllocating) {
        }},
       {"a key block opening to 1 GiB",
        [](TMdict12& m) { PutBe32(m.bytes, m.decompSize, 0x40000000); }},
-      {"a key block of 2 GiB on disk", [](TMdict12& m) { PutBe32(m.bytes, m.compSize, 0x7FFFFFF0); }},
+      {"a key block of 2 GiB on disk",
+       [](TMdict12& m) { PutBe32(m.bytes, m.compSize, 0x7FFFFFF0); }},
       {"a record block opening to 1 GiB",
        [](TMdict12& m) { PutBe32(m.bytes, m.recordSection + 20, 0x40000000); }},
       {"a record block of 2 GiB on disk",
        [](TMdict12& m) { PutBe32(m.bytes, m.recordSection + 16, 0x7FFFFFF0); }},
-      {"a million record blocks",
-       [](TMdict12& m) { PutBe32(m.bytes, m.recordSection, 1000000); }},
+      {"a million record blocks", [](TMdict12& m) { PutBe32(m.bytes, m.recordSection, 1000000); }},
   };
   for (const auto& c : cases) {
     TMdict12 m = Mdict12();
@@ -285,8 +288,9 @@ std::string ManyKeys(std::size_t blocks, std::size_t count, const std::string& k
   };
   const auto pack = [&](const std::string& plain) {
     std::string out("\2\0\0\0", 4);
-    be(out, adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()),
-                    static_cast<uInt>(plain.size())),
+    be(out,
+       adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()),
+               static_cast<uInt>(plain.size())),
        4);
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     std::string data(size, '\0');
@@ -324,8 +328,9 @@ std::string ManyKeys(std::size_t blocks, std::size_t count, const std::string& k
   be(numbers, packedIndex.size(), 8);
   be(numbers, block.size() * blocks, 8);
   out += numbers;
-  be(out, adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(numbers.data()),
-                  static_cast<uInt>(numbers.size())),
+  be(out,
+     adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(numbers.data()),
+             static_cast<uInt>(numbers.size())),
      4);
   out += packedIndex;
   for (std::size_t b = 0; b < blocks; ++b) out += block;

@@ -1,5 +1,5 @@
-// The MDict header: a length, UTF-16LE XML, a checksum. A file may be refused (EUserDictionary); any
-// other way out is a fault.
+// The MDict header: a length, UTF-16LE XML, a checksum. A file may be refused (EUserDictionary);
+// any other way out is a fault.
 
 #include <cstddef>
 #include <cstdint>

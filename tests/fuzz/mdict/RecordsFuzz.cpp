@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace userdict::mdict;
-  const userdict::TMemorySource source(
-      std::string(reinterpret_cast<const char*>(data), size));
+  const userdict::TMemorySource source(std::string(reinterpret_cast<const char*>(data), size));
   try {
     const THeader h = ReadHeader(source);
     const TKeySection keys = ReadKeySection(source, h);
