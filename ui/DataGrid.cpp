@@ -93,7 +93,13 @@ QString TClientDataSet::Mark(int row) const {
 
 QVariant TClientDataSet::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == kMarkRole) return index.column() == FieldCount() - 1 ? Mark(index.row()) : QString();
+  const QString mark = index.column() == FieldCount() - 1 ? Mark(index.row()) : QString();
+  if (role == kMarkRole) return mark;
+  // A screen reader says the mark too; without one it reads the shown text.
+  if (role == Qt::AccessibleTextRole && !mark.isEmpty()) {
+    return FromGbk(WholeCharacters(Value(index.row(), index.column()))).trimmed() +
+           QStringLiteral("，") + mark;
+  }
   if (role != Qt::DisplayRole) return {};
   return FromGbk(WholeCharacters(Value(index.row(), index.column())));
 }

@@ -136,6 +136,8 @@ TEST_F(TypingOffersTest, ChoosingAnOfferedRowShowsItsArticlesAndOursStillShowOur
   auto w = Window({"sd", "md"});
   w->Edit1->setText(QStringLiteral("ze"));
   ASSERT_EQ(w->ClientDataSet1->RecordCount(), 3);
+  EXPECT_EQ(w->ClientDataSet1->data(w->ClientDataSet1->index(2, 1), Qt::AccessibleTextRole),
+            QStringLiteral("zephyr，Collins"));
 
   w->ClientDataSet1->MoveTo(2);
   w->DBGridEh1CellClick();
