@@ -205,8 +205,8 @@ std::vector<std::uint32_t> TWordList::FindStarting(std::string_view prefix,
     const std::string_view word = Word(at(k));
     if (word.size() < prefix.size() || FoldCompare(word.substr(0, prefix.size()), prefix) != 0)
       break;
-    const bool given = std::any_of(found.begin(), found.end(),
-                                   [&](std::uint32_t f) { return Word(f) == word; });
+    const bool given =
+        std::any_of(found.begin(), found.end(), [&](std::uint32_t f) { return Word(f) == word; });
     if (!given) found.push_back(at(k));
   }
   return found;
