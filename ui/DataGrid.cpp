@@ -38,12 +38,12 @@ void TClientDataSet::Rebuild(std::vector<TFieldDef> fields,
 }
 
 void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
-                                 std::vector<QString> marks) {
+                                 std::vector<TMarked> marked) {
   if (fields.empty() ? !values.empty() : values.size() % fields.size() != 0) {
     throw std::invalid_argument("values do not fill whole rows");
   }
-  if (!marks.empty() && marks.size() > values.size() / fields.size()) {
-    throw std::invalid_argument("more marks than rows");
+  if (!marked.empty() && marked.size() > values.size() / fields.size()) {
+    throw std::invalid_argument("more marked rows than rows");
   }
   // Cut in place: ten thousand rows cost no allocation per row.
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -54,7 +54,7 @@ void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std:
   beginResetModel();
   fields_ = std::move(fields);
   values_ = std::move(values);
-  marks_ = std::move(marks);
+  marked_ = std::move(marked);
   recordCount_ = records;
   recNo_ = -1;
   endResetModel();
@@ -86,21 +86,23 @@ int TClientDataSet::columnCount(const QModelIndex& parent) const {
 }
 
 QString TClientDataSet::Mark(int row) const {
-  return row >= 0 && static_cast<std::size_t>(row) < marks_.size()
-             ? marks_[static_cast<std::size_t>(row)]
+  return row >= 0 && static_cast<std::size_t>(row) < marked_.size()
+             ? marked_[static_cast<std::size_t>(row)].mark
              : QString();
 }
 
 QVariant TClientDataSet::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const QString mark = index.column() == FieldCount() - 1 ? Mark(index.row()) : QString();
-  if (role == kMarkRole) return mark;
+  const bool own =
+      index.column() == FieldCount() - 1 && static_cast<std::size_t>(index.row()) < marked_.size();
+  const TMarked* marked = own ? &marked_[static_cast<std::size_t>(index.row())] : nullptr;
+  if (role == kMarkRole) return marked != nullptr ? marked->mark : QString();
   // A screen reader says the mark too; without one it reads the shown text.
-  if (role == Qt::AccessibleTextRole && !mark.isEmpty()) {
-    return FromGbk(WholeCharacters(Value(index.row(), index.column()))).trimmed() +
-           QStringLiteral("，") + mark;
+  if (role == Qt::AccessibleTextRole && marked != nullptr) {
+    return marked->text.trimmed() + QStringLiteral("，") + marked->mark;
   }
   if (role != Qt::DisplayRole) return {};
+  if (marked != nullptr) return marked->text;
   return FromGbk(WholeCharacters(Value(index.row(), index.column())));
 }
 
@@ -128,7 +130,8 @@ class TMarkDelegate : public QStyledItemDelegate {
     style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
     painter->save();
     const bool selected = (o.state & QStyle::State_Selected) != 0;
-    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    painter->setPen(
+        o.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
     painter->drawText(o.rect.adjusted(0, 0, -gap, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
     painter->restore();
   }
