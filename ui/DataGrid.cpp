@@ -42,7 +42,7 @@ void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std:
   if (fields.empty() ? !values.empty() : values.size() % fields.size() != 0) {
     throw std::invalid_argument("values do not fill whole rows");
   }
-  if (!marked.empty() && marked.size() > values.size() / fields.size()) {
+  if (!marked.empty() && (fields.empty() || marked.size() > values.size() / fields.size())) {
     throw std::invalid_argument("more marked rows than rows");
   }
   // Cut in place: ten thousand rows cost no allocation per row.
