@@ -1,10 +1,12 @@
 #include "ui/DataGrid.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -122,19 +124,42 @@ class TMarkDelegate : public QStyledItemDelegate {
     }
     QStyleOptionViewItem o(option);
     initStyleOption(&o, index);
+    // Laid out once per mark: a row is painted on every keystroke.
+    auto cached = marks_.find(mark);
+    if (cached == marks_.end() || cached->font != o.font) {
+      QStaticText text(mark);
+      text.setTextFormat(Qt::PlainText);
+      text.prepare(QTransform(), o.font);
+      cached = marks_.insert(mark, {o.font, text});
+    }
+    const QStaticText& text = cached->text;
     const int gap = o.fontMetrics.horizontalAdvance(QLatin1Char(' '));
-    const int room = o.fontMetrics.horizontalAdvance(mark) + 2 * gap;
-    o.text = o.fontMetrics.elidedText(o.text, Qt::ElideRight, std::max(0, o.rect.width() - room));
+    const int width = static_cast<int>(text.size().width());
     const QWidget* widget = o.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // The row's background across the whole cell; the word in the room the mark leaves,
+    // elided there by the style.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, painter, widget);
+    const QRect cell = o.rect;
+    o.rect.setRight(std::max(cell.left(), cell.right() - width - 2 * gap));
     style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
     painter->save();
     const bool selected = (o.state & QStyle::State_Selected) != 0;
     painter->setPen(
         o.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    painter->drawText(o.rect.adjusted(0, 0, -gap, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
+    painter->setFont(o.font);
+    painter->drawStaticText(QPointF(cell.right() + 1 - gap - width,
+                                    cell.top() + (cell.height() - text.size().height()) / 2),
+                            text);
     painter->restore();
   }
+
+ private:
+  struct TLaidOut {
+    QFont font;
+    QStaticText text;
+  };
+  mutable QHash<QString, TLaidOut> marks_;
 };
 
 }  // namespace

@@ -111,6 +111,7 @@ def run(s):
         "apple": '<p>see also <a href="entry://go">go</a>'
                  '<img src="http://127.0.0.1:%d/p.png"></p>' % listener.port,
         "qinghelink": '<p>only here: <a href="entry://child">child</a></p>',
+        "qinghelongheadwordsareelidedbeforetheirmark": "<p>long</p>",
     })
 
     env = {"http_proxy": proxy, "https_proxy": proxy, "all_proxy": proxy,
