@@ -68,8 +68,8 @@ void Tflexora::showxx(const search::TSearchStatement& statement, int mode) {
     theirs = shelf_->Headword(term);
     // The rows may have been cut off before ours.
     if (theirs && rows.size() >= kShortestLimit &&
-        !search::FindRows(index, search::QuickStatement(search::TQuickMode::Exact,
-                                                        LookupState.SearchTerm))
+        !search::FindRows(index,
+                          search::QuickStatement(search::TQuickMode::Exact, LookupState.SearchTerm))
              .empty()) {
       theirs.reset();
     }
@@ -87,16 +87,17 @@ void Tflexora::FillList(std::vector<shelf::TOffered> offered, std::vector<std::s
                         std::vector<std::string> words) {
   std::vector<std::string> values;
   values.reserve(2 * (offered.size() + ids.size()));
-  std::vector<QString> marks;
+  std::vector<ui::TClientDataSet::TMarked> marked;
   std::vector<std::string> headwords;
-  marks.reserve(offered.size());
+  marked.reserve(offered.size());
   headwords.reserve(offered.size());
   for (shelf::TOffered& o : offered) {
-    // No id of ours: a click on it finds the row among the offered ones.
+    // No id of ours: a click on it finds the row among the offered ones. The headword is
+    // shown as the file writes it, whether GBK holds its characters or not.
+    const QString text = QLatin1Char(' ') + QString::fromStdString(o.headword);
     values.emplace_back();
-    std::string& word = values.emplace_back(1, ' ');
-    word += ui::ToGbk(QString::fromStdString(o.headword));
-    marks.push_back(std::move(o.mark));
+    values.push_back(ui::ToGbk(text));
+    marked.push_back({text, std::move(o.mark)});
     headwords.push_back(std::move(o.headword));
   }
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -105,7 +106,7 @@ void Tflexora::FillList(std::vector<shelf::TOffered> offered, std::vector<std::s
   }
   offered_ = std::move(headwords);
   ClientDataSet1->RebuildFlat({{"id", search::kIdWidth}, {ui::Gbk("单词"), search::kWordWidth}},
-                              std::move(values), std::move(marks));
+                              std::move(values), std::move(marked));
   ClientDataSet1->First();
   DBGridEh1->setColumnHidden(0, true);
 }

@@ -13,8 +13,9 @@
 //                                                anew by this build's writer
 // lookup_table --make-user-dicts FOLDER          writes ten StarDict dictionaries of 200,000
 //                                                headwords each, for --user-dicts
-// lookup_table --dict=FOLDER --user-dicts=FOLDER the table's userdict-lookup line and the peak
-//                                                memory with those ten dictionaries enabled
+// lookup_table --dict=FOLDER --user-dicts=FOLDER the table's userdict-lookup and
+//                                                userdict-typing lines and the peak memory with
+//                                                those ten dictionaries enabled
 
 #include <fcntl.h>
 #include <signal.h>
@@ -613,8 +614,9 @@ void RewriteIndex(const fs::path& from, const fs::path& to) {
 const std::vector<const char*> kUserWords = {"apple", "bank", "go", "the", "went"};
 constexpr int kUserDicts = 10;
 constexpr int kUserHeadwords = 200000;
-// Headwords all ten share and ours lacks, offered while their start is typed: zqxv0 .. zqxv49.
-const char* const kTypedStart = "zqxv";
+// Headwords all ten share and ours lacks, offered while their start is typed: zqx9v0 ..
+// zqx9v49. The digit keeps them out of every dictionary of ours, generated ones too.
+const char* const kTypedStart = "zqx9v";
 constexpr int kTypedWords = 50;
 
 void WriteUserDicts(const fs::path& folder) {
@@ -645,9 +647,8 @@ void WriteUserDicts(const fs::path& folder) {
   }
 }
 
-// A quick search for each word, until the entry and the ten dictionaries' articles are
-// painted.
-std::vector<double> UserLookups(Session& s, const fs::path& folder, int rounds) {
+// The ten dictionaries of folder added to the shelf and opened.
+void AddUserDicts(Session& s, const fs::path& folder) {
   Tflexora& w = s.Window();
   QStringList files;
   for (int d = 0; d < kUserDicts; ++d) {
@@ -664,6 +665,12 @@ std::vector<double> UserLookups(Session& s, const fs::path& folder, int rounds) 
     if (item.state != shelf::TState::Open)
       throw std::runtime_error("a user dictionary did not open: " + item.problem.toStdString());
   }
+}
+
+// A quick search for each word, until the entry and the ten dictionaries' articles are
+// painted.
+std::vector<double> UserLookups(Session& s, int rounds) {
+  Tflexora& w = s.Window();
   w.r4->setChecked(true);
   std::vector<double> ms;
   for (int r = 0; r < rounds; ++r) {
@@ -682,16 +689,16 @@ std::vector<double> UserLookups(Session& s, const fs::path& folder, int rounds) 
   return ms;
 }
 
-// Typing a start that only the user's dictionaries have (zqx, zqxv), each keystroke until
-// the list of their headwords is painted. Runs after UserLookups, with the ten enabled.
+// Typing a start that only the user's dictionaries have (zqx9, zqx9v), each keystroke until
+// the list of their headwords is painted, with the ten enabled (AddUserDicts).
 std::vector<double> UserTyping(Session& s, int rounds) {
   Tflexora& w = s.Window();
   const std::string start = kTypedStart;
   std::vector<double> ms;
   for (int r = 0; r < rounds; ++r) {
-    w.Edit1->setText(QStringLiteral("zq"));
+    w.Edit1->setText(QStringLiteral("zqx"));
     Session::Flush();
-    for (std::size_t n = 3; n <= start.size(); ++n) {
+    for (std::size_t n = 4; n <= start.size(); ++n) {
       const auto begin = Clock::now();
       w.Edit1->setText(QString::fromStdString(start.substr(0, n)));
       Session::Flush();
@@ -815,15 +822,22 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   double userRss = 0;
   if (!userDicts.empty()) {
     // The same look-ups before any user dictionary is added: what the entry alone costs.
-    lines.push_back({"userdict-words-alone", Quick(s, s.Window().r4, kUserWords, rounds),
-                     "quick search, exact, the words of userdict-lookup without user "
-                     "dictionaries: entry painted"});
-    lines.push_back({"userdict-lookup", UserLookups(s, userDicts, rounds),
-                     "quick search, exact, with 10 StarDict dictionaries of 200,000 headwords "
-                     "enabled: entry and 10 articles painted"});
-    lines.push_back({"userdict-typing", UserTyping(s, rounds),
-                     "typed zqx, zqxv, a start only the 10 user dictionaries have: "
-                     "their headwords listed and painted"});
+    if (Wanted("userdict-words-alone")) {
+      lines.push_back({"userdict-words-alone", Quick(s, s.Window().r4, kUserWords, rounds),
+                       "quick search, exact, the words of userdict-lookup without user "
+                       "dictionaries: entry painted"});
+    }
+    AddUserDicts(s, userDicts);
+    if (Wanted("userdict-lookup")) {
+      lines.push_back({"userdict-lookup", UserLookups(s, rounds),
+                       "quick search, exact, with 10 StarDict dictionaries of 200,000 headwords "
+                       "enabled: entry and 10 articles painted"});
+    }
+    if (Wanted("userdict-typing")) {
+      lines.push_back({"userdict-typing", UserTyping(s, rounds),
+                       "typed zqx9, zqx9v, a start only the 10 user dictionaries have: "
+                       "their headwords listed and painted"});
+    }
     userRss = PeakRssMb();
   }
   std::vector<double> base;

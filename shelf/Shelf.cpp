@@ -285,7 +285,8 @@ QString ShortName(const QString& title) {
   for (const QChar c : name) used += width(c);
   if (used <= kRoom) return name;
   const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  const bool latin = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x250; });
+  const bool latin =
+      std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x250; });
   if (latin && words.size() > 1) {
     QString initials;
     for (const QString& w : words) {
@@ -303,8 +304,7 @@ QString ShortName(const QString& title) {
   return cut.trimmed();
 }
 
-std::vector<TOffered> TShelf::Starting(const std::string& prefix,
-                                       std::size_t perDictionary) const {
+std::vector<TOffered> TShelf::Starting(const std::string& prefix, std::size_t perDictionary) const {
   std::vector<TOffered> offered;
   std::unordered_set<std::string> seen;
   for (const TShelfItem& item : items_) {

@@ -1,10 +1,12 @@
 #include "ui/DataGrid.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -38,12 +40,12 @@ void TClientDataSet::Rebuild(std::vector<TFieldDef> fields,
 }
 
 void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
-                                 std::vector<QString> marks) {
+                                 std::vector<TMarked> marked) {
   if (fields.empty() ? !values.empty() : values.size() % fields.size() != 0) {
     throw std::invalid_argument("values do not fill whole rows");
   }
-  if (!marks.empty() && marks.size() > values.size() / fields.size()) {
-    throw std::invalid_argument("more marks than rows");
+  if (!marked.empty() && (fields.empty() || marked.size() > values.size() / fields.size())) {
+    throw std::invalid_argument("more marked rows than rows");
   }
   // Cut in place: ten thousand rows cost no allocation per row.
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -54,7 +56,7 @@ void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std:
   beginResetModel();
   fields_ = std::move(fields);
   values_ = std::move(values);
-  marks_ = std::move(marks);
+  marked_ = std::move(marked);
   recordCount_ = records;
   recNo_ = -1;
   endResetModel();
@@ -86,15 +88,23 @@ int TClientDataSet::columnCount(const QModelIndex& parent) const {
 }
 
 QString TClientDataSet::Mark(int row) const {
-  return row >= 0 && static_cast<std::size_t>(row) < marks_.size()
-             ? marks_[static_cast<std::size_t>(row)]
+  return row >= 0 && static_cast<std::size_t>(row) < marked_.size()
+             ? marked_[static_cast<std::size_t>(row)].mark
              : QString();
 }
 
 QVariant TClientDataSet::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == kMarkRole) return index.column() == FieldCount() - 1 ? Mark(index.row()) : QString();
+  const bool own =
+      index.column() == FieldCount() - 1 && static_cast<std::size_t>(index.row()) < marked_.size();
+  const TMarked* marked = own ? &marked_[static_cast<std::size_t>(index.row())] : nullptr;
+  if (role == kMarkRole) return marked != nullptr ? marked->mark : QString();
+  // A screen reader says the mark too; without one it reads the shown text.
+  if (role == Qt::AccessibleTextRole && marked != nullptr) {
+    return marked->text.trimmed() + QStringLiteral("，") + marked->mark;
+  }
   if (role != Qt::DisplayRole) return {};
+  if (marked != nullptr) return marked->text;
   return FromGbk(WholeCharacters(Value(index.row(), index.column())));
 }
 
@@ -114,18 +124,42 @@ class TMarkDelegate : public QStyledItemDelegate {
     }
     QStyleOptionViewItem o(option);
     initStyleOption(&o, index);
+    // Laid out once per mark: a row is painted on every keystroke.
+    auto cached = marks_.find(mark);
+    if (cached == marks_.end() || cached->font != o.font) {
+      QStaticText text(mark);
+      text.setTextFormat(Qt::PlainText);
+      text.prepare(QTransform(), o.font);
+      cached = marks_.insert(mark, {o.font, text});
+    }
+    const QStaticText& text = cached->text;
     const int gap = o.fontMetrics.horizontalAdvance(QLatin1Char(' '));
-    const int room = o.fontMetrics.horizontalAdvance(mark) + 2 * gap;
-    o.text = o.fontMetrics.elidedText(o.text, Qt::ElideRight, std::max(0, o.rect.width() - room));
+    const int width = static_cast<int>(text.size().width());
     const QWidget* widget = o.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // The row's background across the whole cell; the word in the room the mark leaves,
+    // elided there by the style.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, painter, widget);
+    const QRect cell = o.rect;
+    o.rect.setRight(std::max(cell.left(), cell.right() - width - 2 * gap));
     style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
     painter->save();
     const bool selected = (o.state & QStyle::State_Selected) != 0;
-    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    painter->drawText(o.rect.adjusted(0, 0, -gap, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
+    painter->setPen(
+        o.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    painter->setFont(o.font);
+    painter->drawStaticText(QPointF(cell.right() + 1 - gap - width,
+                                    cell.top() + (cell.height() - text.size().height()) / 2),
+                            text);
     painter->restore();
   }
+
+ private:
+  struct TLaidOut {
+    QFont font;
+    QStaticText text;
+  };
+  mutable QHash<QString, TLaidOut> marks_;
 };
 
 }  // namespace

@@ -32,11 +32,17 @@ class TClientDataSet : public QAbstractTableModel {
   // Replaces fields and rows in one step; the first row becomes current. Each row holds one
   // value per field.
   void Rebuild(std::vector<TFieldDef> fields, std::vector<std::vector<std::string>> rows);
-  // The same with the rows laid end to end: one value per field, row after row. marks go
-  // with the first rows, one each: a short text the grid draws after the row's last field
-  // (which dictionary a row comes from), also under kMarkRole.
+  // A row whose last field shows text of its own (not cut to the field's width, and any
+  // character, not only GBK's) with a short mark after it: which dictionary it comes from.
+  struct TMarked {
+    QString text;
+    QString mark;
+  };
+  // The same with the rows laid end to end: one value per field, row after row. marked go
+  // with the first rows, one each.
   void RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
-                   std::vector<QString> marks = {});
+                   std::vector<TMarked> marked = {});
+  // The mark, drawn by the grid after the row's last field.
   static constexpr int kMarkRole = Qt::UserRole + 1;
   // The mark of a row; empty when it has none.
   QString Mark(int row) const;
@@ -64,7 +70,7 @@ class TClientDataSet : public QAbstractTableModel {
  private:
   std::vector<TFieldDef> fields_;
   std::vector<std::string> values_;  // row by row, one value per field
-  std::vector<QString> marks_;       // of the first rows
+  std::vector<TMarked> marked_;      // of the first rows
   std::size_t recordCount_ = 0;
   int recNo_ = -1;
 };

@@ -234,9 +234,8 @@ class TStarDict final : public TUserDictionary {
       const std::string_view s = synonyms_.Word(i);
       if (std::find(words.begin(), words.end(), s) == words.end()) words.push_back(s);
     }
-    std::stable_sort(words.begin(), words.end(), [](std::string_view a, std::string_view b) {
-      return FoldCompare(a, b) < 0;
-    });
+    std::stable_sort(words.begin(), words.end(),
+                     [](std::string_view a, std::string_view b) { return FoldCompare(a, b) < 0; });
     if (words.size() > limit) words.resize(limit);
     return {words.begin(), words.end()};
   }

@@ -217,8 +217,13 @@ std::vector<std::uint32_t> TWordList::FindStarting(std::string_view prefix,
     const std::string_view word = Word(at(k));
     if (word.size() < prefix.size() || FoldCompare(word.substr(0, prefix.size()), prefix) != 0)
       break;
-    const bool given = std::any_of(found.begin(), found.end(),
-                                   [&](std::uint32_t f) { return Word(f) == word; });
+    // A word written the same sorts among the ones that fold alike, given last.
+    bool given = false;
+    for (auto f = found.rbegin(); f != found.rend() && !given; ++f) {
+      const std::string_view other = Word(*f);
+      if (FoldCompare(other, word) != 0) break;
+      given = other == word;
+    }
     if (!given) found.push_back(at(k));
   }
   return found;

@@ -46,15 +46,16 @@ class TypingOffersTest : public AppTest {
     stardict_ = userdict::test::WriteStarDict(dir_.path() / "sd", "oxford",
                                               {{"zebra", {{'h', "sd-zebra"}}, {}},
                                                {"zebu", {{'h', "sd-zebu"}}, {}},
+                                               {"zeñ", {{'h', "sd-zen"}}, {}},  // ñ: not GBK
                                                {"ca", {{'h', "sd-ca"}}, {}},
                                                {"catnip", {{'h', "sd-catnip"}}, {}}},
                                               options);
     userdict::test::TMdictLayout layout;
     layout.title = kMdict;
     mdict_ = dir_.path() / "collins.mdx";
-    userdict::test::WriteFile(mdict_, userdict::test::WriteMdict(layout, {{"zephyr", "md-zephyr"},
-                                                                          {"zebra", "md-zebra"},
-                                                                          {"cat", "md-cat"}}));
+    userdict::test::WriteFile(
+        mdict_, userdict::test::WriteMdict(
+                    layout, {{"zephyr", "md-zephyr"}, {"zebra", "md-zebra"}, {"cat", "md-cat"}}));
   }
 
   // A window with the dictionaries named, in that order ("sd", "md"); none for an empty list.
@@ -77,10 +78,9 @@ class TypingOffersTest : public AppTest {
     std::vector<Row> rows;
     const ui::TClientDataSet& data = *w.ClientDataSet1;
     for (int r = 0; r < data.RecordCount(); ++r) {
-      rows.push_back({data.data(data.index(r, 1)).toString().toStdString(),
-                      data.data(data.index(r, 1), ui::TClientDataSet::kMarkRole)
-                          .toString()
-                          .toStdString()});
+      rows.push_back(
+          {data.data(data.index(r, 1)).toString().toStdString(),
+           data.data(data.index(r, 1), ui::TClientDataSet::kMarkRole).toString().toStdString()});
     }
     return rows;
   }
@@ -104,8 +104,8 @@ TEST_F(TypingOffersTest, TheListsRows) {
       {{}, "ze", {{" cat", ""}, {" catch", ""}}, nullptr},
       // Ours has no row: their headwords, each dictionary's in its order, the dictionaries in
       // the user's; a headword is offered once, by the first.
-      {{"sd", "md"}, "ze", {{" zebra", sd}, {" zebu", sd}, {" zephyr", md}}, nullptr},
-      {{"md", "sd"}, "ZE", {{" zebra", md}, {" zephyr", md}, {" zebu", sd}}, nullptr},
+      {{"sd", "md"}, "ze", {{" zebra", sd}, {" zebu", sd}, {" zeñ", sd}, {" zephyr", md}}, nullptr},
+      {{"md", "sd"}, "ZE", {{" zebra", md}, {" zephyr", md}, {" zebu", sd}, {" zeñ", sd}}, nullptr},
       // A headword typed whole is shown as well.
       {{"md", "sd"}, "zebu", {{" zebu", sd}}, "sd-zebu"},
       // Ours has the word: our rows as they are, their articles after our entry.
@@ -135,9 +135,11 @@ TEST_F(TypingOffersTest, TheListsRows) {
 TEST_F(TypingOffersTest, ChoosingAnOfferedRowShowsItsArticlesAndOursStillShowOurs) {
   auto w = Window({"sd", "md"});
   w->Edit1->setText(QStringLiteral("ze"));
-  ASSERT_EQ(w->ClientDataSet1->RecordCount(), 3);
+  ASSERT_EQ(w->ClientDataSet1->RecordCount(), 4);
+  EXPECT_EQ(w->ClientDataSet1->data(w->ClientDataSet1->index(3, 1), Qt::AccessibleTextRole),
+            QStringLiteral("zephyr，Collins"));
 
-  w->ClientDataSet1->MoveTo(2);
+  w->ClientDataSet1->MoveTo(3);
   w->DBGridEh1CellClick();
   const std::string zephyr = Page();
   EXPECT_NE(zephyr.find("md-zephyr"), std::string::npos) << zephyr;
@@ -147,6 +149,11 @@ TEST_F(TypingOffersTest, ChoosingAnOfferedRowShowsItsArticlesAndOursStillShowOur
   const std::string path = LookupState.PagePath;
   w->DBGridEh1CellClick();
   EXPECT_EQ(LookupState.PagePath, path);
+
+  // A headword GBK cannot write is looked up as the file writes it.
+  w->ClientDataSet1->MoveTo(2);
+  w->DBGridEh1CellClick();
+  EXPECT_NE(Page().find("sd-zen"), std::string::npos);
 
   // zebra: both dictionaries' articles.
   w->ClientDataSet1->MoveTo(0);

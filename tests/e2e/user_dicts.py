@@ -2,7 +2,8 @@
 """The learner's own dictionaries: a folder added in 词典管理 through its file dialog, holding
 an MDict and two StarDict dictionaries; a word looked up shows the StarDict articles under the
 entry and the MDict article in its browser frame; an entry:// link in an article looks its
-word up; nothing is asked of the network (a listener on every proxy and in an article's
+word up; a word only a StarDict has is offered in the list while its first letters are typed;
+nothing is asked of the network (a listener on every proxy and in an article's
 picture counts any request). A picture of the entry goes to the output folder."""
 
 import os
@@ -110,6 +111,7 @@ def run(s):
         "apple": '<p>see also <a href="entry://go">go</a>'
                  '<img src="http://127.0.0.1:%d/p.png"></p>' % listener.port,
         "qinghelink": '<p>only here: <a href="entry://child">child</a></p>',
+        "qinghelongheadwordsareelidedbeforetheirmark": "<p>long</p>",
     })
 
     env = {"http_proxy": proxy, "https_proxy": proxy, "all_proxy": proxy,
@@ -165,6 +167,20 @@ def run(s):
     p.click(main, desktop.VIEW)
     p.key(main, "Tab", "Tab", "Return")
     d.wait_shown("child", "the entry:// link")
+
+    # Its first letters, which no headword of ours begins with, offer it at the top of the
+    # list; the page stays until it is chosen.
+    p.click(main, desktop.EDIT1)
+    p.key(main, "ctrl+a")
+    p.type(main, "qinghel")
+    d.settle()
+    if b"only here" in desktop.newest_page(folder):
+        raise Failure("the article of qinghelink was shown before it was chosen")
+    s.screenshot(main, os.path.join(s.build.out, "typing-offers.png"))
+    d.click_row(0, "the offered qinghelink")
+    s.wait("the offered word's article when chosen",
+           lambda: b"only here" in desktop.newest_page(folder), TIMEOUT)
+    p.no_boxes("a word of the user's offered while typing")
 
     # The about window's page is the program's own request, made at start-up.
     others = [r for r in listener.requests if "/softtj.php" not in r]

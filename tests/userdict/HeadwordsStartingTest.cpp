@@ -52,8 +52,8 @@ TEST(HeadwordsStartingTest, StarDictInItsOrderCaseFoldedWithSynonymsEachOnce) {
 
 TEST(HeadwordsStartingTest, MdictByItsMatchingFormsCaseAndStrippedKeys) {
   testsupport::TempWorkDir dir;
-  const std::vector<TMdictEntry> entries{{"ice-cream", "a"},  {"iceberg", "b"},  {"Ice cream", "c"},
-                                         {"ice-cream", "d"},  {"Icicle", "e"},   {"ice", "f"},
+  const std::vector<TMdictEntry> entries{{"ice-cream", "a"}, {"iceberg", "b"}, {"Ice cream", "c"},
+                                         {"ice-cream", "d"}, {"Icicle", "e"},  {"ice", "f"},
                                          {"Ice Age", "g"}};
   TMdictLayout plain;
   TMdictLayout strip;
