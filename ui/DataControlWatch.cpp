@@ -49,6 +49,7 @@ const wl_interface* ExtManagerInterface() {
 class TDataControlWatch : public TSelectionWatch {
  public:
   ~TDataControlWatch() override {
+    watch_.reset();  // before its descriptor goes
     EndTransfer();
     for (auto& [offer, type] : offers_) zwlr_data_control_offer_v1_destroy(offer);
     if (primary_ != nullptr) zwlr_data_control_offer_v1_destroy(primary_);
