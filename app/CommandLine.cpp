@@ -47,7 +47,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
       words << arg;
     }
   }
-  const int texts = (line.selection ? 1 : 0) + (line.lookupSelection ? 1 : 0) + (words.isEmpty() ? 0 : 1);
+  const int texts =
+      (line.selection ? 1 : 0) + (line.lookupSelection ? 1 : 0) + (words.isEmpty() ? 0 : 1);
   if (texts > 1 && line.action == TCommandLine::TAction::Start) {
     // Two texts to look up: which one was meant is not ours to guess.
     line.action = TCommandLine::TAction::Misuse;
@@ -58,7 +59,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
 }
 
 QString UsageLine() {
-  return QStringLiteral("usage: qinghe-dict [--selection | --lookup-selection | WORD...] [--help] [--version]\n");
+  return QStringLiteral(
+      "usage: qinghe-dict [--selection | --lookup-selection | WORD...] [--help] [--version]\n");
 }
 
 QString HelpText() {

@@ -16,8 +16,8 @@ struct TCommandLine {
     Misuse,   // print the usage line to standard error, exit 2
   };
   TAction action = TAction::Start;
-  QString text;            // the words handed in, joined by one space
-  bool selection = false;  // look up the primary selection in the main window
+  QString text;                  // the words handed in, joined by one space
+  bool selection = false;        // look up the primary selection in the main window
   bool lookupSelection = false;  // look up the primary selection in the selection popup
 };
 

@@ -49,6 +49,7 @@ const wl_interface* ExtManagerInterface() {
 class TDataControlWatch : public TSelectionWatch {
  public:
   ~TDataControlWatch() override {
+    watch_.reset();  // before its descriptor goes
     EndTransfer();
     for (auto& [offer, type] : offers_) zwlr_data_control_offer_v1_destroy(offer);
     if (primary_ != nullptr) zwlr_data_control_offer_v1_destroy(primary_);
@@ -137,8 +138,7 @@ class TDataControlWatch : public TSelectionWatch {
     if (offer != nullptr) static_cast<TDataControlWatch*>(data)->Drop(offer);
   }
 
-  static void Primary(void* data, zwlr_data_control_device_v1*,
-                      zwlr_data_control_offer_v1* offer) {
+  static void Primary(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
     auto* self = static_cast<TDataControlWatch*>(data);
     self->EndTransfer();
     if (self->primary_ != nullptr) zwlr_data_control_offer_v1_destroy(self->primary_);
@@ -242,7 +242,7 @@ class TDataControlWatch : public TSelectionWatch {
   static constexpr zwlr_data_control_offer_v1_listener kOffer = {OfferType};
 
   bool ext_ = false;
-  bool started_ = false;  // the selection of the moment has come
+  bool started_ = false;   // the selection of the moment has come
   bool announce_ = false;  // the transfer under way is for a new selection
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;

@@ -18,8 +18,9 @@ constexpr unsigned kWlrPrimaryVersion = 2;
 bool OnDesktop(const QByteArray& desktops, const char* name) {
   // XDG_CURRENT_DESKTOP is a colon-separated list, e.g. "ubuntu:GNOME".
   const QList<QByteArray> names = desktops.split(':');
-  return std::any_of(names.begin(), names.end(),
-                     [name](const QByteArray& one) { return one.compare(name, Qt::CaseInsensitive) == 0; });
+  return std::any_of(names.begin(), names.end(), [name](const QByteArray& one) {
+    return one.compare(name, Qt::CaseInsensitive) == 0;
+  });
 }
 
 void AddGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t version) {
@@ -35,7 +36,8 @@ const wl_registry_listener kGlobals = {AddGlobal, RemoveGlobal};
 QByteArray PreferredPlatforms(const QByteArray& qtPlatform, const QByteArray& sessionType,
                               const QByteArray& waylandDisplay) {
   if (!qtPlatform.isEmpty()) return {};
-  const bool wayland = sessionType == "wayland" || (sessionType != "x11" && !waylandDisplay.isEmpty());
+  const bool wayland =
+      sessionType == "wayland" || (sessionType != "x11" && !waylandDisplay.isEmpty());
   return wayland ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("xcb;wayland");
 }
 

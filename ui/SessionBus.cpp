@@ -165,9 +165,9 @@ bool HandSelectionToRunning(int timeoutMs) {
   if (!SessionBusKnown()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QLatin1String(kBusName), QLatin1String(kBusPath), QLatin1String(kInterface),
-      QStringLiteral("ActivateAction"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QLatin1String(kBusName), QLatin1String(kBusPath),
+                                     QLatin1String(kInterface), QStringLiteral("ActivateAction"));
   call << QStringLiteral("lookup-selection") << QVariantList() << PlatformData();
   const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;

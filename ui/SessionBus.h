@@ -2,8 +2,8 @@
 
 // The program's place on the D-Bus session bus: one running window per user session, reached
 // through the freedesktop org.freedesktop.Application interface (Activate, Open,
-// ActivateAction with the actions "lookup" and "lookup-selection"). No bus, or a bus that does not answer, is not an
-// error: the program then runs on its own.
+// ActivateAction with the actions "lookup" and "lookup-selection"). No bus, or a bus that does not
+// answer, is not an error: the program then runs on its own.
 
 #include <QDBusContext>
 #include <QObject>

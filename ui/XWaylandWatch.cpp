@@ -22,8 +22,8 @@ constexpr int kConvertTimeoutMs = 1500;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   const Reply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(connection,
-                            xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name),
+                            nullptr),
       &std::free);
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
@@ -101,8 +101,7 @@ class TXWaylandWatch : public TSelectionWatch {
     } else if (type == XCB_SELECTION_NOTIFY) {
       const auto* notice = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
       if (notice->requestor != window_ || asked_ == 0) return;
-      const QString text =
-          notice->property == XCB_ATOM_NONE ? QString() : TakeProperty();
+      const QString text = notice->property == XCB_ATOM_NONE ? QString() : TakeProperty();
       // Only the answer to the last question is the selection of now.
       if (--asked_ > 0) return;
       timeout_.stop();
@@ -112,11 +111,11 @@ class TXWaylandWatch : public TSelectionWatch {
 
   QString TakeProperty() {
     const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 1, window_, property_,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                                kSelectionReadLimit / 4),
-                               nullptr),
+        xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                             kSelectionReadLimit / 4),
+            nullptr),
         &std::free);
     // Text sent in pieces (INCR) or longer than the limit is no word to look up.
     if (!reply || reply->type == incr_ || reply->bytes_after > 0 || reply->format != 8) {

@@ -32,7 +32,8 @@ class TBoxProbe : public QObject {
       if (auto* box = qobject_cast<QMessageBox*>(watched)) Write(*box);
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || !widget->isWindow() || qEnvironmentVariableIsEmpty("QINGHE_E2E_WINDOWS")) {
+    if (widget == nullptr || !widget->isWindow() ||
+        qEnvironmentVariableIsEmpty("QINGHE_E2E_WINDOWS")) {
       return false;
     }
     if (event->type() == QEvent::Show) {
@@ -54,8 +55,9 @@ class TBoxProbe : public QObject {
         {"title", window.windowTitle()},
         {"object", window.objectName()},
         {"visible", window.isVisible()},
-        {"t", static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) /
-                  1000.0},
+        {"t",
+         static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) /
+             1000.0},
     };
     Append("QINGHE_E2E_WINDOWS", line);
   }

@@ -31,8 +31,8 @@ TEST(DesktopSessionTest, WaylandSessionsGetANativeWindowWithXWaylandBehind) {
 }
 
 TEST(DesktopSessionTest, TheBackendFollowsWhatTheSessionOffers) {
-  const std::vector<ui::TWaylandGlobal> plain = {{"wl_compositor", 5}, {"wl_seat", 8},
-                                                 {"zwp_primary_selection_device_manager_v1", 1}};
+  const std::vector<ui::TWaylandGlobal> plain = {
+      {"wl_compositor", 5}, {"wl_seat", 8}, {"zwp_primary_selection_device_manager_v1", 1}};
   auto with = [&](std::vector<ui::TWaylandGlobal> more) {
     std::vector<ui::TWaylandGlobal> all = plain;
     all.insert(all.end(), more.begin(), more.end());
@@ -49,7 +49,8 @@ TEST(DesktopSessionTest, TheBackendFollowsWhatTheSessionOffers) {
       // desktop, window on Wayland, Wayland reached, offered, DISPLAY
       {"X11 session", {"XFCE", false, false, {}, true}, TSelectionBackend::QtClipboard},
       {"sway 1.7", {"sway", true, true, wlr2, true}, TSelectionBackend::WlrDataControl},
-      {"sway without XWayland", {"sway", true, true, wlr2, false},
+      {"sway without XWayland",
+       {"sway", true, true, wlr2, false},
        TSelectionBackend::WlrDataControl},
       {"KDE Plasma 5.27", {"KDE", true, true, wlr2, true}, TSelectionBackend::WlrDataControl},
       {"a newer compositor", {"KDE", true, true, both, true}, TSelectionBackend::ExtDataControl},
@@ -67,8 +68,7 @@ TEST(DesktopSessionTest, TheBackendFollowsWhatTheSessionOffers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.session);
-    EXPECT_STREQ(ui::BackendName(ui::ChooseSelectionBackend(c.facts)),
-                 ui::BackendName(c.expected));
+    EXPECT_STREQ(ui::BackendName(ui::ChooseSelectionBackend(c.facts)), ui::BackendName(c.expected));
   }
 }
 
