@@ -1,9 +1,13 @@
 #include "app/Images.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
 
 namespace app {
 
@@ -15,49 +19,45 @@ QImage Blank(int size) {
   return image;
 }
 
-void Sheet(QPainter& p, const QRectF& r) {
-  p.setPen(QPen(QColor(40, 60, 110), 1));
-  p.setBrush(QColor(250, 250, 250));
-  p.drawRect(r);
-  p.setPen(QPen(QColor(120, 140, 180), 1));
-  for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2) {
-    p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+// Where our own drawings are: the installed data folder's icons/ (PREFIX/share/qinghe-dict
+// beside PREFIX/lib/qinghe-dict/qinghe-dict), then the copies built into the program, which a
+// dist/ folder or a build runs with.
+QStringList OwnImageFolders() {
+  QStringList folders;
+  if (QCoreApplication::instance() != nullptr) {
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                              QStringLiteral("/../../share/qinghe-dict/icons"));
+    if (QFileInfo(installed).isDir()) folders << installed;
   }
+  folders << QStringLiteral(":/icons");
+  return folders;
+}
+
+QIcon OwnImage(const QString& name) {
+  for (const QString& folder : OwnImageFolders()) {
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".svg");
+    if (QFileInfo::exists(file)) return QIcon(file);
+  }
+  return {};
 }
 
 }  // namespace
 
-QIcon CopyImage() {
-  QImage image = Blank(16);
-  QPainter p(&image);
-  Sheet(p, QRectF(1.5, 1.5, 8, 10));
-  Sheet(p, QRectF(6.5, 4.5, 8, 10));
-  p.end();
-  return QIcon(QPixmap::fromImage(image));
+QIcon ToolImage(const QString& name) { return QIcon::fromTheme(name, OwnImage(name)); }
+
+QIcon CopyImage() { return ToolImage(QStringLiteral("edit-copy")); }
+
+QIcon SpeakerImage() { return ToolImage(QStringLiteral("audio-volume-high")); }
+
+QIcon BackImage() { return ToolImage(QStringLiteral("go-previous")); }
+
+QIcon ForwardImage() { return ToolImage(QStringLiteral("go-next")); }
+
+QIcon StarImage(bool saved) {
+  return ToolImage(saved ? QStringLiteral("starred") : QStringLiteral("non-starred"));
 }
 
-QIcon SpeakerImage() {
-  QImage image = Blank(16);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath body;
-  body.moveTo(1.5, 5.5);
-  body.lineTo(4.5, 5.5);
-  body.lineTo(8.5, 2.0);
-  body.lineTo(8.5, 14.0);
-  body.lineTo(4.5, 10.5);
-  body.lineTo(1.5, 10.5);
-  body.closeSubpath();
-  p.setPen(QPen(QColor(30, 45, 90), 1));
-  p.setBrush(QColor(70, 110, 190));
-  p.drawPath(body);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(30, 90, 170), 1.2));
-  p.drawArc(QRectF(6.0, 5.0, 6.0, 6.0), -50 * 16, 100 * 16);
-  p.drawArc(QRectF(5.0, 2.5, 10.0, 11.0), -55 * 16, 110 * 16);
-  p.end();
-  return QIcon(QPixmap::fromImage(image));
-}
+QIcon SelectionImage() { return ToolImage(QStringLiteral("qinghe-dict-selection")); }
 
 QIcon ApplicationIcon() {
   QIcon icon;

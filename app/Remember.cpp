@@ -7,17 +7,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <cmath>
-#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/Images.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
 #include "app/lexora.h"
@@ -40,54 +37,6 @@ constexpr int kNoticeMs = 2000;
 // The history is written this long after a look-up, together with those that came since: well
 // after the entry is painted, and never in the middle of a burst of clicks.
 constexpr int kRecordDelayMs = 500;
-
-QIcon Drawn(const std::function<void(QPainter&)>& draw) {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  draw(p);
-  p.end();
-  return QIcon(QPixmap::fromImage(image));
-}
-
-QIcon Arrow(bool back) {
-  return Drawn([back](QPainter& p) {
-    QPainterPath path;
-    const auto x = [back](qreal v) { return back ? v : 16 - v; };
-    path.moveTo(x(2), 8);
-    path.lineTo(x(8), 2.5);
-    path.lineTo(x(8), 5.5);
-    path.lineTo(x(14), 5.5);
-    path.lineTo(x(14), 10.5);
-    path.lineTo(x(8), 10.5);
-    path.lineTo(x(8), 13.5);
-    path.closeSubpath();
-    p.setPen(QPen(QColor(30, 70, 140), 1));
-    p.setBrush(QColor(90, 150, 220));
-    p.drawPath(path);
-  });
-}
-
-QIcon Star(bool filled) {
-  return Drawn([filled](QPainter& p) {
-    QPainterPath path;
-    for (int i = 0; i < 10; ++i) {
-      const qreal r = i % 2 == 0 ? 7.0 : 3.0;
-      const qreal a = 3.14159265 / 5 * i - 3.14159265 / 2;
-      const QPointF point(8 + r * std::cos(a), 8.5 + r * std::sin(a));
-      if (i == 0) {
-        path.moveTo(point);
-      } else {
-        path.lineTo(point);
-      }
-    }
-    path.closeSubpath();
-    p.setPen(QPen(QColor(170, 110, 0), 1));
-    p.setBrush(filled ? QColor(250, 190, 20) : QColor(Qt::transparent));
-    p.drawPath(path);
-  });
-}
 
 std::int64_t Now() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -114,9 +63,9 @@ void Tflexora::SetUpMemory() {
     QIcon icon;
     const char16_t* hint;
     int left;
-  } tools[] = {{&ToolButton3, Arrow(true), u"后退", 46},
-               {&ToolButton4, Arrow(false), u"前进", 69},
-               {&ToolButton5, Star(false), u"加入生词本", 92}};
+  } tools[] = {{&ToolButton3, app::BackImage(), u"后退", 46},
+               {&ToolButton4, app::ForwardImage(), u"前进", 69},
+               {&ToolButton5, app::StarImage(false), u"加入生词本", 92}};
   for (const auto& t : tools) *t.button = AddToolButton(t.icon, QString::fromUtf16(t.hint), t.left);
 
   Label6 = new ui::TLabel(QStringLiteral("生词本"), this);
@@ -178,7 +127,7 @@ void Tflexora::UpdateMemoryButtons() {
   if (ToolButton5->toolTip() != hint) {
     ToolButton5->setToolTip(hint);
     ToolButton5->setAccessibleName(hint);
-    ToolButton5->setIcon(Star(saved));
+    ToolButton5->setIcon(app::StarImage(saved));
   }
 }
 

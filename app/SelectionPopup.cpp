@@ -6,10 +6,8 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -59,27 +57,6 @@ std::int64_t NowMs() {
 }
 
 }  // namespace
-
-QIcon SelectionImage() {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  // A line of text with one word marked, and the pointer that marked it.
-  p.setPen(QPen(QColor(120, 140, 180), 1));
-  p.drawLine(QPointF(1, 4.5), QPointF(15, 4.5));
-  p.fillRect(QRectF(3, 7, 8, 4), QColor(70, 110, 190));
-  p.setPen(QPen(QColor(255, 255, 255), 1));
-  p.drawLine(QPointF(4, 9), QPointF(10, 9));
-  QPolygonF pointer;
-  pointer << QPointF(9, 8) << QPointF(9, 15.5) << QPointF(11, 13.5) << QPointF(12.5, 16)
-          << QPointF(13.5, 15.5) << QPointF(12.2, 13) << QPointF(14.5, 13);
-  p.setPen(QPen(QColor(30, 45, 90), 1));
-  p.setBrush(QColor(250, 250, 250));
-  p.drawPolygon(pointer);
-  p.end();
-  return QIcon(QPixmap::fromImage(image));
-}
 
 TPopupEntry LookUpForPopup(const std::string& text) {
   TPopupEntry result;

@@ -30,8 +30,6 @@ class TEmbeddedWB;
 
 namespace app {
 
-QIcon SelectionImage();  // a pointer over a selected line, 16 x 16
-
 // The entry the search box would show for text (GBK bytes, trimmed as typed): the same
 // statement and the same choice of row. found is false when nothing matches. Store errors
 // are raised.

@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/Images.h"
 #include "app/Recordings.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"

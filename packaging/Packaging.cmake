@@ -4,6 +4,7 @@
 #   /usr/lib/qinghe-dict/qinghe-dict     the program
 #   /usr/lib/qinghe-dict/libqinghe-webview.so  the browser engine's frame, loaded on first use
 #   /usr/share/qinghe-dict/              enci.edt, enci.dbf, html/encd.css, encd-dark.css (read only)
+#   /usr/share/qinghe-dict/icons/        the tool bars' images where the icon theme lacks them
 #   /usr/share/applications, icons/hicolor, metainfo, man, doc/qinghe-dict
 # (`cmake --install` puts the same under another prefix.)
 #
@@ -49,6 +50,7 @@ foreach(size 16 24 32 48 64 128 256)
           DESTINATION "share/icons/hicolor/${size}x${size}/apps"
           RENAME qinghe-dict.png)
 endforeach()
+install(FILES ${QINGHE_TOOL_IMAGE_FILES} DESTINATION "${QINGHE_DATA_SUBDIR}/icons")
 install(FILES "${gen}/qinghe-dict.1.gz" DESTINATION "share/man/man1")
 install(FILES "${gen}/changelog.gz" DESTINATION "share/doc/qinghe-dict")
 
@@ -105,7 +107,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${QINGHE_SITE_HOST}/")
 # are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # qt6-wayland: the native window of a Wayland session (without it the program needs XWayland).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland")
+# libqt6svg6: Qt's SVG plugins, which draw the tool bars' scalable images.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fcitx5-frontend-qt6, qt6-speech-speechd-plugin | qt6-speech-flite-plugin")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin")

@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config ninja-build ccache
-  qt6-base-dev qt6-speech-dev qt6-declarative-dev libxcb1-dev
+  qt6-base-dev qt6-speech-dev qt6-declarative-dev libxcb1-dev libqt6svg6
   qt6-wayland libwayland-dev libwayland-bin libxcb-xfixes0-dev
   qt6-speech-flite-plugin qt6-speech-speechd-plugin espeak-ng
   libsqlcipher-dev

@@ -9,6 +9,9 @@
 
 #include "tools/dictbuild/Builder.h"
 #include "tools/dictbuild/HeadwordOrder.h"
+#include "tools/dictbuild/Inflection.h"
+#include "tools/dictbuild/LineKinds.h"
+#include "tools/dictbuild/Spelling.h"
 
 namespace {
 
