@@ -528,7 +528,7 @@ class TMdictFile {
     }
     for (std::uint64_t g = lo == 0 ? 0 : lo - 1; g < built_.groups; ++g) {
       for (const TKey& k : Group(g)) {
-        if (k.form < form) continue;
+        if (std::string_view(k.form) < form) continue;
         if (k.form.compare(0, form.size(), form) != 0 || !take(k)) return;
       }
     }
