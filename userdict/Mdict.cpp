@@ -1,7 +1,7 @@
 // MDict dictionaries: the .mdx and its .mdd parts. Opening reads the header, the key section
-// and the record index once, and keeps what look-ups need as one flat table sorted by the
-// matching form of each key (its index); with a cache folder, that table is written there and
-// mapped on later openings, so they read little more than the header.
+// and the record index once, and keeps what look-ups need sorted by the matching form of each
+// key, in groups a look-up opens one at a time (its index); with a cache folder, the index is
+// written there and mapped on later openings, so they read little more than the header.
 
 #include <fcntl.h>
 #include <sys/mman.h>
