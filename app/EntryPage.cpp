@@ -2,7 +2,7 @@
 #include <QGroupBox>
 #include <QPalette>
 
-#include "app/DictManager.h"
+#include "app/ShelfArticles.h"
 #include "app/Site.h"
 #include "app/lexora.h"
 #include "entry/PageBuilder.h"

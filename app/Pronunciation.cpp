@@ -1,4 +1,4 @@
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 #include "app/lexora.h"
 #include "entry/Voice.h"
 #include "search/Query.h"

@@ -21,7 +21,7 @@
 
 #include "app/Images.h"
 #include "app/ReaderText.h"
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 #include "app/lexora.h"
 #include "entry/PageBuilder.h"
 #include "entry/Voice.h"
@@ -220,7 +220,7 @@ void TSelectionPopup::Show(const QString& text) {
     title_ = entry.title;
     setWindowTitle(ui::FromGbk(title_));
     recording_ = std::move(user.recording);
-    if (recording_) SpeakButton->setToolTip(TRecordings::Hint(recording_));
+    if (recording_) SpeakButton->setToolTip(TRecordingPlayer::Hint(recording_));
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
     Say(ui::FromGbk(error.what()));

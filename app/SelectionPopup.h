@@ -17,7 +17,7 @@
 
 #include "app/ErrorHandler.h"
 #include "app/SelectionFilter.h"
-#include "shelf/Recording.h"
+#include "shelf/RecordingChoice.h"
 
 class QLabel;
 class QPushButton;

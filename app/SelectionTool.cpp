@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "app/Images.h"
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "shelf/Shelf.h"

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/DictManager.h"
+#include "app/ShelfManager.h"
 #include "app/Images.h"
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/Site.h"
 #include "app/StartNumber.h"

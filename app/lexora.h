@@ -31,9 +31,9 @@ class QToolButton;
 class TSQLiteDatabase;
 
 namespace app {
-class TDictManagerForm;
+class TShelfManagerForm;
 class TMemory;
-class TRecordings;
+class TRecordingPlayer;
 class TWordbookForm;
 }  // namespace app
 namespace search {
@@ -215,13 +215,13 @@ class Tflexora : public QWidget {
   void ShowWord(const QString& word);
   app::TMemory& Memory() { return *memory_; }
 
-  // The user's own dictionaries (DictShelf.cpp): their manager window, and their articles
+  // The user's own dictionaries (ShelfArticles.cpp): their manager window, and their articles
   // after the entry on show.
   void Label7Click();
   shelf::TShelf& Shelf() { return *shelf_; }
-  app::TDictManagerForm* DictManager() const { return manager_.get(); }
+  app::TShelfManagerForm* ShelfManager() const { return manager_.get(); }
   // The recordings of the user's dictionaries: the speak buttons' and the sound links'.
-  app::TRecordings& Recordings() { return *recordings_; }
+  app::TRecordingPlayer& RecordingPlayer() { return *recordings_; }
   // The frame of MDict articles once one was shown; null before.
   ui::TArticleView* ArticleView() const { return articleView_.get(); }
   // The section of the user's dictionaries for a page of the selection popup (GBK; empty when
@@ -287,8 +287,8 @@ class Tflexora : public QWidget {
   std::optional<QString> handedIn_;
   // Declared before the windows that use them, so it goes after them.
   std::unique_ptr<shelf::TShelf> shelf_;
-  std::unique_ptr<app::TRecordings> recordings_;
-  std::unique_ptr<app::TDictManagerForm> manager_;
+  std::unique_ptr<app::TRecordingPlayer> recordings_;
+  std::unique_ptr<app::TShelfManagerForm> manager_;
   std::unique_ptr<ui::TArticleView> articleView_;
   bool articleViewFailed_ = false;
   std::set<int> folded_;  // dictionaries whose articles are folded away, by id

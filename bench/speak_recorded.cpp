@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 #include "app/lexora.h"
 #include "bench/Percentiles.h"
 #include "bench/SyntheticDictionary.h"
@@ -178,7 +178,7 @@ class Window {
     window_->Edit1->setText(QString::fromLatin1(kWord));
     QApplication::processEvents();
     player_.Failed = [this](const QString& why) { failure_ = why; };
-    if (!window_->Recordings().Current())
+    if (!window_->RecordingPlayer().Current())
       throw std::runtime_error("the word's recording was not found");
   }
   // One click until the player reports playing; false on a failure or after 5 s.

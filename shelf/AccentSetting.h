@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "shelf/Recording.h"
+#include "shelf/RecordingChoice.h"
 
 namespace shelf {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shelf/Recording.h"
+#include "shelf/RecordingChoice.h"
 #include "userdict/UserDictionary.h"
 
 namespace shelf {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "shelf/ShelfList.h"
+#include "shelf/ShelfSettings.h"
 #include "userdict/UserDictionary.h"
 
 namespace shelf {

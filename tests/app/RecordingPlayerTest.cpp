@@ -12,8 +12,8 @@
 #include <fstream>
 #include <regex>
 
-#include "app/DictManager.h"
-#include "app/Recordings.h"
+#include "app/ShelfManager.h"
+#include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "shelf/ArticleSection.h"
 #include "shelf/Shelf.h"
@@ -66,9 +66,9 @@ TEST(SoundLinkTest, OurPageNamesTheRecordingAndItsDictionaryInAFragment) {
     EXPECT_FALSE(shelf::SoundTarget(QString::fromUtf8(none))) << none;
 }
 
-class RecordingsTest : public AppTest {
+class RecordingPlayerTest : public AppTest {
  protected:
-  RecordingsTest() {
+  RecordingPlayerTest() {
     testsupport::WriteFixtureStores(
         {{1, "cat", "<div C=\"trans\">n. 猫</div>"}, {2, "go", "<div C=\"trans\">v. 去</div>"}});
     WriteMarker();
@@ -119,7 +119,7 @@ class RecordingsTest : public AppTest {
   testsupport::RecordingSpeech speech;
 };
 
-TEST_F(RecordingsTest, ASoundLinkInOurPagePlaysItsDictionarysRecording) {
+TEST_F(RecordingPlayerTest, ASoundLinkInOurPagePlaysItsDictionarysRecording) {
   library.byTitle["oxford"]["cat"] = {{"cat", "<a href=\"sound://_plant%23_uss_1.mp3\">plant</a>"}};
   auto w = WindowWith({"oxford.ifo"});
   w->Edit1->setText(QStringLiteral("cat"));
@@ -136,7 +136,7 @@ TEST_F(RecordingsTest, ASoundLinkInOurPagePlaysItsDictionarysRecording) {
   EXPECT_TRUE(speech.calls.empty());
 }
 
-TEST_F(RecordingsTest, ASoundLinkInTheFramePlaysTheRecordingOfTheDictionaryItCameFrom) {
+TEST_F(RecordingPlayerTest, ASoundLinkInTheFramePlaysTheRecordingOfTheDictionaryItCameFrom) {
   FakeArticleView* view = nullptr;
   services.articleViews = [&](QWidget* parent, ui::TResourceLoader loader,
                               ui::TLinkHandler follow) -> std::unique_ptr<ui::TArticleView> {
@@ -167,7 +167,7 @@ TEST_F(RecordingsTest, ASoundLinkInTheFramePlaysTheRecordingOfTheDictionaryItCam
   EXPECT_FALSE(w->SoundStatus->isVisible());
 }
 
-TEST_F(RecordingsTest, TheSpeakButtonPlaysTheRecordingOfTheAccentChosenElseTheVoiceSpeaks) {
+TEST_F(RecordingPlayerTest, TheSpeakButtonPlaysTheRecordingOfTheAccentChosenElseTheVoiceSpeaks) {
   auto w = WindowWith({"oxford.ifo"});
   w->show();
   w->Edit1->setText(QStringLiteral("cat"));
@@ -181,9 +181,9 @@ TEST_F(RecordingsTest, TheSpeakButtonPlaysTheRecordingOfTheAccentChosenElseTheVo
 
   // 美音, chosen in the manager, is heard from now on and kept for the next run.
   w->Label7->clicked();
-  ASSERT_NE(w->DictManager(), nullptr);
-  EXPECT_EQ(w->DictManager()->AccentBox->currentText(), QStringLiteral("英音"));
-  w->DictManager()->AccentBox->setCurrentIndex(1);
+  ASSERT_NE(w->ShelfManager(), nullptr);
+  EXPECT_EQ(w->ShelfManager()->AccentBox->currentText(), QStringLiteral("英音"));
+  w->ShelfManager()->AccentBox->setCurrentIndex(1);
   EXPECT_EQ(w->ToolButton1->toolTip(), QStringLiteral("播放真人发音（oxford，美音）"));
   w->ToolButton1->click();
   EXPECT_EQ(player.played.back().data, QByteArray("US-CAT"));
@@ -216,13 +216,13 @@ TEST_F(RecordingsTest, TheSpeakButtonPlaysTheRecordingOfTheAccentChosenElseTheVo
 
   Tflexora again(services);
   QTRY_VERIFY_WITH_TIMEOUT(!again.Shelf().Busy(), 20000);
-  EXPECT_EQ(again.Recordings().Accent(), shelf::TAccent::American);
+  EXPECT_EQ(again.RecordingPlayer().Accent(), shelf::TAccent::American);
   again.Edit1->setText(QStringLiteral("cat"));
   EXPECT_EQ(again.ToolButton1->toolTip(), QStringLiteral("播放真人发音（oxford，美音）"));
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(RecordingsTest, WithoutAPlayerOrARecordingNothingChanges) {
+TEST_F(RecordingPlayerTest, WithoutAPlayerOrARecordingNothingChanges) {
   services.sounds = nullptr;
   auto w = WindowWith({"oxford.ifo"});
   w->Edit1->setText(QStringLiteral("cat"));
@@ -236,7 +236,7 @@ TEST_F(RecordingsTest, WithoutAPlayerOrARecordingNothingChanges) {
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(RecordingsTest, AFailureIsToldByTheWindowThatPlayedItAndGoesWithTheNextEntry) {
+TEST_F(RecordingPlayerTest, AFailureIsToldByTheWindowThatPlayedItAndGoesWithTheNextEntry) {
   library.resourcesByTitle["oxford"].erase("cat__gb_1.mp3");
   auto w = WindowWith({"oxford.ifo"});
   w->show();
@@ -282,7 +282,7 @@ TEST_F(RecordingsTest, AFailureIsToldByTheWindowThatPlayedItAndGoesWithTheNextEn
   EXPECT_TRUE(popup->TextLabel->toolTip().contains(QStringLiteral("cat__gb_1.mp3")))
       << popup->TextLabel->toolTip().toStdString();
   EXPECT_EQ(speech.calls.back(), "speak 1 'cat'");
-  w->Recordings().SetAccent(shelf::TAccent::American);
+  w->RecordingPlayer().SetAccent(shelf::TAccent::American);
   popup->ShowFor(QStringLiteral("cat"), QPoint(10, 10));
   EXPECT_EQ(popup->TextLabel->toolTip(), QStringLiteral("cat"));
   popup->SpeakButton->click();
@@ -298,12 +298,12 @@ TEST_F(RecordingsTest, AFailureIsToldByTheWindowThatPlayedItAndGoesWithTheNextEn
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(RecordingsTest, TheHintNamesTheDictionaryAndTheAccentWhereKnown) {
-  EXPECT_EQ(app::TRecordings::Hint(std::nullopt), QStringLiteral("朗读单词"));
+TEST_F(RecordingPlayerTest, TheHintNamesTheDictionaryAndTheAccentWhereKnown) {
+  EXPECT_EQ(app::TRecordingPlayer::Hint(std::nullopt), QStringLiteral("朗读单词"));
   shelf::TRecording r{3, QStringLiteral("牛津"), "x.mp3", std::nullopt};
-  EXPECT_EQ(app::TRecordings::Hint(r), QStringLiteral("播放真人发音（牛津）"));
+  EXPECT_EQ(app::TRecordingPlayer::Hint(r), QStringLiteral("播放真人发音（牛津）"));
   r.accent = shelf::TAccent::British;
-  EXPECT_EQ(app::TRecordings::Hint(r), QStringLiteral("播放真人发音（牛津，英音）"));
+  EXPECT_EQ(app::TRecordingPlayer::Hint(r), QStringLiteral("播放真人发音（牛津，英音）"));
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 #include <fstream>
 #include <thread>
 
-#include "app/DictManager.h"
+#include "app/ShelfManager.h"
 #include "app/SelectionPopup.h"
 #include "entry/PageBuilder.h"
 #include "shelf/ArticleSection.h"
 #include "shelf/Shelf.h"
-#include "shelf/ShelfList.h"
+#include "shelf/ShelfSettings.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/FakeDictionaries.h"
 #include "ui/Controls.h"
@@ -46,7 +46,7 @@ void Touch(const fs::path& p) {
   std::ofstream(p) << "x";
 }
 
-TEST(ShelfListTest, KeepsTheListInTheSettingsFileInOrder) {
+TEST(ShelfSettingsTest, KeepsTheListInTheSettingsFileInOrder) {
   testsupport::TempWorkDir dir;
   const QString settings = Local(dir.path() / "settings.ini");
   EXPECT_TRUE(shelf::LoadEntries(settings).empty());
@@ -69,7 +69,7 @@ TEST(ShelfListTest, KeepsTheListInTheSettingsFileInOrder) {
   EXPECT_EQ(shelf::LoadEntries(settings).size(), 1u);
 }
 
-TEST(ShelfListTest, FindsMdxAndIfoInAFolderAndBelowAndSumsTheirFiles) {
+TEST(ShelfSettingsTest, FindsMdxAndIfoInAFolderAndBelowAndSumsTheirFiles) {
   testsupport::TempWorkDir dir;
   for (const char* name : {"d/a.ifo", "d/a.idx", "d/a.dict.dz", "d/res/p.png", "d/sub/B.MDX",
                            "d/sub/B.mdd", "d/notes.txt", "d/c.IFO.bak"}) {
@@ -117,9 +117,9 @@ TEST(ArticleSectionTest, LinksLookWordsUpAndPicturesComeFromTheDictionary) {
   EXPECT_EQ(shelf::FoldTarget(QStringLiteral("qinghe:fold:x")), 0);
 }
 
-class DictShelfTest : public AppTest {
+class ShelfArticlesTest : public AppTest {
  protected:
-  DictShelfTest() {
+  ShelfArticlesTest() {
     testsupport::WriteFixtureStores(
         {{1, "cat", "<div C=\"trans\">n. 猫</div>"},
          {2, "go", "<div C=\"trans\">v. 去</div>"},
@@ -163,7 +163,7 @@ class DictShelfTest : public AppTest {
   FakeChooser chooser;
 };
 
-TEST_F(DictShelfTest, WithoutDictionariesNothingChanges) {
+TEST_F(ShelfArticlesTest, WithoutDictionariesNothingChanges) {
   Tflexora w(services);
   EXPECT_EQ(w.Label7->text(), QStringLiteral("词典管理"));
   EXPECT_LT(w.Label7->x() + w.Label7->width(), w.Label6->x());
@@ -182,14 +182,14 @@ TEST_F(DictShelfTest, WithoutDictionariesNothingChanges) {
                                                  .contains(QStringLiteral("UserDictionaries")));
 }
 
-TEST_F(DictShelfTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
+TEST_F(ShelfArticlesTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
   Tflexora w(services);
   w.Label7->clicked();
-  app::TDictManagerForm* m = w.DictManager();
+  app::TShelfManagerForm* m = w.ShelfManager();
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(m->isVisible());
   w.Label7->clicked();  // one window
-  EXPECT_EQ(w.DictManager(), m);
+  EXPECT_EQ(w.ShelfManager(), m);
 
   chooser.files = Files({"oxford.ifo", "bad.ifo"});
   m->AddFilesButton->click();
@@ -202,17 +202,17 @@ TEST_F(DictShelfTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
 
   ASSERT_EQ(m->List->topLevelItemCount(), 4);
   const auto cell = [m](int row, int column) { return m->List->topLevelItem(row)->text(column); };
-  EXPECT_EQ(cell(0, app::TDictManagerForm::kTitle), QStringLiteral("oxford"));
-  EXPECT_EQ(cell(0, app::TDictManagerForm::kFormat), QStringLiteral("StarDict"));
-  EXPECT_EQ(cell(0, app::TDictManagerForm::kHeadwords), QStringLiteral("2"));
-  EXPECT_EQ(cell(0, app::TDictManagerForm::kSize), QStringLiteral("1 B"));
-  EXPECT_EQ(cell(1, app::TDictManagerForm::kState), QStringLiteral("无法读取"));
+  EXPECT_EQ(cell(0, app::TShelfManagerForm::kTitle), QStringLiteral("oxford"));
+  EXPECT_EQ(cell(0, app::TShelfManagerForm::kFormat), QStringLiteral("StarDict"));
+  EXPECT_EQ(cell(0, app::TShelfManagerForm::kHeadwords), QStringLiteral("2"));
+  EXPECT_EQ(cell(0, app::TShelfManagerForm::kSize), QStringLiteral("1 B"));
+  EXPECT_EQ(cell(1, app::TShelfManagerForm::kState), QStringLiteral("无法读取"));
   EXPECT_TRUE(m->List->topLevelItem(1)
-                  ->toolTip(app::TDictManagerForm::kState)
+                  ->toolTip(app::TShelfManagerForm::kState)
                   .contains(QStringLiteral("已损坏")));
-  EXPECT_EQ(cell(2, app::TDictManagerForm::kTitle), QStringLiteral("collins"));
-  EXPECT_EQ(cell(2, app::TDictManagerForm::kFormat), QStringLiteral("MDict"));
-  EXPECT_EQ(cell(3, app::TDictManagerForm::kTitle), QStringLiteral("longman"));
+  EXPECT_EQ(cell(2, app::TShelfManagerForm::kTitle), QStringLiteral("collins"));
+  EXPECT_EQ(cell(2, app::TShelfManagerForm::kFormat), QStringLiteral("MDict"));
+  EXPECT_EQ(cell(3, app::TShelfManagerForm::kTitle), QStringLiteral("longman"));
   EXPECT_FALSE(m->Progress->isVisible());
 
   m->List->setCurrentItem(m->List->topLevelItem(1));
@@ -220,8 +220,8 @@ TEST_F(DictShelfTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
   m->List->setCurrentItem(m->List->topLevelItem(2));  // longman
   m->UpButton->click();
   m->UpButton->click();
-  EXPECT_EQ(cell(0, app::TDictManagerForm::kTitle), QStringLiteral("longman"));
-  m->List->topLevelItem(2)->setCheckState(app::TDictManagerForm::kTitle, Qt::Unchecked);
+  EXPECT_EQ(cell(0, app::TShelfManagerForm::kTitle), QStringLiteral("longman"));
+  m->List->topLevelItem(2)->setCheckState(app::TShelfManagerForm::kTitle, Qt::Unchecked);
 
   const std::vector<shelf::TShelfEntry> kept = shelf::LoadEntries(services.settingsFile);
   ASSERT_EQ(kept.size(), 3u);
@@ -240,7 +240,7 @@ TEST_F(DictShelfTest, ManagerAddsOrdersDisablesAndRemovesAndTheListIsKept) {
   EXPECT_EQ(library.opened, (std::vector<std::string>{"longman.IFO", "oxford.ifo"}));
 }
 
-TEST_F(DictShelfTest, ArticlesFollowTheEntryInTheUsersOrderAndFold) {
+TEST_F(ShelfArticlesTest, ArticlesFollowTheEntryInTheUsersOrderAndFold) {
   auto w = WindowWith({"longman.ifo", "oxford.ifo", "collins.ifo"});
   Type(*w, "cat");
   std::string page = Page();
@@ -276,7 +276,7 @@ TEST_F(DictShelfTest, ArticlesFollowTheEntryInTheUsersOrderAndFold) {
   EXPECT_NE(Page().find(ui::Gbk("2 部词典")), std::string::npos);
 }
 
-TEST_F(DictShelfTest, EveryWayOfShowingAnEntryBringsItsArticles) {
+TEST_F(ShelfArticlesTest, EveryWayOfShowingAnEntryBringsItsArticles) {
   auto w = WindowWith({"oxford.ifo"});
   const std::string oxfordGo = "oxford-go";
   const struct {
@@ -309,7 +309,7 @@ TEST_F(DictShelfTest, EveryWayOfShowingAnEntryBringsItsArticles) {
   }
 }
 
-TEST_F(DictShelfTest, AWordOnlyTheUsersDictionariesHaveIsShownAndTheListStays) {
+TEST_F(ShelfArticlesTest, AWordOnlyTheUsersDictionariesHaveIsShownAndTheListStays) {
   auto w = WindowWith({"collins.ifo"});
   Type(*w, "cat");
   const int rows = w->ClientDataSet1->rowCount();
@@ -326,7 +326,7 @@ TEST_F(DictShelfTest, AWordOnlyTheUsersDictionariesHaveIsShownAndTheListStays) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(DictShelfTest, PicturesOfAnArticleComeFromItsDictionary) {
+TEST_F(ShelfArticlesTest, PicturesOfAnArticleComeFromItsDictionary) {
   library.byTitle["oxford"]["cat"] = {{"cat", "<img src=\"a.png\"> <img src=\"b.png\">"}};
   auto w = WindowWith({"oxford.ifo"});
   Type(*w, "cat");
@@ -339,7 +339,7 @@ TEST_F(DictShelfTest, PicturesOfAnArticleComeFromItsDictionary) {
   EXPECT_EQ(w->EmbeddedWB1->Resources(QUrl(QStringLiteral("userres:99/a.png"))), std::nullopt);
 }
 
-TEST_F(DictShelfTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
+TEST_F(ShelfArticlesTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   FakeArticleView* view = nullptr;
   int made = 0;
   services.articleViews = [&](QWidget* parent, ui::TResourceLoader loader,
@@ -392,7 +392,7 @@ TEST_F(DictShelfTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   EXPECT_EQ(made, 1);
 }
 
-TEST_F(DictShelfTest, AFrameThatCannotBeMadeLeavesMdictArticlesInThePage) {
+TEST_F(ShelfArticlesTest, AFrameThatCannotBeMadeLeavesMdictArticlesInThePage) {
   int tries = 0;
   services.articleViews = [&](QWidget*, ui::TResourceLoader,
                               ui::TLinkHandler) -> std::unique_ptr<ui::TArticleView> {
@@ -410,12 +410,12 @@ TEST_F(DictShelfTest, AFrameThatCannotBeMadeLeavesMdictArticlesInThePage) {
   EXPECT_NE(dialogs.errors[0].second.find("libqinghe-webview.so"), std::string::npos);
 }
 
-TEST_F(DictShelfTest, OpeningRunsOffTheInterfaceThreadWithProgress) {
+TEST_F(ShelfArticlesTest, OpeningRunsOffTheInterfaceThreadWithProgress) {
   std::promise<void> release;
   library.gate = std::make_shared<std::shared_future<void>>(release.get_future().share());
   Tflexora w(services);
   w.Label7->clicked();
-  app::TDictManagerForm* m = w.DictManager();
+  app::TShelfManagerForm* m = w.ShelfManager();
   chooser.files = Files({"oxford.ifo", "collins.ifo"});
   m->AddFilesButton->click();
   // Listed and kept at once, while the files are still being opened.
@@ -423,23 +423,23 @@ TEST_F(DictShelfTest, OpeningRunsOffTheInterfaceThreadWithProgress) {
   EXPECT_TRUE(w.Shelf().Busy());
   EXPECT_TRUE(m->Progress->isVisible());
   EXPECT_EQ(m->Progress->maximum(), 2);
-  EXPECT_EQ(m->List->topLevelItem(0)->text(app::TDictManagerForm::kState),
+  EXPECT_EQ(m->List->topLevelItem(0)->text(app::TShelfManagerForm::kState),
             QStringLiteral("正在打开…"));
   // The window answers meanwhile.
   Type(w, "cat");
   EXPECT_EQ(LookupState.CurrentWord, "cat");
   m->List->setCurrentItem(m->List->topLevelItem(1));
   m->UpButton->click();
-  EXPECT_EQ(m->List->topLevelItem(0)->text(app::TDictManagerForm::kTitle),
+  EXPECT_EQ(m->List->topLevelItem(0)->text(app::TShelfManagerForm::kTitle),
             QStringLiteral("collins"));
   release.set_value();
   Settle(w);
   EXPECT_FALSE(m->Progress->isVisible());
-  EXPECT_EQ(m->List->topLevelItem(0)->text(app::TDictManagerForm::kState), QStringLiteral("可用"));
+  EXPECT_EQ(m->List->topLevelItem(0)->text(app::TShelfManagerForm::kState), QStringLiteral("可用"));
   EXPECT_EQ(shelf::LoadEntries(services.settingsFile)[0].headwords, 2u);
 }
 
-TEST_F(DictShelfTest, ClosingWhileOpeningLosesNothing) {
+TEST_F(ShelfArticlesTest, ClosingWhileOpeningLosesNothing) {
   std::promise<void> release;
   library.gate = std::make_shared<std::shared_future<void>>(release.get_future().share());
   Touch(dir_.path() / "folder/oxford.ifo");
@@ -465,7 +465,7 @@ TEST_F(DictShelfTest, ClosingWhileOpeningLosesNothing) {
   }
 }
 
-TEST_F(DictShelfTest, ThePopupShowsTheArticlesToo) {
+TEST_F(ShelfArticlesTest, ThePopupShowsTheArticlesToo) {
   auto w = WindowWith({"collins.ifo"});
   w->ToolButton6->click();
   w->SelectionChanged(QStringLiteral("zebra"));

@@ -1,4 +1,4 @@
-#include "shelf/ShelfList.h"
+#include "shelf/ShelfSettings.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/DictManager.h"
+#include "app/ShelfManager.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 #include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/Ports.h"
@@ -26,7 +26,7 @@ QString SizeText(std::uint64_t bytes) {
   return QStringLiteral("%1 GB").arg(mb / 1024.0, 0, 'f', 2);
 }
 
-TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, TRecordings& recordings,
+TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& recordings,
                                    ui::IFileChooser* files, const TErrorHandler& errors)
     : QWidget(nullptr, Qt::Window), shelf_(shelf), files_(files), errors_(errors) {
   setObjectName(QStringLiteral("DictManager"));
@@ -55,16 +55,16 @@ TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, TRecordings& recordings
   middle->addWidget(List, 1);
 
   auto* buttons = new QVBoxLayout;
-  const auto button = [this, buttons](const QString& caption, void (TDictManagerForm::*handler)()) {
+  const auto button = [this, buttons](const QString& caption, void (TShelfManagerForm::*handler)()) {
     auto* b = new QPushButton(caption, this);
     buttons->addWidget(b);
     connect(b, &QPushButton::clicked, this,
             [this, handler] { errors_.Run([&] { (this->*handler)(); }); });
     return b;
   };
-  AddFilesButton = button(QStringLiteral("添加文件…"), &TDictManagerForm::AddFiles);
-  AddFolderButton = button(QStringLiteral("添加文件夹…"), &TDictManagerForm::AddFolder);
-  RemoveButton = button(QStringLiteral("移除"), &TDictManagerForm::RemoveSelected);
+  AddFilesButton = button(QStringLiteral("添加文件…"), &TShelfManagerForm::AddFiles);
+  AddFolderButton = button(QStringLiteral("添加文件夹…"), &TShelfManagerForm::AddFolder);
+  RemoveButton = button(QStringLiteral("移除"), &TShelfManagerForm::RemoveSelected);
   UpButton = new QPushButton(QStringLiteral("上移"), this);
   DownButton = new QPushButton(QStringLiteral("下移"), this);
   buttons->addWidget(UpButton);
@@ -102,15 +102,15 @@ TDictManagerForm::TDictManagerForm(shelf::TShelf& shelf, TRecordings& recordings
     const int row = List->indexOfTopLevelItem(item);
     errors_.Run([&] { shelf_.SetEnabled(row, item->checkState(kTitle) == Qt::Checked); });
   });
-  connect(&shelf_, &shelf::TShelf::Changed, this, &TDictManagerForm::Fill);
-  connect(&shelf_, &shelf::TShelf::Progress, this, &TDictManagerForm::ShowProgress);
+  connect(&shelf_, &shelf::TShelf::Changed, this, &TShelfManagerForm::Fill);
+  connect(&shelf_, &shelf::TShelf::Progress, this, &TShelfManagerForm::ShowProgress);
   connect(&shelf_, &shelf::TShelf::Failed, Status, &QLabel::setText);
   Fill();
   ShowProgress(shelf_.Done(), shelf_.Total());
   ui::NameControls(*this);
 }
 
-void TDictManagerForm::ShowAndRaise() {
+void TShelfManagerForm::ShowAndRaise() {
   Fill();
   show();
   raise();
@@ -118,7 +118,7 @@ void TDictManagerForm::ShowAndRaise() {
   List->setFocus();
 }
 
-void TDictManagerForm::keyPressEvent(QKeyEvent* event) {
+void TShelfManagerForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     close();
     return;
@@ -126,7 +126,7 @@ void TDictManagerForm::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void TDictManagerForm::Fill() {
+void TShelfManagerForm::Fill() {
   filling_ = true;
   const int current = SelectedRow();
   // Rows are kept and rewritten: a change may come from inside one of them (its check box).
@@ -169,12 +169,12 @@ void TDictManagerForm::Fill() {
   filling_ = false;
 }
 
-int TDictManagerForm::SelectedRow() const {
+int TShelfManagerForm::SelectedRow() const {
   QTreeWidgetItem* item = List->currentItem();
   return item == nullptr ? -1 : List->indexOfTopLevelItem(item);
 }
 
-void TDictManagerForm::ShowProgress(int done, int total) {
+void TShelfManagerForm::ShowProgress(int done, int total) {
   const bool busy = done < total;
   Progress->setVisible(busy);
   if (busy) {
@@ -186,7 +186,7 @@ void TDictManagerForm::ShowProgress(int done, int total) {
   }
 }
 
-void TDictManagerForm::AddFiles() {
+void TShelfManagerForm::AddFiles() {
   if (files_ == nullptr) return;
   const QStringList chosen =
       files_->OpenFiles(this, QStringLiteral("添加词典"),
@@ -194,15 +194,15 @@ void TDictManagerForm::AddFiles() {
   if (!chosen.isEmpty()) shelf_.AddFiles(chosen);
 }
 
-void TDictManagerForm::AddFolder() {
+void TShelfManagerForm::AddFolder() {
   if (files_ == nullptr) return;
   const QString folder = files_->Folder(this, QStringLiteral("添加文件夹中的词典"));
   if (!folder.isEmpty()) shelf_.AddFolder(folder);
 }
 
-void TDictManagerForm::RemoveSelected() { shelf_.Remove(SelectedRow()); }
+void TShelfManagerForm::RemoveSelected() { shelf_.Remove(SelectedRow()); }
 
-void TDictManagerForm::MoveSelected(int delta) {
+void TShelfManagerForm::MoveSelected(int delta) {
   const int row = SelectedRow();
   if (row < 0) return;
   shelf_.Move(row, delta);

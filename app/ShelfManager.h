@@ -26,12 +26,12 @@ class IFileChooser;
 
 namespace app {
 
-class TRecordings;
+class TRecordingPlayer;
 
-class TDictManagerForm : public QWidget {
+class TShelfManagerForm : public QWidget {
   Q_OBJECT
  public:
-  TDictManagerForm(shelf::TShelf& shelf, TRecordings& recordings, ui::IFileChooser* files,
+  TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& recordings, ui::IFileChooser* files,
                    const TErrorHandler& errors);
 
   void ShowAndRaise();
@@ -68,10 +68,6 @@ class TDictManagerForm : public QWidget {
   const TErrorHandler& errors_;
   bool filling_ = false;
 };
-
-// The words whose articles in the user's dictionaries follow an entry (UTF-8): its headword,
-// and the word it is a form of (went -> go).
-std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::string& entryGbk);
 
 // A size for people: "812 KB", "1.4 MB".
 QString SizeText(std::uint64_t bytes);

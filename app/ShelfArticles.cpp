@@ -9,8 +9,9 @@
 #include <QUrl>
 #include <exception>
 
-#include "app/DictManager.h"
-#include "app/Recordings.h"
+#include "app/ShelfManager.h"
+#include "app/RecordingPlayer.h"
+#include "app/ShelfArticles.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
@@ -71,9 +72,9 @@ void Tflexora::SetUpShelf() {
   Label7->move(Label6->x() - 12 - Label7->width(), Label6->y());
   connect(Label7, &ui::TLabel::clicked, this, [this] { errors_.Run([this] { Label7Click(); }); });
   recordings_ =
-      std::make_unique<app::TRecordings>(*shelf_, services_.sounds, services_.settingsFile);
+      std::make_unique<app::TRecordingPlayer>(*shelf_, services_.sounds, services_.settingsFile);
   recordings_->Failed = [this](const QString& why) { ShowSoundFailure(why); };
-  connect(recordings_.get(), &app::TRecordings::AccentChanged, this, [this] {
+  connect(recordings_.get(), &app::TRecordingPlayer::AccentChanged, this, [this] {
     if (LookupState.CurrentWord.empty() || !shelf_->HasOpen()) return;
     ChooseRecording(shelf_->Find({ui::FromGbk(LookupState.CurrentWord).toStdString()}));
   });
@@ -106,7 +107,7 @@ void Tflexora::SetUpShelf() {
 void Tflexora::Label7Click() {
   if (manager_ == nullptr) {
     manager_ =
-        std::make_unique<app::TDictManagerForm>(*shelf_, *recordings_, services_.files, errors_);
+        std::make_unique<app::TShelfManagerForm>(*shelf_, *recordings_, services_.files, errors_);
   }
   manager_->ShowAndRaise();
 }
@@ -254,7 +255,7 @@ app::TPopupUserParts Tflexora::PopupUserParts(const std::string& titleGbk,
 void Tflexora::ChooseRecording(const std::vector<shelf::TFound>& found) {
   recordings_->SetCurrent(
       recordings_->For(found, ui::FromGbk(LookupState.CurrentWord).toStdString()));
-  ToolButton1->setToolTip(app::TRecordings::Hint(recordings_->Current()));
+  ToolButton1->setToolTip(app::TRecordingPlayer::Hint(recordings_->Current()));
 }
 
 void Tflexora::PlaySoundLink(int source, const QString& name) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shelf/Recording.h"
+#include "shelf/RecordingChoice.h"
 
 namespace shelf {
 class TShelf;
@@ -23,12 +23,12 @@ class ISoundPlayer;
 
 namespace app {
 
-class TRecordings : public QObject {
+class TRecordingPlayer : public QObject {
   Q_OBJECT
  public:
   // player null: nothing is ever played. settingsFile empty: the accent is not kept.
-  TRecordings(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile);
-  ~TRecordings() override;
+  TRecordingPlayer(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile);
+  ~TRecordingPlayer() override;
 
   shelf::TAccent Accent() const { return accent_; }
   void SetAccent(shelf::TAccent accent);

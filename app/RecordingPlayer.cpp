@@ -1,4 +1,4 @@
-#include "app/Recordings.h"
+#include "app/RecordingPlayer.h"
 
 #include <QByteArray>
 #include <exception>
@@ -9,7 +9,7 @@
 
 namespace app {
 
-TRecordings::TRecordings(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile)
+TRecordingPlayer::TRecordingPlayer(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile)
     : shelf_(shelf),
       player_(player),
       settingsFile_(std::move(settingsFile)),
@@ -18,24 +18,24 @@ TRecordings::TRecordings(const shelf::TShelf& shelf, ui::ISoundPlayer* player, Q
 }
 
 // The player outlives the windows.
-TRecordings::~TRecordings() {
+TRecordingPlayer::~TRecordingPlayer() {
   if (player_ != nullptr) player_->Failed = nullptr;
 }
 
-void TRecordings::SetAccent(shelf::TAccent accent) {
+void TRecordingPlayer::SetAccent(shelf::TAccent accent) {
   if (accent == accent_) return;
   accent_ = accent;
   shelf::SaveAccentSetting(settingsFile_, accent);
   emit AccentChanged();
 }
 
-std::optional<shelf::TRecording> TRecordings::For(const std::vector<shelf::TFound>& found,
+std::optional<shelf::TRecording> TRecordingPlayer::For(const std::vector<shelf::TFound>& found,
                                                   const std::string& word) const {
   if (player_ == nullptr || found.empty()) return std::nullopt;
   return shelf::RecordingOf(found, word, accent_);
 }
 
-QString TRecordings::Hint(const std::optional<shelf::TRecording>& recording) {
+QString TRecordingPlayer::Hint(const std::optional<shelf::TRecording>& recording) {
   if (!recording) return QStringLiteral("朗读单词");
   QString hint = QStringLiteral("播放真人发音（") + recording->title;
   if (recording->accent)
@@ -44,7 +44,7 @@ QString TRecordings::Hint(const std::optional<shelf::TRecording>& recording) {
   return hint + QStringLiteral("）");
 }
 
-bool TRecordings::Play(int source, const QString& name,
+bool TRecordingPlayer::Play(int source, const QString& name,
                        std::function<void(const QString& why)> failed) {
   if (player_ == nullptr) return false;
   player_->Stop();
@@ -66,11 +66,11 @@ bool TRecordings::Play(int source, const QString& name,
   return true;
 }
 
-void TRecordings::Stop() {
+void TRecordingPlayer::Stop() {
   if (player_ != nullptr) player_->Stop();
 }
 
-void TRecordings::Fail(const QString& why) {
+void TRecordingPlayer::Fail(const QString& why) {
   if (failTo_) {
     failTo_(why);
   } else if (Failed) {

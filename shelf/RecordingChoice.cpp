@@ -1,4 +1,4 @@
-#include "shelf/Recording.h"
+#include "shelf/RecordingChoice.h"
 
 #include <QUrl>
 #include <algorithm>
