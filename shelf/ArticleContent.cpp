@@ -35,18 +35,6 @@ bool Kept(std::string_view name) {
              "var",      "wbr"});
 }
 bool Void(std::string_view name) { return OneOf(name, {"br", "col", "hr", "img", "wbr"}); }
-// Left out with everything they hold.
-bool Dropped(std::string_view name) {
-  return OneOf(name, {"script",   "style",  "head",     "title",    "template", "noscript",
-                      "iframe",   "frame",  "frameset", "noframes", "object",   "embed",
-                      "applet",   "audio",  "video",    "canvas",   "svg",      "math",
-                      "textarea", "select", "button",   "noembed",  "xml",      "map"});
-}
-// Their content is text up to their own end tag, whatever it looks like.
-bool RawText(std::string_view name) {
-  return OneOf(name,
-               {"script", "style", "textarea", "title", "xml", "noscript", "noembed", "noframes"});
-}
 
 bool Allowed(std::string_view element, std::string_view attribute) {
   if (attribute == "href") return element == "a";
@@ -203,29 +191,6 @@ bool HarmlessStyle(std::string_view style) {
   return true;
 }
 
-// Where the element starting before from ends: past the end tag that closes it, counting
-// elements of the same name opened inside; the end of the text when none does.
-std::size_t EndOf(std::string_view html, std::size_t from, const std::string& name) {
-  int depth = 1;
-  std::size_t i = from;
-  while ((i = html.find('<', i)) != std::string_view::npos) {
-    const std::optional<THtmlTag> tag = TagAt(html, i);
-    if (!tag) {
-      ++i;
-      continue;
-    }
-    if (tag->name == name) {
-      if (tag->closing) {
-        if (--depth == 0) return tag->end;
-      } else if (!RawText(name) && (tag->attributes.empty() || tag->attributes.back() != '/')) {
-        ++depth;
-      }
-    }
-    i = tag->end;
-  }
-  return html.size();
-}
-
 }  // namespace
 
 std::string ArticleContent(std::string_view html, int id) {
@@ -280,8 +245,8 @@ std::string ArticleContent(std::string_view html, int id) {
       continue;
     }
     const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
-    if (Dropped(tag->name)) {
-      if (!selfClosed) i = EndOf(html, i, tag->name);
+    if (DroppedElement(tag->name)) {
+      if (!selfClosed) i = ElementEnd(html, i, tag->name);
       continue;
     }
     if (!Kept(tag->name)) continue;

@@ -38,18 +38,6 @@ bool Kept(std::string_view name) {
        "blockquote", "h1",   "h2",    "h3",    "h4",    "h5",     "h6",   "br",  "hr"});
 }
 bool Void(std::string_view name) { return OneOf(name, {"br", "hr"}); }
-// Left out with everything they hold.
-bool Dropped(std::string_view name) {
-  return OneOf(name, {"script",   "style",  "head",     "title",    "template", "noscript",
-                      "iframe",   "frame",  "frameset", "noframes", "object",   "embed",
-                      "applet",   "audio",  "video",    "canvas",   "svg",      "math",
-                      "textarea", "select", "button",   "noembed",  "xml",      "map"});
-}
-// Their content is text up to their own end tag, whatever it looks like.
-bool RawText(std::string_view name) {
-  return OneOf(name,
-               {"script", "style", "textarea", "title", "xml", "noscript", "noembed", "noframes"});
-}
 
 // A span of a table cell, digits only; empty when there is none.
 std::string Span(std::string_view attributes, std::string_view name) {
@@ -70,29 +58,6 @@ std::string Span(std::string_view attributes, std::string_view name) {
     return digits;
   }
   return {};
-}
-
-// Where the element that starts before `from` ends: past the end tag that closes it, counting
-// elements of the same name opened inside; the end of the text when none does.
-std::size_t EndOf(std::string_view html, std::size_t from, const std::string& name) {
-  int depth = 1;
-  std::size_t i = from;
-  while ((i = html.find('<', i)) != std::string_view::npos) {
-    const std::optional<THtmlTag> tag = TagAt(html, i);
-    if (!tag) {
-      ++i;
-      continue;
-    }
-    if (tag->name == name) {
-      if (tag->closing) {
-        if (--depth == 0) return tag->end;
-      } else if (!RawText(name) && (tag->attributes.empty() || tag->attributes.back() != '/')) {
-        ++depth;
-      }
-    }
-    i = tag->end;
-  }
-  return html.size();
 }
 
 // The length of a character reference at html[at] == '&'; 0 when there is none.
@@ -194,8 +159,8 @@ std::string CardArticle(std::string_view html) {
         continue;
       }
       const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
-      if (Dropped(tag->name)) {
-        if (!selfClosed) i = EndOf(html, i, tag->name);
+      if (DroppedElement(tag->name)) {
+        if (!selfClosed) i = ElementEnd(html, i, tag->name);
         continue;
       }
       if (!Kept(tag->name)) continue;

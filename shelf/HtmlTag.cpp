@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace shelf {
 namespace {
@@ -40,6 +41,48 @@ std::optional<THtmlTag> TagAt(std::string_view html, std::size_t at) {
   tag.complete = i < html.size();
   tag.end = std::min(i + 1, html.size());
   return tag;
+}
+
+namespace {
+
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+bool DroppedElement(std::string_view name) {
+  return OneOf(name, {"script",   "style",  "head",     "title",    "template", "noscript",
+                      "iframe",   "frame",  "frameset", "noframes", "object",   "embed",
+                      "applet",   "audio",  "video",    "canvas",   "svg",      "math",
+                      "textarea", "select", "button",   "noembed",  "xml",      "map"});
+}
+
+bool RawTextElement(std::string_view name) {
+  return OneOf(name,
+               {"script", "style", "textarea", "title", "xml", "noscript", "noembed", "noframes"});
+}
+
+std::size_t ElementEnd(std::string_view html, std::size_t from, std::string_view name) {
+  int depth = 1;
+  std::size_t i = from;
+  while ((i = html.find('<', i)) != std::string_view::npos) {
+    const std::optional<THtmlTag> tag = TagAt(html, i);
+    if (!tag) {
+      ++i;
+      continue;
+    }
+    if (tag->name == name) {
+      if (tag->closing) {
+        if (--depth == 0) return tag->end;
+      } else if (!RawTextElement(name) &&
+                 (tag->attributes.empty() || tag->attributes.back() != '/')) {
+        ++depth;
+      }
+    }
+    i = tag->end;
+  }
+  return html.size();
 }
 
 }  // namespace shelf

@@ -22,4 +22,12 @@ struct THtmlTag {
 // or "</"). A tag without its '>' (outside quotes) runs to the end and is not complete.
 std::optional<THtmlTag> TagAt(std::string_view html, std::size_t at);
 
+// Elements left out with everything they hold: scripts, styles, frames, media, forms.
+bool DroppedElement(std::string_view name);
+// Elements whose content is text up to their own end tag, whatever it looks like.
+bool RawTextElement(std::string_view name);
+// Where the element starting before from ends: past the end tag that closes it, counting
+// elements of the same name opened inside; the end of the text when none does.
+std::size_t ElementEnd(std::string_view html, std::size_t from, std::string_view name);
+
 }  // namespace shelf

@@ -490,14 +490,7 @@ class TMdictFile {
   // The keys whose matching form is form, in the file's order; at most limit of them.
   std::vector<TKey> Find(std::string_view form, std::size_t limit) const {
     // The last group whose first form is below form may hold its first keys.
-    std::uint64_t lo = 0, hi = built_.groups;
-    while (lo < hi) {
-      const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (First(mid) < form)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    const std::uint64_t lo = FirstGroupFrom(form);
     std::vector<TKey> out;
     for (std::uint64_t g = lo == 0 ? 0 : lo - 1; g < built_.groups; ++g) {
       if (g >= lo && First(g) > form) break;
@@ -518,14 +511,7 @@ class TMdictFile {
   // says yes.
   template <typename F>
   void ForEachStarting(std::string_view form, F&& take) const {
-    std::uint64_t lo = 0, hi = built_.groups;
-    while (lo < hi) {
-      const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (First(mid) < form)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    const std::uint64_t lo = FirstGroupFrom(form);
     for (std::uint64_t g = lo == 0 ? 0 : lo - 1; g < built_.groups; ++g) {
       for (const TKey& k : Group(g)) {
         if (std::string_view(k.form) < form) continue;
@@ -535,6 +521,19 @@ class TMdictFile {
   }
 
  private:
+  // The first group whose first form is form or after it.
+  std::uint64_t FirstGroupFrom(std::string_view form) const {
+    std::uint64_t lo = 0, hi = built_.groups;
+    while (lo < hi) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      if (First(mid) < form)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
   std::string_view First(std::uint64_t g) const {
     const std::size_t at = g * kDirectory;
     return firsts_.substr(Get(directory_, at + 16, 4), Get(directory_, at + 20, 4));
