@@ -196,15 +196,7 @@ bool HarmlessStyle(std::string_view style) {
 std::string ArticleContent(std::string_view html, int id) {
   std::string out;
   out.reserve(html.size() + html.size() / 8);
-  std::vector<std::string> open;  // the article's elements not yet closed, innermost last
-  // How many of each name are open: a stray closing tag is dropped without a walk down the
-  // stack, and never closes one of ours.
-  std::map<std::string, std::size_t, std::less<>> openCount;
-  const auto closeInnermost = [&] {
-    out += "</" + open.back() + ">";
-    if (--openCount[open.back()] == 0) openCount.erase(open.back());
-    open.pop_back();
-  };
+  TOpenElements open;  // the article's, never ours
   std::size_t i = 0;
   while (i < html.size()) {
     const char c = html[i];
@@ -220,14 +212,8 @@ std::string ArticleContent(std::string_view html, int id) {
       i = next;
       continue;
     }
-    if (html.substr(i, 4) == "<!--") {
-      const std::size_t close = html.find("-->", i + 4);
-      i = close == std::string_view::npos ? html.size() : close + 3;
-      continue;
-    }
-    if (i + 1 < html.size() && (html[i + 1] == '!' || html[i + 1] == '?')) {
-      const std::size_t close = html.find('>', i);
-      i = close == std::string_view::npos ? html.size() : close + 1;
+    if (const std::size_t end = NonElementEnd(html, i)) {
+      i = end;
       continue;
     }
     const std::optional<THtmlTag> tag = TagAt(html, i);
@@ -239,9 +225,7 @@ std::string ArticleContent(std::string_view html, int id) {
     i = tag->end;
     if (!tag->complete) continue;  // cut off at the end: no element
     if (tag->closing) {
-      if (openCount.find(tag->name) == openCount.end()) continue;
-      while (open.back() != tag->name) closeInnermost();
-      closeInnermost();
+      open.Close(tag->name, out);
       continue;
     }
     const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
@@ -267,12 +251,9 @@ std::string ArticleContent(std::string_view html, int id) {
     out += start + ">";
     // "<div/>" opens a div to a browser: closed here at once instead.
     if (selfClosed && !Void(tag->name)) out += "</" + tag->name + ">";
-    if (!Void(tag->name) && !selfClosed) {
-      ++openCount[tag->name];
-      open.push_back(tag->name);
-    }
+    if (!Void(tag->name) && !selfClosed) open.Open(tag->name);
   }
-  while (!open.empty()) closeInnermost();
+  open.CloseAll(out);
   return out;
 }
 

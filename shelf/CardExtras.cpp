@@ -113,15 +113,7 @@ void WriteMediaFile(const std::filesystem::path& mediaFolder, const std::string&
 
 std::string CardArticle(std::string_view html) {
   std::string out;
-  std::vector<std::string> open;  // kept elements not yet closed, innermost last
-  // How many of each name are open: a stray closing tag is dropped without a walk down the
-  // stack, which would make many of them quadratic.
-  std::map<std::string, std::size_t, std::less<>> openCount;
-  const auto closeInnermost = [&] {
-    out += "</" + open.back() + ">";
-    if (--openCount[open.back()] == 0) openCount.erase(open.back());
-    open.pop_back();
-  };
+  TOpenElements open;  // kept elements not yet closed
   bool blank = false;  // a blank is due before the next text or element
   const auto put = [&](std::string_view piece) {
     if (blank && !out.empty()) out += ' ';
@@ -132,14 +124,8 @@ std::string CardArticle(std::string_view html) {
   while (i < html.size()) {
     const char c = html[i];
     if (c == '<') {
-      if (html.substr(i, 4) == "<!--") {
-        const std::size_t close = html.find("-->", i + 4);
-        i = close == std::string_view::npos ? html.size() : close + 3;
-        continue;
-      }
-      if (i + 1 < html.size() && (html[i + 1] == '!' || html[i + 1] == '?')) {
-        const std::size_t close = html.find('>', i);
-        i = close == std::string_view::npos ? html.size() : close + 1;
+      if (const std::size_t end = NonElementEnd(html, i)) {
+        i = end;
         continue;
       }
       const std::optional<THtmlTag> tag = TagAt(html, i);
@@ -152,10 +138,7 @@ std::string CardArticle(std::string_view html) {
       // A tag cut off at the end of the article is no element.
       if (!tag->complete) continue;
       if (tag->closing) {
-        if (openCount.find(tag->name) == openCount.end()) continue;
-        // Those opened inside it end with it.
-        while (open.back() != tag->name) closeInnermost();
-        closeInnermost();
+        open.Close(tag->name, out);
         continue;
       }
       const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
@@ -172,10 +155,7 @@ std::string CardArticle(std::string_view html) {
         }
       }
       put(start + ">");
-      if (!Void(tag->name)) {
-        ++openCount[tag->name];
-        open.push_back(tag->name);
-      }
+      if (!Void(tag->name)) open.Open(tag->name);
       continue;
     }
     if (IsBlank(c)) {
@@ -198,7 +178,7 @@ std::string CardArticle(std::string_view html) {
     }
     ++i;
   }
-  while (!open.empty()) closeInnermost();
+  open.CloseAll(out);
   return out;
 }
 

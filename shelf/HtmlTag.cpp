@@ -85,4 +85,37 @@ std::size_t ElementEnd(std::string_view html, std::size_t from, std::string_view
   return html.size();
 }
 
+std::size_t NonElementEnd(std::string_view html, std::size_t at) {
+  if (html.substr(at, 4) == "<!--") {
+    const std::size_t close = html.find("-->", at + 4);
+    return close == std::string_view::npos ? html.size() : close + 3;
+  }
+  if (at + 1 < html.size() && (html[at + 1] == '!' || html[at + 1] == '?')) {
+    const std::size_t close = html.find('>', at);
+    return close == std::string_view::npos ? html.size() : close + 1;
+  }
+  return 0;
+}
+
+void TOpenElements::Open(const std::string& name) {
+  ++count_[name];
+  open_.push_back(name);
+}
+
+void TOpenElements::Close(std::string_view name, std::string& out) {
+  if (count_.find(name) == count_.end()) return;
+  while (open_.back() != name) CloseInnermost(out);
+  CloseInnermost(out);
+}
+
+void TOpenElements::CloseAll(std::string& out) {
+  while (!open_.empty()) CloseInnermost(out);
+}
+
+void TOpenElements::CloseInnermost(std::string& out) {
+  out += "</" + open_.back() + ">";
+  if (const auto at = count_.find(open_.back()); --at->second == 0) count_.erase(at);
+  open_.pop_back();
+}
+
 }  // namespace shelf
