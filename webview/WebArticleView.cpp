@@ -194,9 +194,10 @@ QByteArray ArticleDocument(const TState& state, std::size_t index, int generatio
               .arg(generation);
   if (state.dark) {
     // Dictionaries colour their articles for white paper; turned over as a whole they stay
-    // readable whatever their sheet says, and pictures are turned back.
+    // readable whatever their sheet says, and pictures are turned back. The canvas under the
+    // root is not turned over: it takes the frame's dark colour as it is.
     html += QStringLiteral(
-        "<style>html{filter:invert(.88) hue-rotate(180deg)}"
+        "<style>html{background:#1f1f1f;filter:invert(.88) hue-rotate(180deg)}"
         "img,video,picture,svg,[style*=\"background-image\"]"
         "{filter:invert(1) hue-rotate(180deg)}</style>");
   }
