@@ -243,6 +243,9 @@ bool Tflexora::eventFilter(QObject* watched, QEvent* event) {
     if (mods == Qt::AltModifier && key->key() == Qt::Key_Right) {
       handler = &Tflexora::ToolButton4Click;
     }
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Down) handler = &Tflexora::NextDictionary;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Up)
+      handler = &Tflexora::PreviousDictionary;
     if (mods == Qt::ControlModifier && key->key() == Qt::Key_D)
       handler = &Tflexora::ToolButton5Click;
     if (key->key() == Qt::Key_Back) handler = &Tflexora::ToolButton3Click;

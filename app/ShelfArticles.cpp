@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <exception>
@@ -27,9 +29,9 @@
 
 namespace {
 
-// The entry frame's page area, and its share when MDict articles are shown below it.
+// The entry frame's page area, and the strip of dictionaries over it when it is shown.
 const QRect kViewArea(8, 20, 473, 398);
-constexpr int kPageShare = 150;
+constexpr int kStripHeight = 24;
 
 }  // namespace
 
@@ -78,6 +80,12 @@ void Tflexora::SetUpShelf() {
     if (LookupState.CurrentWord.empty() || !shelf_->HasOpen()) return;
     ChooseRecording(shelf_->Find({ui::FromGbk(LookupState.CurrentWord).toStdString()}));
   });
+  DictStrip = new QWidget(GroupBox2);
+  DictStrip->setGeometry(kViewArea.x(), kViewArea.y(), kViewArea.width(), kStripHeight - 2);
+  auto* strip = new QHBoxLayout(DictStrip);
+  strip->setContentsMargins(0, 0, 0, 0);
+  strip->setSpacing(2);
+  DictStrip->hide();
   SoundStatus = new QLabel(GroupBox2);
   SoundStatus->setGeometry(kViewArea.x(), kViewArea.bottom() + 1 - kStatusHeight, kViewArea.width(),
                            kStatusHeight);
@@ -130,8 +138,9 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
     lastPage_ = page;
     lastWords_ = words;
     std::vector<shelf::TFound> ours;
+    std::vector<shelf::TFound> inFrame;
     for (shelf::TFound& f : found) {
-      if (f.format == userdict::TFormat::MDict && ArticleViewReady()) {
+      if (f.web && ArticleViewReady()) {
         ui::TArticlePage p;
         p.source = f.id;
         p.title = f.title;
@@ -141,12 +150,16 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
               QStringLiteral("<div>") + QString::fromStdString(a.html) + QStringLiteral("</div>");
         }
         frame.push_back(std::move(p));
+        inFrame.push_back(std::move(f));
       } else {
         ours.push_back(std::move(f));
       }
     }
     shown =
         entry::WithSection(page, shelf::PageSection(static_cast<int>(found.size()), ours, folded_));
+    FillStrip(ours, inFrame);
+  } else {
+    FillStrip({}, {});
   }
   LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
   LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
@@ -195,6 +208,11 @@ bool Tflexora::ArticleViewReady() {
     errors_.Show(ui::EPlatformError(ui::ToGbk(QString::fromUtf8(error.what()))));
     return false;
   }
+  articleView_->OnLayout([this](int height, const std::vector<std::pair<int, int>>& bars) {
+    frameMeasured_ = true;
+    frameBars_ = bars;
+    EmbeddedWB1->SetTrailerHeight(height);
+  });
   articleView_->SetDark(ui::TAppearance::Shared().Dark());
   articleView_->SetZoom(PageZoom->Percent() / 100.0);
   connect(&ui::TAppearance::Shared(), &ui::TAppearance::DarkChanged, this,
@@ -205,16 +223,83 @@ bool Tflexora::ArticleViewReady() {
 }
 
 void Tflexora::LayOutArticleView(bool shown) {
-  QWidget* frame = articleView_->Widget();
-  if (!shown) {
-    frame->hide();
-    EmbeddedWB1->setGeometry(kViewArea);
-    return;
+  // The frame reads on from the end of our page, under its one scroll bar, at its content's
+  // height. Until it has measured its first articles it takes the view's height.
+  if (!frameMeasured_) EmbeddedWB1->SetTrailerHeight(EmbeddedWB1->viewport()->height());
+  EmbeddedWB1->SetTrailer(shown ? articleView_->Widget() : nullptr);
+}
+
+void Tflexora::FillStrip(const std::vector<shelf::TFound>& inPage,
+                         const std::vector<shelf::TFound>& inFrame) {
+  jumps_.clear();
+  QLayout* row = DictStrip->layout();
+  while (QLayoutItem* item = row->takeAt(0)) {
+    delete item->widget();
+    delete item;
   }
-  EmbeddedWB1->setGeometry(kViewArea.x(), kViewArea.y(), kViewArea.width(), kPageShare);
-  frame->setGeometry(kViewArea.x(), kViewArea.y() + kPageShare + 2, kViewArea.width(),
-                     kViewArea.height() - kPageShare - 2);
-  frame->show();
+  const bool shown = !inPage.empty() || !inFrame.empty();
+  // Only the height changes: the page keeps its width and is not laid out again.
+  const QRect area = shown ? kViewArea.adjusted(0, kStripHeight, 0, 0) : kViewArea;
+  if (EmbeddedWB1->geometry() != area) EmbeddedWB1->setGeometry(area);
+  DictStrip->setVisible(shown);
+  if (!shown) return;
+  const auto add = [&](TJump jump, const QString& title, std::size_t articles) {
+    const std::size_t index = jumps_.size();
+    jumps_.push_back(jump);
+    auto* button = new QToolButton(DictStrip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    const QString name = title.size() > 10 ? title.left(9) + QChar(0x2026) : title;
+    button->setText(QStringLiteral("%1 %2").arg(name).arg(articles));
+    button->setToolTip(title);
+    connect(button, &QToolButton::clicked, this, [this, index] { JumpTo(index); });
+    static_cast<QHBoxLayout*>(row)->addWidget(button);
+  };
+  add({TJump::Ours, 0}, QStringLiteral("青禾"), 1);
+  for (const shelf::TFound& f : inPage) add({TJump::InPage, f.id}, f.title, f.articles.size());
+  for (const shelf::TFound& f : inFrame) add({TJump::InFrame, f.id}, f.title, f.articles.size());
+  static_cast<QHBoxLayout*>(row)->addStretch(1);
+}
+
+int Tflexora::JumpTop(const TJump& jump) {
+  switch (jump.where) {
+    case TJump::Ours:
+      return 0;
+    case TJump::InPage:
+      return EmbeddedWB1->LinkTop(
+          QStringLiteral("#") +
+          QString::fromLatin1(shelf::kFoldLink.data(),
+                              static_cast<qsizetype>(shelf::kFoldLink.size())) +
+          QString::number(jump.id));
+    case TJump::InFrame:
+      for (const auto& [source, y] : frameBars_) {
+        if (source == jump.id) return EmbeddedWB1->TrailerTop() + y;
+      }
+      return EmbeddedWB1->TrailerTop();
+  }
+  return 0;
+}
+
+void Tflexora::JumpTo(std::size_t index) {
+  if (index >= jumps_.size()) return;
+  const int top = JumpTop(jumps_[index]);
+  if (top >= 0) EmbeddedWB1->ScrollTo(top);
+}
+
+void Tflexora::NextDictionary() {
+  // The first dictionary that starts below the line at the top.
+  const int at = EmbeddedWB1->verticalScrollBar()->value();
+  for (std::size_t i = 0; i < jumps_.size(); ++i) {
+    if (JumpTop(jumps_[i]) > at + 1) return JumpTo(i);
+  }
+}
+
+void Tflexora::PreviousDictionary() {
+  const int at = EmbeddedWB1->verticalScrollBar()->value();
+  for (std::size_t i = jumps_.size(); i-- > 0;) {
+    const int top = JumpTop(jumps_[i]);
+    if (top >= 0 && top < at - 1) return JumpTo(i);
+  }
 }
 
 bool Tflexora::ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8) {

@@ -224,6 +224,13 @@ class Tflexora : public QWidget {
   app::TRecordingPlayer& RecordingPlayer() { return *recordings_; }
   // The frame of MDict articles once one was shown; null before.
   ui::TArticleView* ArticleView() const { return articleView_.get(); }
+  // The strip of the dictionaries of the entry on show, over the page while the user's
+  // dictionaries have articles for it: ours first, each with its number of articles; a click
+  // scrolls the page to that dictionary.
+  QWidget* DictStrip = nullptr;
+  // Scrolls the page to the next or previous dictionary of the strip (Alt+Down, Alt+Up).
+  void NextDictionary();
+  void PreviousDictionary();
   // The section of the user's dictionaries for a page of the selection popup (GBK; empty when
   // none has the word), and the recording of its headword.
   app::TPopupUserParts PopupUserParts(const std::string& titleGbk, const std::string& entryGbk);
@@ -268,6 +275,15 @@ class Tflexora : public QWidget {
   void FollowWordLink(const QString& word);
   bool ArticleViewReady();
   void LayOutArticleView(bool shown);
+  // One dictionary of the strip and where its part of the page starts.
+  struct TJump {
+    enum TWhere { Ours, InPage, InFrame } where = Ours;
+    int id = 0;
+  };
+  void FillStrip(const std::vector<shelf::TFound>& inPage,
+                 const std::vector<shelf::TFound>& inFrame);
+  int JumpTop(const TJump& jump);
+  void JumpTo(std::size_t index);
   // The recording of the entry on show among its articles found; the speak buttons' hint.
   void ChooseRecording(const std::vector<shelf::TFound>& found);
   // A sound link of an article: its recording plays, or the status says why not.
@@ -296,4 +312,8 @@ class Tflexora : public QWidget {
   std::vector<std::string> lastWords_;
   // The headwords of the user's dictionaries at the top of the list (UTF-8), one per row.
   std::vector<std::string> offered_;
+  std::vector<TJump> jumps_;  // the strip's, in its order
+  // The frame's bars as it last told them: (source, y).
+  std::vector<std::pair<int, int>> frameBars_;
+  bool frameMeasured_ = false;
 };

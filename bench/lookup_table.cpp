@@ -680,6 +680,9 @@ std::vector<double> UserLookups(Session& s, int rounds) {
       w.Button1->click();
       Session::Flush();
       ms.push_back(MsSince(start));
+      // The articles lie below the first screen, which is all a key lays out: the check,
+      // untimed, takes the whole page in.
+      w.EmbeddedWB1->CompletePage();
       if (w.EmbeddedWB1->toPlainText().count(QStringLiteral("用户词典")) < kUserDicts)
         throw std::runtime_error(std::string("the articles of ") + word + " are not all shown");
     }

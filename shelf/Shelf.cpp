@@ -271,6 +271,7 @@ std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
     f.id = item.id;
     f.title = item.entry.title;
     f.format = item.dictionary->Format();
+    f.web = f.format == userdict::TFormat::MDict;
     found.push_back(std::move(f));
   }
   return found;

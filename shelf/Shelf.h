@@ -41,6 +41,9 @@ struct TFound {
   int id = 0;
   QString title;
   userdict::TFormat format = userdict::TFormat::StarDict;
+  // Articles written for a web browser (their own scripts, style sheets and block-styled
+  // inline elements): shown by the browser engine, not in our page.
+  bool web = false;
   std::vector<userdict::TArticle> articles;
 };
 

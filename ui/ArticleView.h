@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -34,6 +35,12 @@ using TResourceLoader = std::function<std::optional<QByteArray>(int source, cons
 // word or the name whole: QUrl would read it as a host, lower-cased and without spaces).
 using TLinkHandler = std::function<void(int source, const QUrl& link)>;
 
+// The frame's height in pixels as drawn (zoom included), and where each dictionary's bar
+// starts in it: (source, y) in the order shown.
+using TFrameLayout = std::function<void(int height, const std::vector<std::pair<int, int>>& bars)>;
+
+// The frame never scrolls itself: it is shown at its content's height, inside the entry
+// view's scrolled page, and wheel turns over it go to its parent widget.
 class TArticleView {
  public:
   virtual ~TArticleView() = default;
@@ -41,6 +48,8 @@ class TArticleView {
   virtual void SetPages(const std::vector<TArticlePage>& pages) = 0;
   virtual void SetDark(bool dark) = 0;
   virtual void SetZoom(double factor) = 0;  // the entry pages' zoom, 1.0 = 100%
+  // Told whenever the frame's height or its bars' places change.
+  virtual void OnLayout(TFrameLayout changed) = 0;
 };
 
 // Loads the engine's library (beside the program) and makes a view under parent. Throws

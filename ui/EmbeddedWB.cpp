@@ -222,6 +222,75 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QTextBrowser(parent) {
   connect(&completion_, &QTimer::timeout, this, &TEmbeddedWB::CompletePage);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TEmbeddedWB::CompletePage);
   connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, &TEmbeddedWB::CompletePage);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TEmbeddedWB::FitTrailer);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TEmbeddedWB::FitTrailer);
+  connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          &TEmbeddedWB::FitTrailer);
+}
+
+void TEmbeddedWB::SetTrailer(QWidget* trailer) {
+  if (trailer_ != nullptr && trailer_ != trailer) {
+    trailer_->hide();
+    // The range over the page alone again, as QTextEdit sets it.
+    const int page =
+        static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+    verticalScrollBar()->setRange(0, std::max(0, page - viewport()->height()));
+  }
+  trailer_ = trailer;
+  if (trailer_ != nullptr) {
+    if (trailer_->parentWidget() != viewport()) trailer_->setParent(viewport());
+    trailer_->show();
+  }
+  FitTrailer();
+}
+
+void TEmbeddedWB::SetTrailerHeight(int height) {
+  trailerHeight_ = std::max(height, 0);
+  FitTrailer();
+}
+
+void TEmbeddedWB::FitTrailer() {
+  if (fitting_) return;
+  fitting_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  const int pageHeight =
+      static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+  const bool shown = trailer_ != nullptr && !trailer_->isHidden();
+  if (shown) {
+    // QTextEdit sets the range to the page alone whenever the page changes.
+    const int wanted = std::max(0, pageHeight + trailerHeight_ - viewport()->height());
+    if (bar->maximum() != wanted) bar->setRange(0, wanted);
+    trailer_->setGeometry(0, pageHeight - bar->value(), viewport()->width(), trailerHeight_);
+  }
+  fitting_ = false;
+}
+
+int TEmbeddedWB::TrailerTop() {
+  CompletePage();
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  layout->blockBoundingRect(document()->lastBlock());
+  return static_cast<int>(std::ceil(layout->documentSize().height()));
+}
+
+void TEmbeddedWB::ScrollTo(int y) {
+  CompletePage();
+  document()->documentLayout()->blockBoundingRect(document()->lastBlock());
+  FitTrailer();
+  verticalScrollBar()->setValue(y);
+}
+
+int TEmbeddedWB::LinkTop(const QString& href) {
+  CompletePage();
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      if (it.fragment().charFormat().anchorHref() != href) continue;
+      // Through the viewport, which knows the frames the block sits in.
+      QTextCursor at(document());
+      at.setPosition(it.fragment().position());
+      return cursorRect(at).top() + verticalScrollBar()->value();
+    }
+  }
+  return -1;
 }
 
 void TEmbeddedWB::KeepFirstGlyphs(int from) {
@@ -324,7 +393,8 @@ int TEmbeddedWB::FirstScreenLines() const {
   const QFontMetricsF metrics(document()->defaultFont());
   // A view not laid out yet counts as one of the main window's size.
   const int height = std::max(viewport()->height(), 400);
-  return static_cast<int>(height / std::max(metrics.lineSpacing(), 1.0) * 3 / 2) + 4;
+  // Every block takes a line at least; text narrower than the average takes fewer.
+  return static_cast<int>(height / std::max(metrics.lineSpacing(), 1.0) * 5 / 4) + 2;
 }
 
 qsizetype TEmbeddedWB::FirstScreenChars() const {
@@ -455,6 +525,7 @@ void TEmbeddedWB::resizeEvent(QResizeEvent* event) {
   // A larger view may show more than the part that was laid out.
   CompletePage();
   QTextBrowser::resizeEvent(event);
+  FitTrailer();
 }
 
 bool TEmbeddedWB::viewportEvent(QEvent* event) {

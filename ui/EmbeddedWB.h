@@ -69,6 +69,19 @@ class TEmbeddedWB : public QTextBrowser {
   // Puts the rest of a page shown in part in now, keeping the reader's place and selection.
   void CompletePage();
 
+  // A widget shown under the page and scrolled with it, at the view's width and the height
+  // given: the page and the widget read as one, under the view's one scroll bar. It becomes a
+  // child of the viewport. Null: none.
+  void SetTrailer(QWidget* trailer);
+  void SetTrailerHeight(int height);
+  // Where the trailer starts, in the scroll bar's terms (the page's height, laid out whole).
+  int TrailerTop();
+  // Scrolls so that y (the scroll bar's terms) is at the top, the whole page laid out first.
+  void ScrollTo(int y);
+  // Where the first link to href starts (the scroll bar's terms), the whole page laid out
+  // first; -1 when the page has none.
+  int LinkTop(const QString& href);
+
   // Shows a line of plain text in place of a page; a new scheme or zoom keeps it.
   void ShowText(const QString& text);
   // True while a page is on show.
@@ -117,6 +130,12 @@ class TEmbeddedWB : public QTextBrowser {
   // Lets the blocks of the first screenful of a page keep their glyphs for the first paint.
   void KeepFirstGlyphs(int from);
 
+  // Keeps the scroll bar's range over the trailer too and the trailer under the page.
+  void FitTrailer();
+
+  QPointer<QWidget> trailer_;
+  int trailerHeight_ = 0;
+  bool fitting_ = false;
   bool hasPage_ = false;
   bool partial_ = false;
   QTimer completion_;

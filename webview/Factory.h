@@ -6,7 +6,7 @@
 
 #include "ui/ArticleView.h"
 
-#define QINGHE_ARTICLE_VIEW_FACTORY "qinghe_article_view_v1"
+#define QINGHE_ARTICLE_VIEW_FACTORY "qinghe_article_view_v2"
 
 // Makes a view under parent and takes the two callbacks. On failure returns nullptr and puts
 // a UTF-8 reason (NUL-terminated, cut to size) into error; never throws.

@@ -10,6 +10,8 @@
 // the request interceptor and by each document's content security policy.
 
 #include <QBuffer>
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
@@ -27,6 +29,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -123,7 +126,7 @@ QByteArray FrameDocument(const TState& state) {
   QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
                  QLatin1String(kPolicy) + QStringLiteral("<style>") + FrameColours(state.dark) +
                  QStringLiteral(
-                     "body{margin:0;font:14px sans-serif}"
+                     "html{overflow:hidden}body{margin:0;font:14px sans-serif}"
                      "summary{padding:3px 8px;cursor:pointer;font-weight:bold;"
                      "user-select:none}"
                      "details{margin:0 0 4px}"
@@ -142,7 +145,8 @@ QByteArray FrameDocument(const TState& state) {
                      "e.appendChild(f);document.body.appendChild(e);}"
                      // In place, without a history entry per word.
                      "else e.lastChild.contentWindow.location.replace(u);"
-                     "e.open=true;e.firstChild.textContent=titles[i][0];waiting.push(e.lastChild);}"
+                     "e.open=true;e.dataset.s=titles[i][1];e.firstChild.textContent=titles[i][0];"
+                     "waiting.push(e.lastChild);}"
                      // A new word starts at its top, every dictionary unfolded.
                      "scrollTo(0,0);if(!waiting.length)drawn(g);}"
                      // Just before the engine draws the frame that has it.
@@ -190,9 +194,10 @@ QByteArray ArticleDocument(const TState& state, std::size_t index, int generatio
               .arg(generation);
   if (state.dark) {
     // Dictionaries colour their articles for white paper; turned over as a whole they stay
-    // readable whatever their sheet says, and pictures are turned back.
+    // readable whatever their sheet says, and pictures are turned back. The canvas under the
+    // root is not turned over: it takes the frame's dark colour as it is.
     html += QStringLiteral(
-        "<style>html{filter:invert(.88) hue-rotate(180deg)}"
+        "<style>html{background:#1f1f1f;filter:invert(.88) hue-rotate(180deg)}"
         "img,video,picture,svg,[style*=\"background-image\"]"
         "{filter:invert(1) hue-rotate(180deg)}</style>");
   }
@@ -348,6 +353,13 @@ class TFrame : public QWidget {
       current_ = false;
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { Loaded(ok); });
+    // Content that grows changes the contents' size; a new word's articles, when all are in,
+    // the title (which a shorter page does not).
+    connect(page_, &QWebEnginePage::contentsSizeChanged, this, &TFrame::Measure);
+    connect(page_, &QWebEnginePage::titleChanged, this, &TFrame::Measure);
+    // The engine puts its drawing widget into the view later: wheel turns over any of them
+    // go to the page the frame is part of.
+    view_->installEventFilter(this);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -379,8 +391,53 @@ class TFrame : public QWidget {
     if (!state_.pages.empty() && !loading_) Load();
   }
   void SetZoom(double factor) { page_->setZoomFactor(std::clamp(factor, 0.25, 5.0)); }
+  void OnLayout(ui::TFrameLayout changed) {
+    layout_ = std::move(changed);
+    Measure();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+    } else if (event->type() == QEvent::Wheel && parentWidget() != nullptr) {
+      QCoreApplication::sendEvent(parentWidget(), event);
+      return true;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
 
  private:
+  // The document's height and its bars' places, in the view's pixels.
+  void Measure() {
+    if (!layout_ || !current_) return;
+    QPointer<TFrame> self(this);
+    page_->runJavaScript(
+        QStringLiteral("(function(){var r=[document.body.getBoundingClientRect().height];"
+                       "var d=document.getElementsByTagName('details');"
+                       "for(var i=0;i<d.length;++i)"
+                       "r.push([+d[i].dataset.s,d[i].getBoundingClientRect().top+scrollY]);"
+                       "return r;})()"),
+        [self](const QVariant& result) {
+          if (!self || !self->layout_) return;
+          const QVariantList list = result.toList();
+          if (list.isEmpty()) return;
+          const double zoom = self->page_->zoomFactor();
+          std::vector<std::pair<int, int>> bars;
+          for (qsizetype i = 1; i < list.size(); ++i) {
+            const QVariantList bar = list[i].toList();
+            if (bar.size() != 2) continue;
+            bars.emplace_back(bar[0].toInt(), static_cast<int>(bar[1].toDouble() * zoom));
+          }
+          const int height = static_cast<int>(std::ceil(list[0].toDouble() * zoom));
+          if (height == self->height_ && bars == self->bars_) return;
+          self->height_ = height;
+          self->bars_ = bars;
+          self->layout_(height, bars);
+        });
+  }
+
   // The frame document is made from the state when the engine asks for it; pages or colours
   // that changed while it was on its way are sent after it.
   void Loaded(bool ok) {
@@ -391,6 +448,7 @@ class TFrame : public QWidget {
     if (ours && state_.served.generation != state_.generation) {
       page_->runJavaScript(ShowCall(state_));
     }
+    Measure();
   }
   void Load() {
     loading_ = true;
@@ -402,6 +460,9 @@ class TFrame : public QWidget {
   void Paint() { page_->setBackgroundColor(state_.dark ? QColor(0x1f, 0x1f, 0x1f) : Qt::white); }
 
   TState state_;
+  ui::TFrameLayout layout_;
+  int height_ = -1;
+  std::vector<std::pair<int, int>> bars_;
   // The frame document in the view is ours, loaded, and in the colours of the state; a load
   // of one is under way.
   bool current_ = false;
@@ -425,6 +486,9 @@ class TWebArticleView : public ui::TArticleView {
   void SetZoom(double factor) override {
     if (frame_) frame_->SetZoom(factor);
   }
+  void OnLayout(ui::TFrameLayout changed) override {
+    if (frame_) frame_->OnLayout(std::move(changed));
+  }
 
  private:
   QPointer<TFrame> frame_;
@@ -432,7 +496,7 @@ class TWebArticleView : public ui::TArticleView {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) ui::TArticleView* qinghe_article_view_v1(
+extern "C" __attribute__((visibility("default"))) ui::TArticleView* qinghe_article_view_v2(
     QWidget* parent, ui::TResourceLoader* resources, ui::TLinkHandler* links, char* error,
     unsigned long errorSize) {
   try {

@@ -89,7 +89,9 @@ struct FakeArticleView : ui::TArticleView {
   void SetPages(const std::vector<ui::TArticlePage>& p) override { pages = p; }
   void SetDark(bool d) override { dark = d; }
   void SetZoom(double z) override { zoom = z; }
+  void OnLayout(ui::TFrameLayout changed) override { layout = std::move(changed); }
   QWidget* widget;
+  ui::TFrameLayout layout;
   std::vector<ui::TArticlePage> pages;
   bool dark = false;
   double zoom = 0;

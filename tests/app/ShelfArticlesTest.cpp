@@ -6,10 +6,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -354,7 +356,10 @@ TEST_F(ShelfArticlesTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   library.byTitle["webster"]["go"] = {{"go", "<span class=x>webster-go</span>"}};
   auto w = WindowWith({"oxford.ifo", "webster.mdx"});
   const int webster = w->Shelf().Items()[1].id;
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   const int fullHeight = w->EmbeddedWB1->height();
+  const int fullWidth = w->EmbeddedWB1->width();
   Type(*w, "cat");
   EXPECT_EQ(made, 0);
   EXPECT_EQ(w->ArticleView(), nullptr);
@@ -369,8 +374,43 @@ TEST_F(ShelfArticlesTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   EXPECT_NE(Page().find("oxford-go"), std::string::npos);
   EXPECT_EQ(Page().find("webster-go"), std::string::npos);
   EXPECT_FALSE(view->widget->isHidden());
-  EXPECT_EQ(view->widget->parentWidget(), w->GroupBox2);
-  EXPECT_LT(w->EmbeddedWB1->height(), fullHeight);
+  // One page: the frame reads on under our entry, inside the entry view, at its content's
+  // height; our entry keeps the view's width, the strip of dictionaries over it.
+  ui::TEmbeddedWB& page = *w->EmbeddedWB1;
+  EXPECT_EQ(view->widget->parentWidget(), page.viewport());
+  EXPECT_EQ(page.width(), fullWidth);
+  EXPECT_EQ(page.height(), fullHeight - w->DictStrip->height() - 2);
+  ASSERT_TRUE(view->layout);
+  view->layout(900, {{webster, 0}});
+  const int trailerTop = page.TrailerTop();
+  EXPECT_EQ(view->widget->height(), 900);
+  EXPECT_EQ(view->widget->width(), page.viewport()->width());
+  EXPECT_EQ(page.verticalScrollBar()->maximum(), trailerTop + 900 - page.viewport()->height());
+  EXPECT_EQ(view->widget->y(), trailerTop - page.verticalScrollBar()->value());
+
+  // The strip names ours first, then each dictionary in the page's order, with its count;
+  // it and the keys jump to each.
+  QList<QToolButton*> strip = w->DictStrip->findChildren<QToolButton*>();
+  ASSERT_EQ(strip.size(), 3);
+  std::sort(strip.begin(), strip.end(),
+            [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+  EXPECT_EQ(strip[0]->text(), QStringLiteral("青禾 1"));
+  EXPECT_EQ(strip[1]->text(), QStringLiteral("oxford 1"));
+  EXPECT_EQ(strip[2]->text(), QStringLiteral("webster 1"));
+  EXPECT_FALSE(w->DictStrip->isHidden());
+  strip[2]->click();
+  EXPECT_EQ(page.verticalScrollBar()->value(), trailerTop);
+  EXPECT_EQ(view->widget->y(), 0);
+  strip[0]->click();
+  EXPECT_EQ(page.verticalScrollBar()->value(), 0);
+  QTest::keyClick(w->Edit1, Qt::Key_Down, Qt::AltModifier);
+  const int oxfordTop = page.verticalScrollBar()->value();
+  EXPECT_GT(oxfordTop, 0);
+  EXPECT_LT(oxfordTop, trailerTop);
+  QTest::keyClick(w->Edit1, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(page.verticalScrollBar()->value(), trailerTop);
+  QTest::keyClick(w->Edit1, Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(page.verticalScrollBar()->value(), oxfordTop);
 
   EXPECT_DOUBLE_EQ(view->zoom, 1.0);
   w->PageZoom->SetPercent(150);
@@ -387,7 +427,18 @@ TEST_F(ShelfArticlesTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   EXPECT_EQ(LookupState.CurrentWord, "cat");
   EXPECT_TRUE(view->pages.empty());
   EXPECT_TRUE(view->widget->isHidden());
+  EXPECT_EQ(w->DictStrip->findChildren<QToolButton*>().size(), 2);
+  EXPECT_EQ(page.verticalScrollBar()->maximum(),
+            std::max(0, page.TrailerTop() - page.viewport()->height()));
+  // Without articles of the user's: no strip, the whole view for the entry.
+  w->Shelf().SetEnabled(0, false);
+  w->Shelf().SetEnabled(1, false);
+  Type(*w, "went");
+  EXPECT_FALSE(w->DictStrip->isVisible());
   EXPECT_EQ(w->EmbeddedWB1->height(), fullHeight);
+  w->Shelf().SetEnabled(0, true);
+  w->Shelf().SetEnabled(1, true);
+  Settle(*w);
   Type(*w, "go");
   EXPECT_EQ(made, 1);
 }

@@ -19,6 +19,8 @@ import main_window
 from desktop import Failure, log
 
 LABEL7 = (445, 534)
+# Near the bottom of the entry view: a short MDict article scrolled to ends there.
+MDICT_AT_END = (440, 505)
 MANAGER_CAPTION = "词典管理 - 青禾英语词典"
 TIMEOUT = 30  # generous: the sanitizer build is several times slower
 
@@ -152,11 +154,25 @@ def run(s):
                lambda: engine_loaded(p.proc.pid), 20)
     p.no_boxes("apple with the user's dictionaries")
     if frame:
-        # The end of our page holds the StarDict articles: the picture shows both kinds.
-        for button in [5] * 40 + [4] * 2:  # the wheel over our page, above the frame
-            p.click(main, (640, 150), button=button)
-        time.sleep(3)  # the engine paints on its own schedule; the picture is for the README
+        # One page: the strip's keys reach the MDict article, which reads on under our entry
+        # at the bottom of the view (it is short); copied from there it is the article.
+        time.sleep(2)  # the engine measures the article on its own schedule
+        p.click(main, desktop.EDIT1)
+        p.key(main, *["alt+Down"] * 5)
+        time.sleep(1)
         s.screenshot(main, os.path.join(s.build.out, "user-dictionaries.png"))
+        p.click(main, MDICT_AT_END)
+        p.key(main, "ctrl+a", "ctrl+c")
+        s.wait("the MDict article copied from the bottom of the page",
+               lambda: "苹果公司" in (s.clipboard() or ""), TIMEOUT)
+        # The wheel over the article turns the whole page back to our entry: one scroll.
+        for button in [4] * 40:
+            p.click(main, MDICT_AT_END, button=button)
+        p.click(main, (440, 200))
+        p.key(main, "ctrl+a", "ctrl+c")
+        s.wait("our entry copied after the wheel over the article",
+               lambda: "a round fruit" in (s.clipboard() or "") and
+               "苹果公司" not in (s.clipboard() or ""), TIMEOUT)
 
     # A word only the user's dictionaries have, typed; its entry:// link looks child up.
     p.click(main, desktop.EDIT1)
