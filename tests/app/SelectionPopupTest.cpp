@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/PageZoom.h"
+#include "ui/SelectionWatch.h"
 
 namespace {
 
@@ -287,6 +289,55 @@ TEST_F(SelectionPopupTest, AStoreFailureIsSaidInThePopupNotInABox) {
   EXPECT_TRUE(w->Popup()->isVisible());
   EXPECT_FALSE(w->Popup()->View->toPlainText().isEmpty());
   EXPECT_FALSE(w->Popup()->View->toPlainText().startsWith(QStringLiteral("没有找到")));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// The session's selection as a test sets it.
+class FakeSelection : public ui::TSelectionWatch {
+ public:
+  QString text;
+  void Read(std::function<void(const QString&)> done) override { done(text); }
+};
+
+TEST_F(SelectionPopupTest, TheWatchedSelectionReachesThePopupOnlyWhileTheToggleIsOn) {
+  FakeSelection selection;
+  services.selection = &selection;
+  Tflexora w(services);
+  emit selection.Changed(QStringLiteral("bear"));
+  EXPECT_EQ(w.Popup(), nullptr);
+  w.ToolButton6->click();
+  emit selection.Changed(QStringLiteral("studies,"));
+  ASSERT_NE(w.Popup(), nullptr);
+  EXPECT_TRUE(w.Popup()->isVisible());
+  EXPECT_EQ(w.Popup()->windowTitle(), QStringLiteral("studies"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SelectionPopupTest, AKeyShowsTheSelectionWithTheToggleOffAndSaysWhenThereIsNone) {
+  FakeSelection selection;
+  services.selection = &selection;
+  Tflexora w(services);
+  ASSERT_FALSE(w.ToolButton6->isChecked());
+  const std::string before = LookupState.CurrentWord;
+  selection.text = QStringLiteral(" Bear. ");
+  w.LookUpSelection();
+  ASSERT_NE(w.Popup(), nullptr);
+  EXPECT_TRUE(w.Popup()->isVisible());
+  EXPECT_EQ(w.Popup()->windowTitle(), QStringLiteral("bear"));
+  // The same again at once: asked for, so shown, unlike a selection that merely came back.
+  w.Popup()->hide();
+  w.LookUpSelection();
+  EXPECT_TRUE(w.Popup()->isVisible());
+
+  for (const QString& nothing : {QString(), QStringLiteral("\x01\x02"), QString(300, QChar('x'))}) {
+    selection.text = nothing;
+    w.Popup()->hide();
+    w.LookUpSelection();
+    EXPECT_TRUE(w.Popup()->isVisible());
+    EXPECT_EQ(w.Popup()->windowTitle(), QApplication::applicationName());
+    EXPECT_TRUE(w.Popup()->Text().isEmpty());
+  }
+  EXPECT_EQ(LookupState.CurrentWord, before);  // the main window is left alone
   EXPECT_TRUE(dialogs.errors.empty());
 }
 

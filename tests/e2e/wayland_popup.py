@@ -321,8 +321,11 @@ class Program:
                 "QINGHE_E2E_BOXES": os.path.join(self.s.reports, "boxes.jsonl"),
                 "QINGHE_E2E_WINDOWS": self.windows,
                 "QINGHE_E2E_GRAB": self.s.reports,
-                "ASAN_OPTIONS": ":".join(filter(None, [self.s.env.get("ASAN_OPTIONS"),
-                                                      "verify_asan_link_order=0"]))}
+                # Full stacks are for the leak check at a normal end, which this run, ended
+                # by a signal, never reaches; they would only slow it down.
+                "ASAN_OPTIONS": ":".join(
+                    [o for o in self.s.env.get("ASAN_OPTIONS", "").split(":")
+                     if o and o != "fast_unwind_on_malloc=0"] + ["verify_asan_link_order=0"])}
 
     def output(self):
         with open(self.log, "rb") as f:
