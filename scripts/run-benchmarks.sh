@@ -55,12 +55,13 @@ cleanup() {
 }
 trap cleanup EXIT
 if command -v pulseaudio >/dev/null; then
-  XDG_RUNTIME_DIR=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse" \
+  PULSE_RUNTIME_PATH=$work PULSE_STATE_PATH=$work pulseaudio -n --daemonize=no \
+    --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/native" \
     -L "module-null-sink sink_name=bench_sink" -L module-always-sink >/dev/null 2>&1 &
   pulse=$!
-  export PULSE_SERVER=unix:$work/pulse PULSE_SINK=bench_sink
-  for _ in $(seq 50); do [[ -S $work/pulse ]] && break; sleep 0.1; done
+  export PULSE_SERVER=unix:$work/native PULSE_SINK=bench_sink
+  for _ in $(seq 50); do [[ -S $work/native ]] && break; sleep 0.1; done
 fi
 
 gbench() { "$@" --benchmark_format=json 2>/dev/null | python3 bench/gbench_lines.py; }
@@ -75,7 +76,8 @@ on_display() {
 "$table" --dict="$dict" --user-dicts="$user_dicts" | tee "$work/table"
 "$table" --dict="$(synthetic 2000000)" --no-baseline --no-start-up |
   awk '$1 == "case" || $1 ~ /^#/ { next }
-       { printf "%-21s", $1 ":2m"; for (i = 2; i <= NF; i++) printf " %7s", $i; print "" }' |
+       { printf "%-21s", $1 ":2m"; for (i = 2; i <= NF; i++) printf(i <= 4 ? " %7s" : " %s", $i)
+         print "" }' |
   tee "$work/scale"
 awk 'FILENAME == ARGV[1] && $1 == "keystroke-en" { base = $3 }
      FILENAME == ARGV[2] && $1 == "keystroke-en:2m" { scaled = $3 }
