@@ -69,7 +69,7 @@ void Tflexora::showxx(const search::TSearchStatement& statement, int mode) {
     // The rows may have been cut off before ours.
     if (theirs && rows.size() >= kShortestLimit &&
         !search::FindRows(index,
-                          search::QuickStatement(search::TQuickMode::Exact, LookupState.SearchTerm))
+                          search::QuickSearch(search::TQuickMode::Exact, LookupState.SearchTerm))
              .empty()) {
       theirs.reset();
     }

@@ -62,7 +62,7 @@ TPopupEntry LookUpForPopup(const std::string& text) {
   TPopupEntry result;
   TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
   const std::vector<search::TFoundRow> rows =
-      search::FindRows(index, search::IncrementalStatement(text));
+      search::FindRows(index, search::IncrementalSearch(text));
   if (rows.empty()) return result;
   const search::TListFill fill = search::BuildListFill(rows, text);
   const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(fill.entryId));
@@ -82,7 +82,7 @@ bool HasRowsFor(const QString& text) {
   const std::string term = search::SearchText(ui::ToGbk(text));
   if (term.empty()) return false;
   TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
-  return !search::FindRows(index, search::IncrementalStatement(term)).empty();
+  return !search::FindRows(index, search::IncrementalSearch(term)).empty();
 }
 
 TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler& errors,
