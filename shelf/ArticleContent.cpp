@@ -16,10 +16,6 @@
 namespace shelf {
 namespace {
 
-bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // Kept, with the attributes Allowed() lets through.
 bool Kept(std::string_view name) {
   return OneOf(

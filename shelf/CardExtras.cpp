@@ -23,10 +23,6 @@ bool IsBlank(char c) {
 }
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // Kept as they are, without attributes: what formats a card without a style sheet.
 bool Kept(std::string_view name) {
   return OneOf(

@@ -43,13 +43,9 @@ std::optional<THtmlTag> TagAt(std::string_view html, std::size_t at) {
   return tag;
 }
 
-namespace {
-
 bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
-
-}  // namespace
 
 bool DroppedElement(std::string_view name) {
   return OneOf(name, {"script",   "style",  "head",     "title",    "template", "noscript",

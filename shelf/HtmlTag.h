@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct THtmlTag {
 // The tag starting at html[at] == '<'; none when what follows is no tag (no letter after "<"
 // or "</"). A tag without its '>' (outside quotes) runs to the end and is not complete.
 std::optional<THtmlTag> TagAt(std::string_view html, std::size_t at);
+
+// Whether name is one of names (tag and attribute names, lower case).
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names);
 
 // Elements left out with everything they hold: scripts, styles, frames, media, forms.
 bool DroppedElement(std::string_view name);
