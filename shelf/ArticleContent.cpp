@@ -142,6 +142,13 @@ std::string_view Trimmed(std::string_view value) {
   return value;
 }
 
+// A fragment of our page. Appended rather than "#" + text, which GCC 12 at -O3 warns of.
+std::string Fragment(std::string_view text) {
+  std::string out = "#";
+  out += text;
+  return out;
+}
+
 // Where a link of the article leads in our page; none when it leads anywhere else. The scheme
 // is read as a browser would (Address); a word or a recording's name keeps its own blanks.
 std::optional<std::string> LinkTarget(std::string_view value, int id) {
@@ -151,16 +158,16 @@ std::optional<std::string> LinkTarget(std::string_view value, int id) {
   const std::string_view rest =
       mark == std::string_view::npos ? std::string_view() : trimmed.substr(mark + 3);
   if ((scheme == "entry" || scheme == "bword") && mark != std::string_view::npos)
-    return "#" + Percent(Unpercent(rest));
+    return Fragment(Percent(Unpercent(rest)));
   if (scheme == "sound" && mark != std::string_view::npos && !rest.empty()) {
     // Encoded whole, so the name comes back from the fragment as the article wrote it.
-    return "#" + std::string(kSoundLink) + std::to_string(id) + "/" + Percent(rest);
+    return Fragment(std::string(kSoundLink) + std::to_string(id) + "/" + Percent(rest));
   }
   // A fragment of its own is a word to look up, unless it names one of ours.
   if (scheme.empty() && trimmed.starts_with('#') && trimmed.size() > 1) {
     const std::string word = Unpercent(trimmed.substr(1));
     if (Lowered(Address(word)).starts_with("qinghe:")) return std::nullopt;
-    return "#" + Percent(word);
+    return Fragment(Percent(word));
   }
   return std::nullopt;
 }

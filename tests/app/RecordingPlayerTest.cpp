@@ -52,7 +52,7 @@ TEST(SoundLinkTest, OurPageNamesTheRecordingAndItsDictionaryInAFragment) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), href); it != std::sregex_iterator();
        ++it) {
     // As the view hands a fragment on: decoded.
-    const QUrl link(QString::fromStdString("#" + (*it)[1].str()));
+    const QUrl link(QStringLiteral("#") + QString::fromStdString((*it)[1].str()));
     targets.push_back(shelf::SoundTarget(link.fragment(QUrl::FullyDecoded)));
   }
   ASSERT_EQ(targets.size(), 3u) << text;

@@ -53,8 +53,8 @@ std::string Name(TOutcome o) {
   return "?";
 }
 
-// The process's address space now, in bytes.
-std::uint64_t AddressSpace() {
+// The process's address space now, in bytes (unused where the sanitizers leave out the limit).
+[[maybe_unused]] std::uint64_t AddressSpace() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
   statm >> pages;
@@ -149,7 +149,7 @@ TEST(Hostile, StarDictSizesAndCountsPastTheFileAreRefusedBeforeAllocating) {
        [&] {
          std::vector<TStarDictEntry> many;
          for (int i = 0; i < 200000; ++i)
-           many.push_back({"w" + std::to_string(i), {{'m', "x"}}, {}});
+           many.push_back({std::string("w").append(std::to_string(i)), {{'m', "x"}}, {}});
          TStarDictOptions o;
          o.extraIfo = "wordcount=1\n";
          return WriteStarDict("few", "d", many, o);
