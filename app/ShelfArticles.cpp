@@ -147,8 +147,16 @@ void Tflexora::ArticlesArrived(std::uint64_t sequence) {
   if (sequence == 0) return;
   if (sequence == pendingRead_) {
     pendingRead_ = 0;
+    std::vector<shelf::TFound> found;
+    try {
+      found = shelf_->Arrival(sequence);
+    } catch (...) {
+      // The note of articles to come goes; the error box says why none came.
+      WritePage(lastPage_, {}, false, true);
+      throw;
+    }
     // Into the file on show: one look-up, one file of the ring.
-    WritePage(lastPage_, shelf_->Arrival(sequence), false, true);
+    WritePage(lastPage_, std::move(found), false, true);
     return;
   }
   if (popup_) popup_->UserPartsArrived(sequence);
