@@ -78,7 +78,8 @@ void Tflexora::SetUpShelf() {
       std::make_unique<app::TRecordingPlayer>(*shelf_, services_.sounds, services_.settingsFile);
   recordings_->Failed = [this](const QString& why) { ShowSoundFailure(why); };
   connect(recordings_.get(), &app::TRecordingPlayer::AccentChanged, this, [this] {
-    if (LookupState.CurrentWord.empty() || !shelf_->HasOpen()) return;
+    // Articles still to come choose their recording as they arrive.
+    if (LookupState.CurrentWord.empty() || !shelf_->HasOpen() || pendingRead_ != 0) return;
     ChooseRecording(shelf_->Find({ui::FromGbk(LookupState.CurrentWord).toStdString()}));
   });
   DictStrip = new QWidget(GroupBox2);
