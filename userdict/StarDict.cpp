@@ -209,7 +209,12 @@ class TStarDict final : public TUserDictionary {
   std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
                                                       std::uint64_t budget) const override {
     const std::unique_lock lock(reading_, std::try_to_lock);
-    if (!lock) return std::nullopt;
+    if (!lock) {
+      // The word lists are read only: a word the file lacks needs no turn.
+      if (words_.Find(word).empty() && synonyms_.Find(word).empty())
+        return std::vector<TArticle>();
+      return std::nullopt;
+    }
     try {
       return Read(word, &budget);
     } catch (const TOverBudget&) {

@@ -54,7 +54,8 @@ class TUserDictionary {
   // The articles of a word as Articles() gives them, for a thread that must not wait: nullopt
   // when reading them would read or inflate more than budget bytes not at hand already (a
   // record block or chunk the last read opened is at hand), or another thread is reading
-  // this dictionary's articles. The reader that has nothing to inflate answers at once.
+  // this dictionary's articles; only for a word it has, so that nullopt means articles will
+  // come. The reader that has nothing to inflate answers at once.
   virtual std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
                                                               std::uint64_t budget) const {
     (void)budget;
