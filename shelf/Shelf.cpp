@@ -403,9 +403,8 @@ std::vector<TFound> TShelf::Arrival(std::uint64_t sequence) {
   TArrived arrived;
   {
     const std::lock_guard lock(readMutex_);
-    const auto it = std::find_if(std::begin(arrived_), std::end(arrived_), [&](const auto& a) {
-      return a && a->sequence == sequence;
-    });
+    const auto it = std::find_if(std::begin(arrived_), std::end(arrived_),
+                                 [&](const auto& a) { return a && a->sequence == sequence; });
     if (it == std::end(arrived_)) return {};
     arrived = std::move(**it);
     it->reset();

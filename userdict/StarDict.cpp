@@ -211,8 +211,7 @@ class TStarDict final : public TUserDictionary {
     const std::unique_lock lock(reading_, std::try_to_lock);
     if (!lock) {
       // The word lists are read only: a word the file lacks needs no turn.
-      if (words_.Find(word).empty() && synonyms_.Find(word).empty())
-        return std::vector<TArticle>();
+      if (words_.Find(word).empty() && synonyms_.Find(word).empty()) return std::vector<TArticle>();
       return std::nullopt;
     }
     try {

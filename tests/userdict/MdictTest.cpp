@@ -387,9 +387,9 @@ TEST(ReadBudget, OnlyWhatIsAtHandOrCheapIsReadWithinABudget) {
   const fs::path folder = Scratch() / "budget";
   const std::vector<std::pair<const char*, fs::path>> files = {
       {"MDict", Write("budget.mdx", layout, {{"large", large}, {"small", "tiny"}})},
-      {"StarDict", WriteStarDict(folder, "budget",
-                                 {{"large", {{'m', large}}, {}}, {"small", {{'m', "tiny"}}, {}}},
-                                 stardict)},
+      {"StarDict",
+       WriteStarDict(folder, "budget",
+                     {{"large", {{'m', large}}, {}}, {"small", {{'m', "tiny"}}, {}}}, stardict)},
   };
   for (const auto& [format, file] : files) {
     SCOPED_TRACE(format);
