@@ -214,6 +214,11 @@ void TSelectionPopup::Show(const QString& text) {
       entry.title = term;
       entry.page = entry::ExpandMarkup(entry::BuildPage(term, ""));
     }
+    if (user.pending != 0) {
+      pending_ = user.pending;
+      pageWithout_ = entry.page;
+      entryFound_ = entry.found;
+    }
     if (!section.empty()) entry.page = entry::WithSection(entry.page, section);
     ui::WriteFileBytes(pagePath_, entry.page);
     View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
@@ -229,7 +234,34 @@ void TSelectionPopup::Show(const QString& text) {
   }
 }
 
+void TSelectionPopup::UserPartsArrived(std::uint64_t pending) {
+  if (pending == 0 || pending != pending_ || !ArrivedUserParts) return;
+  pending_ = 0;
+  try {
+    TPopupUserParts user = ArrivedUserParts(pending, title_);
+    // A dictionary had the word, but its link led nowhere.
+    if (!entryFound_ && user.section.empty()) {
+      title_.clear();
+      Say(QStringLiteral("没有找到：") + text_);
+      return;
+    }
+    const std::string page =
+        user.section.empty() ? pageWithout_ : entry::WithSection(pageWithout_, user.section);
+    // The same file: one look-up, one page.
+    ui::WriteFileBytes(pagePath_, page);
+    View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
+    recording_ = std::move(user.recording);
+    if (recording_) SpeakButton->setToolTip(TRecordingPlayer::Hint(recording_));
+  } catch (const std::exception& error) {
+    Say(ui::FromGbk(error.what()));
+  } catch (...) {
+    Say(QStringLiteral("Unknown error"));
+  }
+}
+
 void TSelectionPopup::ShowLookedUp(const QString& text) {
+  // Another look-up: the articles the last one waited for belong to another page.
+  pending_ = 0;
   text_ = text;
   SetLabel(text);
 }

@@ -47,6 +47,9 @@ bool HasRowsFor(const QString& text);
 struct TPopupUserParts {
   std::string section;                         // their articles, a section of the page (GBK)
   std::optional<shelf::TRecording> recording;  // what the speak button plays
+  // Not 0: the articles are still being read under this look-up; section holds their place
+  // until ArrivedUserParts gives them.
+  std::uint64_t pending = 0;
 };
 
 class TSelectionPopup : public QFrame {
@@ -77,6 +80,13 @@ class TSelectionPopup : public QFrame {
   // voice speaks). Null: nothing.
   std::function<TPopupUserParts(const std::string& titleGbk, const std::string& entryGbk)>
       UserParts;
+  // The parts of a pending look-up once its articles are read (titleGbk as UserParts had it);
+  // throws what failed in the reading.
+  std::function<TPopupUserParts(std::uint64_t pending, const std::string& titleGbk)>
+      ArrivedUserParts;
+  // The articles of look-up pending have been read: the page on show takes them, when it is
+  // still the one that waits for them.
+  void UserPartsArrived(std::uint64_t pending);
   // Plays a recording of a user's dictionary (its id, the name its article writes); false
   // when it could not be started. Why it could not be played goes to ShowSoundFailure.
   std::function<bool(int source, const QString& name)> PlaySound;
@@ -116,6 +126,11 @@ class TSelectionPopup : public QFrame {
   std::string title_;                           // GBK; empty while nothing is found
   std::optional<shelf::TRecording> recording_;  // of title_
   std::string pagePath_;
+  // While the page on show waits for the user's dictionaries: their look-up, the page without
+  // them, and whether it has an entry of ours.
+  std::uint64_t pending_ = 0;
+  std::string pageWithout_;
+  bool entryFound_ = false;
   bool entered_ = false;
   bool voiceChosen_ = false;
   // Clicks in other programs reach it only as the pointer's button state, looked at in turn.

@@ -73,6 +73,9 @@ app::TSelectionPopup& Tflexora::MakePopup() {
     popup_->UserParts = [this](const std::string& title, const std::string& text) {
       return PopupUserParts(title, text);
     };
+    popup_->ArrivedUserParts = [this](std::uint64_t pending, const std::string& title) {
+      return PopupPartsOf(shelf_->Arrival(pending), title);
+    };
     // Its failures are told in the popup, where the reader is, not in this window.
     popup_->PlaySound = [this, popup = QPointer<app::TSelectionPopup>(popup_.get())](
                             int source, const QString& name) {

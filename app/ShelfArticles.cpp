@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdint>
 #include <exception>
 
 #include "app/ShelfManager.h"
@@ -77,7 +78,8 @@ void Tflexora::SetUpShelf() {
       std::make_unique<app::TRecordingPlayer>(*shelf_, services_.sounds, services_.settingsFile);
   recordings_->Failed = [this](const QString& why) { ShowSoundFailure(why); };
   connect(recordings_.get(), &app::TRecordingPlayer::AccentChanged, this, [this] {
-    if (LookupState.CurrentWord.empty() || !shelf_->HasOpen()) return;
+    // Articles still to come choose their recording as they arrive.
+    if (LookupState.CurrentWord.empty() || !shelf_->HasOpen() || pendingRead_ != 0) return;
     ChooseRecording(shelf_->Find({ui::FromGbk(LookupState.CurrentWord).toStdString()}));
   });
   DictStrip = new QWidget(GroupBox2);
@@ -94,6 +96,8 @@ void Tflexora::SetUpShelf() {
   SoundStatus->setForegroundRole(QPalette::ToolTipText);
   SoundStatus->setContentsMargins(4, 0, 4, 0);
   SoundStatus->hide();
+  connect(shelf_.get(), &shelf::TShelf::Arrived, this,
+          [this](std::uint64_t sequence) { errors_.Run([&] { ArticlesArrived(sequence); }); });
   connect(shelf_.get(), &shelf::TShelf::SaveFailed, this,
           [this](const QString& message) { errors_.Show(ui::EPlatformError(ui::ToGbk(message))); });
   // Images of the articles in our page come from their dictionaries.
@@ -121,22 +125,53 @@ void Tflexora::Label7Click() {
 }
 
 void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words) {
-  ShowPage(
-      page, words,
-      words.empty() || !shelf_->HasOpen() ? std::vector<shelf::TFound>() : shelf_->Find(words));
+  ShowPage(page, words,
+           words.empty() || !shelf_->HasOpen() ? shelf::TLookUp()
+                                               : shelf_->Look(words, shelf::TReader::Window));
 }
 
 void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words,
-                        std::vector<shelf::TFound> found) {
+                        shelf::TLookUp look) {
   // A new entry: what went wrong with the last one's recording no longer applies.
   SoundStatus->hide();
+  pendingRead_ = look.pending ? look.sequence : 0;
+  if (look.pending || !look.found.empty()) {
+    // Kept for folding a bar, which only a page with articles has, and for the articles
+    // still to come.
+    lastPage_ = page;
+    lastWords_ = words;
+  }
+  WritePage(page, std::move(look.found), look.pending, false);
+}
+
+void Tflexora::ArticlesArrived(std::uint64_t sequence) {
+  if (sequence == 0) return;
+  if (sequence == pendingRead_) {
+    pendingRead_ = 0;
+    std::vector<shelf::TFound> found;
+    try {
+      found = shelf_->Arrival(sequence);
+    } catch (...) {
+      // The note of articles to come goes; the error box says why none came.
+      WritePage(lastPage_, {}, false, true);
+      throw;
+    }
+    // Into the file on show: one look-up, one file of the ring.
+    WritePage(lastPage_, std::move(found), false, true);
+    return;
+  }
+  if (popup_) popup_->UserPartsArrived(sequence);
+}
+
+void Tflexora::WritePage(const std::string& page, std::vector<shelf::TFound> found, bool pending,
+                         bool sameFile) {
   ChooseRecording(found);
   std::string shown;
   std::vector<ui::TArticlePage> frame;
-  if (!found.empty()) {
-    // Kept for folding a bar, which only a page with articles has.
-    lastPage_ = page;
-    lastWords_ = words;
+  if (pending) {
+    shown = entry::WithSection(page, shelf::PendingSection());
+    FillStrip({}, {});
+  } else if (!found.empty()) {
     std::vector<shelf::TFound> ours;
     std::vector<shelf::TFound> inFrame;
     for (shelf::TFound& f : found) {
@@ -159,17 +194,19 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
         entry::WithSection(page, shelf::PageSection(static_cast<int>(found.size()), ours, folded_));
     FillStrip(ours, inFrame);
   } else {
+    shown = page;
     FillStrip({}, {});
   }
-  LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
-  LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
+  if (!sameFile || LookupState.PageCounter == 0) {
+    LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
+    LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
+  }
   const std::string file = services_.pageFolder + LookupState.PagePath;
-  const std::string& bytes = found.empty() ? page : shown;
-  ui::WriteFileBytes(file, bytes);
+  ui::WriteFileBytes(file, shown);
   // The page just written, wherever the working folder is: the program folder may hold a
   // stale copy or none at all. Its bytes are at hand.
   EmbeddedWB1->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)),
-                        QByteArray::fromStdString(bytes));
+                        QByteArray::fromStdString(shown));
   // A hidden frame with nothing to show costs no script in the engine.
   if (articleView_ != nullptr && (!frame.empty() || !articleView_->Widget()->isHidden())) {
     articleView_->SetPages(frame);
@@ -306,14 +343,15 @@ bool Tflexora::ShowUserOnly(const std::string& termGbk, const std::string& wordU
   if (termGbk.empty() || !shelf_->HasOpen()) return false;
   const std::vector<std::string> words{wordUtf8.empty() ? ui::FromGbk(termGbk).toStdString()
                                                         : wordUtf8};
-  std::vector<shelf::TFound> found = shelf_->Find(words);
-  if (found.empty()) return false;
+  shelf::TLookUp look = shelf_->Look(words, shelf::TReader::Window);
+  // Still being read: a dictionary has the word, only its block is large.
+  if (!look.pending && look.found.empty()) return false;
   GroupBox2->SetCaption(
       ui::FromGbk(ui::Gbk("单词: ") + termGbk).replace(QLatin1Char('&'), QLatin1String("&&")));
   LookupState.CurrentWord = termGbk;
   // No entry of ours: nothing to join the trail with.
   LookupState.CurrentEntryId.clear();
-  ShowPage(entry::ExpandMarkup(entry::BuildPage(termGbk, "")), words, std::move(found));
+  ShowPage(entry::ExpandMarkup(entry::BuildPage(termGbk, "")), words, std::move(look));
   ShowWordLink();
   return true;
 }
@@ -331,7 +369,13 @@ void Tflexora::FollowWordLink(const QString& word) {
 app::TPopupUserParts Tflexora::PopupUserParts(const std::string& titleGbk,
                                               const std::string& entryGbk) {
   if (!shelf_->HasOpen()) return {};
-  const std::vector<shelf::TFound> found = shelf_->Find(app::UserWordsOf(titleGbk, entryGbk));
+  shelf::TLookUp look = shelf_->Look(app::UserWordsOf(titleGbk, entryGbk), shelf::TReader::Popup);
+  if (look.pending) return {shelf::PendingSection(), std::nullopt, look.sequence};
+  return PopupPartsOf(look.found, titleGbk);
+}
+
+app::TPopupUserParts Tflexora::PopupPartsOf(const std::vector<shelf::TFound>& found,
+                                            const std::string& titleGbk) {
   // The lemma's articles are among them; the recording is of the headword's own.
   return {shelf::PageSection(static_cast<int>(found.size()), found, {}),
           recordings_->For(found, ui::FromGbk(titleGbk).toStdString())};

@@ -42,6 +42,7 @@ struct TSearchStatement;
 namespace shelf {
 class TShelf;
 struct TFound;
+struct TLookUp;
 struct TOffered;
 }  // namespace shelf
 
@@ -234,6 +235,9 @@ class Tflexora : public QWidget {
   // The section of the user's dictionaries for a page of the selection popup (GBK; empty when
   // none has the word), and the recording of its headword.
   app::TPopupUserParts PopupUserParts(const std::string& titleGbk, const std::string& entryGbk);
+  // The same for articles found already.
+  app::TPopupUserParts PopupPartsOf(const std::vector<shelf::TFound>& found,
+                                    const std::string& titleGbk);
   app::TWordbookForm* Wordbook() const { return wordbook_.get(); }
   // Starts again with every keystroke that shows an entry; the entry joins when it runs out.
   QTimer* TypingTimer() const { return typingTimer_; }
@@ -261,9 +265,16 @@ class Tflexora : public QWidget {
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).
   void ShowPage(const std::string& page, const std::vector<std::string>& words);
-  // The page with the articles already found for its words.
+  // The page with the articles looked up for its words; while they are still being read, a
+  // note in their place until they arrive (ArticlesArrived).
   void ShowPage(const std::string& page, const std::vector<std::string>& words,
-                std::vector<shelf::TFound> found);
+                shelf::TLookUp look);
+  // Writes the page and its articles into the next file of the ring, or again into the file
+  // on show (sameFile), and shows it.
+  void WritePage(const std::string& page, std::vector<shelf::TFound> found, bool pending,
+                 bool sameFile);
+  // The articles of a pending look-up, of the window or of the popup, have been read.
+  void ArticlesArrived(std::uint64_t sequence);
   // The page of a word only the user's dictionaries have; false when none has it. The word
   // is looked up as wordUtf8 when given (a headword GBK cannot write), else as termGbk.
   bool ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8 = {});
@@ -310,6 +321,7 @@ class Tflexora : public QWidget {
   std::set<int> folded_;  // dictionaries whose articles are folded away, by id
   std::string lastPage_;  // the last page shown with articles, without them (for folding)
   std::vector<std::string> lastWords_;
+  std::uint64_t pendingRead_ = 0;  // the look-up whose articles the page on show waits for
   // The headwords of the user's dictionaries at the top of the list (UTF-8), one per row.
   std::vector<std::string> offered_;
   std::vector<TJump> jumps_;  // the strip's, in its order

@@ -5,6 +5,10 @@
 // userdict-open-first-peak: the same first opening and one look-up in a process of its own
 // (this program started again), as a user's first opening is: its seconds and its peak
 // resident memory in MB.
+// mdict-large-block-articles and mdict-large-block-within: what the interface thread pays for
+// a word whose record block (16 MB opened, another block opened before it) is not at hand: the
+// whole read, as every look-up was read before, and the look-up with the shelf's budget that
+// leaves it to the reading thread. CPU time is the calling thread's.
 // Run: build/bench/userdict_bench [--benchmark_filter=...]; QINGHE_BENCH_MDICT_MB=N for
 // another size. p50 and p95 are over repetitions of one opening each.
 
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "shelf/Shelf.h"
 #include "tests/userdict/MdictWriter.h"
 #include "userdict/UserDictionary.h"
 
@@ -168,6 +173,66 @@ void Articles(benchmark::State& state) {
   }
 }
 
+// Two record blocks of 16 MB each, 2,048 articles of 8 KB in each.
+class LargeBlocks {
+ public:
+  static constexpr std::size_t kPerBlock = 2048;
+  LargeBlocks() {
+    std::string pattern = (fs::temp_directory_path() / "qinghe-large-block-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    std::mt19937 random(5);
+    std::vector<userdict::test::TMdictEntry> entries;
+    for (std::size_t i = 0; i < 2 * kPerBlock; ++i) {
+      std::string html;
+      while (html.size() < 8 * 1024) html += static_cast<char>('a' + random() % 26);
+      entries.push_back({Key(i), html});
+    }
+    userdict::test::TMdictLayout layout;
+    layout.keysPerBlock = 1024;
+    layout.recordBytesPerBlock = kPerBlock * 8 * 1024;
+    mdx_ = path_ / "large.mdx";
+    userdict::test::WriteFile(mdx_, userdict::test::WriteMdict(layout, entries));
+  }
+  ~LargeBlocks() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  static std::string Key(std::size_t i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "k%06zu", i);
+    return key;
+  }
+  const fs::path& Mdx() const { return mdx_; }
+
+ private:
+  fs::path path_, mdx_;
+};
+
+const LargeBlocks& Large() {
+  static const LargeBlocks large;
+  return large;
+}
+
+// Each look-up in the other block than the last: never at hand.
+template <bool kWithin>
+void LargeBlock(benchmark::State& state) {
+  const auto dict = userdict::Open(Large().Mdx());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    ++i;
+    const std::string word = LargeBlocks::Key((i % 2) * LargeBlocks::kPerBlock + i % 97);
+    if constexpr (kWithin) {
+      auto articles = dict->ArticlesWithin(word, shelf::kReadAtOnce);
+      if (articles) state.SkipWithError("read within the budget");
+      benchmark::DoNotOptimize(articles);
+    } else {
+      auto articles = dict->Articles(word);
+      if (articles.empty()) state.SkipWithError("word not found");
+      benchmark::DoNotOptimize(articles);
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(OpenCached)
@@ -200,6 +265,23 @@ BENCHMARK(Articles)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
     ->Repetitions(10)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(LargeBlock<false>)
+    ->Name("mdict-large-block-articles")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ComputeStatistics("p50", bench::P50)
+    ->ComputeStatistics("p95", bench::P95)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LargeBlock<true>)
+    ->Name("mdict-large-block-within")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(5)
     ->ComputeStatistics("p50", bench::P50)
     ->ComputeStatistics("p95", bench::P95)
     ->ReportAggregatesOnly(true);

@@ -94,4 +94,9 @@ std::string PageSection(int count, const std::vector<TFound>& inPage, const std:
   return ToGbkWithReferences(html);
 }
 
+std::string PendingSection() {
+  return ToGbkWithReferences(QStringLiteral(
+      "\r\n<div class=\"userdicts\"><p class=\"udcount\">正在读取词典的文章…</p></div>"));
+}
+
 }  // namespace shelf

@@ -48,5 +48,7 @@ QString OurLinks(const QString& html, int id);
 // The section for our page. count is the number of dictionaries with articles (those shown
 // elsewhere included); folded holds the ids shown folded. Empty when count is 0.
 std::string PageSection(int count, const std::vector<TFound>& inPage, const std::set<int>& folded);
+// The section's place while the articles are still being read (GBK).
+std::string PendingSection();
 
 }  // namespace shelf

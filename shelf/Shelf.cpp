@@ -15,6 +15,37 @@ QString FormatName(userdict::TFormat format) {
   return format == userdict::TFormat::MDict ? QStringLiteral("MDict") : QStringLiteral("StarDict");
 }
 
+// The articles of the words (tried in turn) in one dictionary, each once. With a budget:
+// nullopt when some word would take longer to read.
+std::optional<std::vector<userdict::TArticle>> ArticlesOf(const userdict::TUserDictionary& d,
+                                                          const std::vector<std::string>& words,
+                                                          const std::uint64_t* budget) {
+  std::vector<userdict::TArticle> out;
+  std::unordered_set<std::string> seen;
+  for (const std::string& word : words) {
+    if (word.empty()) continue;
+    std::vector<userdict::TArticle> articles;
+    try {
+      if (budget == nullptr) {
+        articles = d.Articles(word);
+      } else if (auto quick = d.ArticlesWithin(word, *budget)) {
+        articles = std::move(*quick);
+      } else {
+        return std::nullopt;
+      }
+    } catch (const userdict::EUserDictionary& error) {
+      // An article that cannot be read says so under its dictionary's bar; our entry and
+      // the other dictionaries still show.
+      articles.push_back(
+          {word, "<p>" + QString::fromUtf8(error.what()).toHtmlEscaped().toStdString() + "</p>"});
+    }
+    for (userdict::TArticle& a : articles) {
+      if (seen.insert(a.headword + '\0' + a.html).second) out.push_back(std::move(a));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TShelf::TShelf(QString settingsFile, std::filesystem::path cacheFolder, TOpener opener,
@@ -43,6 +74,14 @@ TShelf::~TShelf() {
     jobs_.clear();
   }
   wake_.notify_all();
+  {
+    const std::lock_guard lock(readMutex_);
+    readStop_ = true;
+    reads_.clear();
+  }
+  readWake_.notify_all();
+  // A read under way ends with its block: a reader cannot be stopped inside one.
+  if (reader_.joinable()) reader_.join();
   if (worker_.joinable()) worker_.join();
   // A folder searched to the end still has its files kept; no one is left to tell.
   blockSignals(true);
@@ -247,34 +286,132 @@ bool TShelf::HasOpen() const {
 }
 
 std::vector<TFound> TShelf::Find(const std::vector<std::string>& words) const {
-  std::vector<TFound> found;
+  std::vector<TSource> sources;
   for (const TShelfItem& item : items_) {
     if (!item.entry.enabled || item.state != TState::Open) continue;
+    sources.push_back(
+        {item.id, item.entry.title, item.dictionary, ArticlesOf(*item.dictionary, words, nullptr)});
+  }
+  return Gathered(sources);
+}
+
+std::vector<TFound> TShelf::Gathered(std::vector<TSource>& sources) {
+  std::vector<TFound> found;
+  for (TSource& s : sources) {
+    if (!s.articles || s.articles->empty()) continue;
     TFound f;
-    std::unordered_set<std::string> seen;
-    for (const std::string& word : words) {
-      if (word.empty()) continue;
-      std::vector<userdict::TArticle> articles;
-      try {
-        articles = item.dictionary->Articles(word);
-      } catch (const userdict::EUserDictionary& error) {
-        // An article that cannot be read says so under its dictionary's bar; our entry and
-        // the other dictionaries still show.
-        articles.push_back(
-            {word, "<p>" + QString::fromUtf8(error.what()).toHtmlEscaped().toStdString() + "</p>"});
-      }
-      for (userdict::TArticle& a : articles) {
-        if (seen.insert(a.headword + '\0' + a.html).second) f.articles.push_back(std::move(a));
-      }
-    }
-    if (f.articles.empty()) continue;
-    f.id = item.id;
-    f.title = item.entry.title;
-    f.format = item.dictionary->Format();
+    f.id = s.id;
+    f.title = s.title;
+    f.format = s.dictionary->Format();
     f.web = f.format == userdict::TFormat::MDict;
+    f.articles = std::move(*s.articles);
     found.push_back(std::move(f));
   }
   return found;
+}
+
+TLookUp TShelf::Look(const std::vector<std::string>& words, TReader reader) {
+  TRead read;
+  read.sequence = ++nextSequence_;
+  read.reader = reader;
+  read.words = words;
+  bool pending = false;
+  for (const TShelfItem& item : items_) {
+    if (!item.entry.enabled || item.state != TState::Open) continue;
+    const std::uint64_t budget = kReadAtOnce;
+    TSource source{item.id, item.entry.title, item.dictionary,
+                   ArticlesOf(*item.dictionary, words, &budget)};
+    pending = pending || !source.articles;
+    read.sources.push_back(std::move(source));
+  }
+  const auto slot = static_cast<std::size_t>(reader);
+  {
+    const std::lock_guard lock(readMutex_);
+    latest_[slot] = read.sequence;
+    arrived_[slot].reset();
+    std::erase_if(reads_, [reader](const TRead& r) { return r.reader == reader; });
+  }
+  TLookUp look;
+  look.sequence = read.sequence;
+  if (!pending) {
+    look.found = Gathered(read.sources);
+    return look;
+  }
+  look.pending = true;
+  {
+    const std::lock_guard lock(readMutex_);
+    reads_.push_back(std::move(read));
+  }
+  if (!reader_.joinable()) reader_ = std::thread([this] { ReadArticles(); });
+  readWake_.notify_one();
+  return look;
+}
+
+bool TShelf::Latest(const TRead& read) const {
+  return !readStop_ && latest_[static_cast<std::size_t>(read.reader)] == read.sequence;
+}
+
+void TShelf::ReadArticles() {
+  for (;;) {
+    TRead read;
+    {
+      std::unique_lock lock(readMutex_);
+      readWake_.wait(lock, [this] { return readStop_ || !reads_.empty(); });
+      if (readStop_) return;
+      read = std::move(reads_.front());
+      reads_.pop_front();
+    }
+    TArrived arrived;
+    arrived.sequence = read.sequence;
+    // Anything else that fails is the interface thread's to show: it is carried there.
+    try {
+      for (TSource& s : read.sources) {
+        {
+          const std::lock_guard lock(readMutex_);
+          if (!Latest(read)) break;  // the user has moved on
+        }
+        if (!s.articles) s.articles = ArticlesOf(*s.dictionary, read.words, nullptr);
+      }
+      arrived.found = Gathered(read.sources);
+    } catch (...) {
+      arrived.error = std::current_exception();
+    }
+    // A dictionary that left the list meanwhile goes here, off the interface thread.
+    read.sources.clear();
+    const std::uint64_t sequence = read.sequence;
+    const auto slot = static_cast<std::size_t>(read.reader);
+    {
+      const std::lock_guard lock(readMutex_);
+      if (!Latest(read)) continue;
+      arrived_[slot] = std::move(arrived);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, sequence, slot] {
+          bool current = false;
+          {
+            const std::lock_guard lock(readMutex_);
+            current = latest_[slot] == sequence && arrived_[slot].has_value();
+          }
+          if (current) emit Arrived(sequence);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+std::vector<TFound> TShelf::Arrival(std::uint64_t sequence) {
+  TArrived arrived;
+  {
+    const std::lock_guard lock(readMutex_);
+    const auto it = std::find_if(std::begin(arrived_), std::end(arrived_),
+                                 [&](const auto& a) { return a && a->sequence == sequence; });
+    if (it == std::end(arrived_)) return {};
+    arrived = std::move(**it);
+    it->reset();
+  }
+  if (arrived.error) std::rethrow_exception(arrived.error);
+  std::erase_if(arrived.found, [this](const TFound& f) { return Dictionary(f.id) == nullptr; });
+  return std::move(arrived.found);
 }
 
 QString ShortName(const QString& title) {

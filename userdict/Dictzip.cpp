@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "userdict/ReadBudget.h"
 #include "userdict/UserDictionary.h"
 
 namespace userdict {
@@ -87,7 +88,7 @@ TDictzip::TDictzip(const TByteSource& source) : source_(source) {
   }
 }
 
-const std::string& TDictzip::Chunk(std::size_t index) {
+const std::string& TDictzip::Chunk(std::size_t index, std::uint64_t* budget) {
   // Four chunks of at most 64 KiB each per dictionary.
   constexpr std::size_t kKeptChunks = 4;
   const auto found =
@@ -97,6 +98,7 @@ const std::string& TDictzip::Chunk(std::size_t index) {
     return kept_.front().bytes;
   }
   const std::uint64_t start = chunkStarts_[index];
+  Spend(budget, chunkStarts_[index + 1] - start + chunkLength_);
   std::string packed(static_cast<std::size_t>(chunkStarts_[index + 1] - start), '\0');
   source_.ReadAt(start, packed.size(), packed.data());
 
@@ -122,14 +124,14 @@ const std::string& TDictzip::Chunk(std::size_t index) {
   return kept_.front().bytes;
 }
 
-std::string TDictzip::Read(std::uint64_t offset, std::size_t size) {
+std::string TDictzip::Read(std::uint64_t offset, std::size_t size, std::uint64_t* budget) {
   if (offset > size_ || size > size_ - offset) Fail("条目超出数据末尾");
   std::string out;
   out.reserve(size);
   while (out.size() < size) {
     const std::uint64_t at = offset + out.size();
     const auto index = static_cast<std::size_t>(at / chunkLength_);
-    const std::string& chunk = Chunk(index);
+    const std::string& chunk = Chunk(index, budget);
     const auto within = static_cast<std::size_t>(at % chunkLength_);
     if (within >= chunk.size()) Fail("文件不完整：数据比块表所说的短");
     out.append(chunk, within, std::min(chunk.size() - within, size - out.size()));

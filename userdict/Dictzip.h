@@ -18,11 +18,12 @@ class TDictzip {
   explicit TDictzip(const TByteSource& source);
   // The uncompressed length (bounded by the chunk table; the trailer's size when it agrees).
   std::uint64_t Size() const { return size_; }
-  // size bytes of the uncompressed data at offset.
-  std::string Read(std::uint64_t offset, std::size_t size);
+  // size bytes of the uncompressed data at offset. A chunk to be inflated spends its
+  // compressed and uncompressed lengths from budget (ReadBudget.h).
+  std::string Read(std::uint64_t offset, std::size_t size, std::uint64_t* budget = nullptr);
 
  private:
-  const std::string& Chunk(std::size_t index);
+  const std::string& Chunk(std::size_t index, std::uint64_t* budget);
   [[noreturn]] void Fail(const char* why) const;
 
   const TByteSource& source_;

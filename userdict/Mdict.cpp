@@ -14,12 +14,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <set>
 #include <system_error>
 
 #include "userdict/ByteSource.h"
 #include "userdict/MdictFormat.h"
+#include "userdict/ReadBudget.h"
 #include "userdict/UserDictionary.h"
 
 namespace userdict {
@@ -503,8 +505,9 @@ class TMdictFile {
     return out;
   }
 
-  std::string Record(const TKey& k) const {
-    return ReadRecords(file_, blocks_, k.record, k.size, last_);
+  // Callers take turns: last_ is shared.
+  std::string Record(const TKey& k, std::uint64_t* budget = nullptr) const {
+    return ReadRecords(file_, blocks_, k.record, k.size, last_, budget);
   }
 
   // The keys whose matching form begins with form, in the index's order, for as long as take
@@ -636,23 +639,27 @@ class TMdict : public TUserDictionary {
   std::uint64_t HeadwordCount() const override { return mdx_->Count(); }
 
   std::vector<TArticle> Articles(std::string_view word) const override {
-    return Guard(mdx_->Path(), [&] {
-      const THeader& h = mdx_->Header();
-      std::vector<TArticle> out;
-      std::set<std::uint64_t> seen;
-      // Many records under one key could each be a large block: one look-up reads a bounded
-      // amount, not only each record.
-      constexpr std::size_t kMaxArticles = 256;
-      std::uint64_t bytes = 0;
-      for (const TKey& k : mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey), kMaxFound)) {
-        if (out.size() >= kMaxArticles || bytes > kMaxBlock) break;
-        const auto html = Resolve(k, seen, 0);
-        if (!html) continue;
-        bytes += html->size();
-        out.push_back({k.headword, *html});
-      }
-      return out;
-    });
+    const std::lock_guard lock(reading_);
+    return Read(word, nullptr);
+  }
+
+  std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
+                                                      std::uint64_t budget) const override {
+    const std::unique_lock lock(reading_, std::try_to_lock);
+    if (!lock) {
+      // The index is read only: a word the file lacks needs no turn.
+      const bool has = Guard(mdx_->Path(), [&] {
+        const THeader& h = mdx_->Header();
+        return !mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey), 1).empty();
+      });
+      if (!has) return std::vector<TArticle>();
+      return std::nullopt;
+    }
+    try {
+      return Read(word, &budget);
+    } catch (const TOverBudget&) {
+      return std::nullopt;
+    }
   }
 
   std::vector<std::string> HeadwordsStarting(std::string_view prefix,
@@ -670,6 +677,7 @@ class TMdict : public TUserDictionary {
   }
 
   std::optional<std::string> Resource(std::string_view name) const override {
+    const std::lock_guard lock(resources_);
     std::vector<std::string> forms{ResourceForm(name, true)};
     // A name handed in already decoded may hold a "%" of its own ("100%.mp3").
     if (name.find('%') != std::string_view::npos) {
@@ -707,12 +715,33 @@ class TMdict : public TUserDictionary {
     }
   }
 
+  // Under reading_.
+  std::vector<TArticle> Read(std::string_view word, std::uint64_t* budget) const {
+    return Guard(mdx_->Path(), [&] {
+      const THeader& h = mdx_->Header();
+      std::vector<TArticle> out;
+      std::set<std::uint64_t> seen;
+      // Many records under one key could each be a large block: one look-up reads a bounded
+      // amount, not only each record.
+      constexpr std::size_t kMaxArticles = 256;
+      std::uint64_t bytes = 0;
+      for (const TKey& k : mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey), kMaxFound)) {
+        if (out.size() >= kMaxArticles || bytes > kMaxBlock) break;
+        const auto html = Resolve(k, seen, 0, budget);
+        if (!html) continue;
+        bytes += html->size();
+        out.push_back({k.headword, *html});
+      }
+      return out;
+    });
+  }
+
   // The article of an entry, its @@@LINK= redirects followed a few steps at most; nullopt for
   // a record already given (seen) or a link that leads nowhere.
-  std::optional<std::string> Resolve(const TKey& k, std::set<std::uint64_t>& seen,
-                                     int depth) const {
+  std::optional<std::string> Resolve(const TKey& k, std::set<std::uint64_t>& seen, int depth,
+                                     std::uint64_t* budget) const {
     if (!seen.insert(k.record).second) return std::nullopt;
-    std::string text = text_->ToUtf8(mdx_->Record(k));
+    std::string text = text_->ToUtf8(mdx_->Record(k, budget));
     while (!text.empty() && (text.back() == '\0' || text.back() == '\r' || text.back() == '\n' ||
                              text.back() == ' '))
       text.pop_back();
@@ -724,7 +753,7 @@ class TMdict : public TUserDictionary {
       const THeader& h = mdx_->Header();
       for (const TKey& next :
            mdx_->Find(MatchForm(target, h.caseSensitive, h.stripKey), kMaxFound)) {
-        if (auto html = Resolve(next, seen, depth + 1)) return html;
+        if (auto html = Resolve(next, seen, depth + 1, budget)) return html;
       }
       return std::nullopt;
     }
@@ -734,6 +763,9 @@ class TMdict : public TUserDictionary {
   std::unique_ptr<TMdictFile> mdx_;
   std::vector<std::unique_ptr<TMdictFile>> mdd_;
   std::unique_ptr<TText> text_;
+  // The .mdx's opened block and text_ are the articles'; the .mdd parts' blocks the resources'.
+  mutable std::mutex reading_;
+  mutable std::mutex resources_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "userdict/ReadBudget.h"
 #include "userdict/References.h"
 
 namespace userdict::mdict {
@@ -399,7 +400,8 @@ std::vector<TRecordBlock> ReadRecordIndex(const TByteSource& source, const THead
 }
 
 std::string ReadRecords(const TByteSource& source, const std::vector<TRecordBlock>& blocks,
-                        std::uint64_t start, std::uint64_t size, TOpenedBlock& last) {
+                        std::uint64_t start, std::uint64_t size, TOpenedBlock& last,
+                        std::uint64_t* budget) {
   size = std::min(size, kMaxBlock);
   auto it = std::upper_bound(blocks.begin(), blocks.end(), start,
                              [](std::uint64_t s, const TRecordBlock& b) { return s < b.start; });
@@ -409,6 +411,7 @@ std::string ReadRecords(const TByteSource& source, const std::vector<TRecordBloc
   std::uint64_t at = start;
   while (out.size() < size && it != blocks.end()) {
     if (last.start != it->start) {
+      Spend(budget, it->compSize + it->decompSize);
       last.start = ~0ull;
       last.bytes = OpenBlock(source.Read(it->offset, it->compSize), it->decompSize);
       last.start = it->start;

@@ -104,13 +104,15 @@ std::string OpenBlock(std::string_view block, std::uint64_t decompSize);
 
 // The bytes [start, start + size) of all records decompressed one after another, read from
 // the blocks that hold them; size is capped at kMaxBlock. blocks are sorted by start. last
-// keeps the block opened last, to serve the next read of the same block.
+// keeps the block opened last, to serve the next read of the same block. A block to be opened
+// spends its compressed and decompressed sizes from budget (ReadBudget.h).
 struct TOpenedBlock {
   std::uint64_t start = ~0ull;
   std::string bytes;
 };
 std::string ReadRecords(const TByteSource& source, const std::vector<TRecordBlock>& blocks,
-                        std::uint64_t start, std::uint64_t size, TOpenedBlock& last);
+                        std::uint64_t start, std::uint64_t size, TOpenedBlock& last,
+                        std::uint64_t* budget = nullptr);
 
 // Key index scrambling of Encrypted="2" undone in place; checksum is the block's 4 bytes.
 void Unscramble(std::string& data, std::string_view checksum);

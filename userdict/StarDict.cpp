@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "userdict/ByteSource.h"
 #include "userdict/Dictzip.h"
+#include "userdict/ReadBudget.h"
 #include "userdict/StarDictFormat.h"
 #include "userdict/UserDictionary.h"
 
@@ -200,28 +202,23 @@ class TStarDict final : public TUserDictionary {
   std::uint64_t HeadwordCount() const override { return info_.wordcount; }
 
   std::vector<TArticle> Articles(std::string_view word) const override {
-    std::vector<std::uint32_t> entries = words_.Find(word);
-    // The word as written first, then its other cases, then what its synonyms point to.
-    std::stable_partition(entries.begin(), entries.end(),
-                          [&](std::uint32_t i) { return words_.Word(i) == word; });
-    for (const auto s : synonyms_.Find(word)) {
-      const std::uint32_t target = Be32(synonyms_.Tail(s));
-      if (std::find(entries.begin(), entries.end(), target) == entries.end())
-        entries.push_back(target);
+    const std::lock_guard lock(reading_);
+    return Read(word, nullptr);
+  }
+
+  std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
+                                                      std::uint64_t budget) const override {
+    const std::unique_lock lock(reading_, std::try_to_lock);
+    if (!lock) {
+      // The word lists are read only: a word the file lacks needs no turn.
+      if (words_.Find(word).empty() && synonyms_.Find(word).empty()) return std::vector<TArticle>();
+      return std::nullopt;
     }
-    std::vector<TArticle> articles;
-    // Many entries of one word may all name the same large stretch of data: what one look-up
-    // reads is bounded, not only each article.
-    std::uint64_t read = 0;
-    for (const auto i : entries) {
-      const auto [offset, size] = Place(i);
-      if (articles.size() >= kMaxArticlesPerWord || read + size > kMaxArticle) break;
-      read += size;
-      const std::string data = dictzip_ ? dictzip_->Read(offset, size) : ReadPlain(offset, size);
-      articles.push_back(
-          {std::string(words_.Word(i)), FieldsToHtml(data, info_.sametypesequence, dictFile_)});
+    try {
+      return Read(word, &budget);
+    } catch (const TOverBudget&) {
+      return std::nullopt;
     }
-    return articles;
   }
 
   std::vector<std::string> HeadwordsStarting(std::string_view prefix,
@@ -260,6 +257,34 @@ class TStarDict final : public TUserDictionary {
   }
 
  private:
+  // Under reading_ (the dictzip's chunks).
+  std::vector<TArticle> Read(std::string_view word, std::uint64_t* budget) const {
+    std::vector<std::uint32_t> entries = words_.Find(word);
+    // The word as written first, then its other cases, then what its synonyms point to.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [&](std::uint32_t i) { return words_.Word(i) == word; });
+    for (const auto s : synonyms_.Find(word)) {
+      const std::uint32_t target = Be32(synonyms_.Tail(s));
+      if (std::find(entries.begin(), entries.end(), target) == entries.end())
+        entries.push_back(target);
+    }
+    std::vector<TArticle> articles;
+    // Many entries of one word may all name the same large stretch of data: what one look-up
+    // reads is bounded, not only each article.
+    std::uint64_t read = 0;
+    for (const auto i : entries) {
+      const auto [offset, size] = Place(i);
+      if (articles.size() >= kMaxArticlesPerWord || read + size > kMaxArticle) break;
+      read += size;
+      if (!dictzip_) Spend(budget, size);
+      const std::string data =
+          dictzip_ ? dictzip_->Read(offset, size, budget) : ReadPlain(offset, size);
+      articles.push_back(
+          {std::string(words_.Word(i)), FieldsToHtml(data, info_.sametypesequence, dictFile_)});
+    }
+    return articles;
+  }
+
   std::pair<std::uint64_t, std::uint64_t> Place(std::size_t i) const {
     const unsigned char* tail = words_.Tail(i);
     if (info_.offsetBits == 64) return {Be64(tail), Be32(tail + 8)};
@@ -308,6 +333,7 @@ class TStarDict final : public TUserDictionary {
   std::unique_ptr<TFileSource> source_;
   std::unique_ptr<TDictzip> dictzip_;
   std::uint64_t dictSize_ = 0;
+  mutable std::mutex reading_;
 };
 
 }  // namespace

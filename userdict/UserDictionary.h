@@ -38,8 +38,9 @@ struct TOpenOptions {
   std::filesystem::path cacheFolder;
 };
 
-// One opened dictionary. Articles() and Resource() may be called from one thread at a time
-// (any thread); opening may run off the interface thread.
+// One opened dictionary. Opening may run off the interface thread. Articles() and Resource()
+// may be called from any thread, several at once (each takes its turn); the rest only reads
+// and may be called from any thread at any time.
 class TUserDictionary {
  public:
   virtual ~TUserDictionary() = default;
@@ -50,6 +51,16 @@ class TUserDictionary {
   // The articles of a word, matched as the file says (its case sensitivity and stripped
   // keys; StarDict's case-folded order and .syn); empty when the word is not there.
   virtual std::vector<TArticle> Articles(std::string_view word) const = 0;
+  // The articles of a word as Articles() gives them, for a thread that must not wait: nullopt
+  // when reading them would read or inflate more than budget bytes not at hand already (a
+  // record block or chunk the last read opened is at hand), or another thread is reading
+  // this dictionary's articles; only for a word it has, so that nullopt means articles will
+  // come. The reader that has nothing to inflate answers at once.
+  virtual std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
+                                                              std::uint64_t budget) const {
+    (void)budget;
+    return Articles(word);
+  }
   // At most limit headwords, as the file writes them, whose look-up form begins with that of
   // prefix (matched as Articles matches a word), in the order of the file's keys; each
   // headword once. Offered while the user types. A reader that cannot list its keys offers

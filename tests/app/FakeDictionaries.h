@@ -5,11 +5,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,23 +20,50 @@
 
 namespace apptest {
 
+// Articles that take their time, as those of a large record block do: none is at hand within
+// a budget, and a read waits for the gate to open, then fails with failure when it is set.
+struct FakeSlowReads {
+  FakeSlowReads() : gate(opened.get_future().share()) {}
+  ~FakeSlowReads() { Open(); }
+  void Open() {
+    if (!open.exchange(true)) opened.set_value();
+  }
+  std::promise<void> opened;
+  std::shared_future<void> gate;
+  std::atomic<bool> open{false};
+  std::string failure;  // thrown as a std::runtime_error
+  std::atomic<int> started{0};
+};
+
 class FakeDictionary : public userdict::TUserDictionary {
  public:
   FakeDictionary(std::filesystem::path file, userdict::TFormat format, std::string title,
                  std::map<std::string, std::vector<userdict::TArticle>> articles,
-                 std::map<std::string, std::string> resources = {})
+                 std::map<std::string, std::string> resources = {},
+                 std::shared_ptr<FakeSlowReads> slow = nullptr)
       : file_(std::move(file)),
         format_(format),
         title_(std::move(title)),
         articles_(std::move(articles)),
-        resources_(std::move(resources)) {}
+        resources_(std::move(resources)),
+        slow_(std::move(slow)) {}
   userdict::TFormat Format() const override { return format_; }
   std::filesystem::path File() const override { return file_; }
   std::string Title() const override { return title_; }
   std::uint64_t HeadwordCount() const override { return articles_.size(); }
   std::vector<userdict::TArticle> Articles(std::string_view word) const override {
+    if (slow_) {
+      ++slow_->started;
+      slow_->gate.wait();
+      if (!slow_->failure.empty()) throw std::runtime_error(slow_->failure);
+    }
     const auto it = articles_.find(std::string(word));
     return it == articles_.end() ? std::vector<userdict::TArticle>() : it->second;
+  }
+  std::optional<std::vector<userdict::TArticle>> ArticlesWithin(std::string_view word,
+                                                                std::uint64_t) const override {
+    if (slow_) return std::nullopt;
+    return Articles(word);
   }
   std::optional<std::string> Resource(std::string_view name) const override {
     if (name == "a.png") return std::string("PNG!");
@@ -52,6 +81,7 @@ class FakeDictionary : public userdict::TUserDictionary {
   std::string title_;
   std::map<std::string, std::vector<userdict::TArticle>> articles_;
   std::map<std::string, std::string> resources_;
+  std::shared_ptr<FakeSlowReads> slow_;
 };
 
 // Opens by file name: "<title>.ifo" a StarDict, "<title>.mdx" an MDict, both holding the
@@ -60,6 +90,7 @@ class FakeDictionary : public userdict::TUserDictionary {
 struct FakeLibrary {
   std::map<std::string, std::map<std::string, std::vector<userdict::TArticle>>> byTitle;
   std::map<std::string, std::map<std::string, std::string>> resourcesByTitle;  // by name
+  std::map<std::string, std::shared_ptr<FakeSlowReads>> slowByTitle;
   std::shared_ptr<std::shared_future<void>> gate;
   std::mutex mutex;
   std::vector<std::string> opened;  // file names, in the order opened
@@ -77,7 +108,7 @@ struct FakeLibrary {
       const bool mdict = file.extension() == ".mdx";
       return std::make_unique<FakeDictionary>(
           file, mdict ? userdict::TFormat::MDict : userdict::TFormat::StarDict, stem, byTitle[stem],
-          resourcesByTitle[stem]);
+          resourcesByTitle[stem], slowByTitle.count(stem) ? slowByTitle[stem] : nullptr);
     };
   }
 };

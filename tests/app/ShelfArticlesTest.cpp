@@ -161,6 +161,19 @@ class ShelfArticlesTest : public AppTest {
     return w;
   }
 
+  // The articles of a dictionary read slowly, held until the gate opens.
+  std::shared_ptr<FakeSlowReads> Slow(const char* title) {
+    auto slow = std::make_shared<FakeSlowReads>();
+    library.slowByTitle[title] = slow;
+    return slow;
+  }
+  // Opens the gate when it goes, before the window that would wait for the read.
+  struct OpenAtEnd {
+    std::shared_ptr<FakeSlowReads> slow;
+    ~OpenAtEnd() { slow->Open(); }
+  };
+  static constexpr const char* kPending = "正在读取词典的文章";
+
   FakeLibrary library;
   FakeChooser chooser;
 };
@@ -516,6 +529,120 @@ TEST_F(ShelfArticlesTest, ClosingWhileOpeningLosesNothing) {
   }
 }
 
+TEST_F(ShelfArticlesTest, SlowArticlesFollowOurEntryIntoTheSamePageAndFrame) {
+  FakeArticleView* view = nullptr;
+  services.articleViews = [&](QWidget* parent, ui::TResourceLoader,
+                              ui::TLinkHandler) -> std::unique_ptr<ui::TArticleView> {
+    auto v = std::make_unique<FakeArticleView>(parent);
+    view = v.get();
+    return v;
+  };
+  library.byTitle["webster"]["cat"] = {{"cat", "webster-cat"}};
+  const auto oxford = Slow("oxford");
+  const auto webster = Slow("webster");
+  auto w = WindowWith({"oxford.ifo", "collins.ifo", "webster.mdx"});
+  const OpenAtEnd opens{oxford}, opensToo{webster};
+  Type(*w, "cat");
+  // Our entry at once, the articles' place held, no strip and no frame yet.
+  const std::string path = LookupState.PagePath;
+  std::string page = Page();
+  EXPECT_NE(page.find(ui::Gbk("n. 猫")), std::string::npos);
+  EXPECT_NE(page.find(ui::Gbk(kPending)), std::string::npos);
+  EXPECT_EQ(page.find("collins-cat"), std::string::npos);
+  EXPECT_FALSE(w->DictStrip->isVisible());
+  EXPECT_EQ(view, nullptr);
+
+  oxford->Open();
+  webster->Open();
+  QTRY_VERIFY_WITH_TIMEOUT(Page().find("collins-cat") != std::string::npos, 20000);
+  page = Page();
+  EXPECT_EQ(LookupState.PagePath, path);
+  EXPECT_EQ(page.find(ui::Gbk(kPending)), std::string::npos);
+  EXPECT_NE(page.find(ui::Gbk("3 部词典")), std::string::npos);
+  EXPECT_LT(page.find(ui::Gbk("n. 猫")), page.find(ui::Gbk("猫科动物")));
+  EXPECT_LT(page.find(ui::Gbk("猫科动物")), page.find("collins-cat"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->pages.size(), 1u);
+  EXPECT_TRUE(view->pages[0].html.contains(QStringLiteral("webster-cat")));
+  EXPECT_EQ(w->DictStrip->findChildren<QToolButton*>().size(), 4);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(ShelfArticlesTest, ArticlesOfAnEntryTheUserHasLeftAreDropped) {
+  const auto oxford = Slow("oxford");
+  auto w = WindowWith({"oxford.ifo"});
+  const OpenAtEnd opens{oxford};
+  Type(*w, "cat");
+  QTRY_COMPARE_WITH_TIMEOUT(oxford->started.load(), 1, 20000);
+  Type(*w, "go");
+  const std::string path = LookupState.PagePath;
+  oxford->Open();
+  // Read after cat's, so cat's have come and gone by now.
+  QTRY_VERIFY_WITH_TIMEOUT(Page().find("oxford-go") != std::string::npos, 20000);
+  EXPECT_EQ(Page().find(ui::Gbk("猫科动物")), std::string::npos);
+  EXPECT_EQ(LookupState.PagePath, path);
+  EXPECT_EQ(LookupState.CurrentWord, "go");
+
+  // An entry with no look-up of the user's (none switched on) drops the one under way too.
+  w.reset();
+  auto slow = Slow("collins");
+  auto again = WindowWith({"collins.ifo"});
+  const OpenAtEnd opensAgain{slow};
+  Type(*again, "cat");
+  // oxford too is on the list kept from the window before.
+  const int rows = static_cast<int>(again->Shelf().Items().size());
+  for (int row = 0; row < rows; ++row) again->Shelf().SetEnabled(row, false);
+  Type(*again, "go");
+  const std::string goPath = LookupState.PagePath;
+  const std::string goPage = Page();
+  EXPECT_EQ(goPage.find(ui::Gbk(kPending)), std::string::npos);
+  slow->Open();
+  for (int row = 0; row < rows; ++row) again->Shelf().SetEnabled(row, true);
+  Settle(*again);
+  Type(*again, "zebra");
+  QTRY_VERIFY_WITH_TIMEOUT(Page().find("collins-zebra") != std::string::npos, 20000);
+  EXPECT_EQ(ReadFile(goPath), goPage);
+}
+
+TEST_F(ShelfArticlesTest, AFailedReadReachesTheErrorBoxAndTheNoteGoes) {
+  const auto oxford = Slow("oxford");
+  oxford->failure = "the disk went away";
+  auto w = WindowWith({"oxford.ifo"});
+  const OpenAtEnd opens{oxford};
+  Type(*w, "cat");
+  oxford->Open();
+  QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), std::size_t{1}, 20000);
+  EXPECT_EQ(dialogs.errors[0].second, "the disk went away.");
+  EXPECT_NE(Page().find(ui::Gbk("n. 猫")), std::string::npos);
+  EXPECT_EQ(Page().find(ui::Gbk(kPending)), std::string::npos);
+}
+
+TEST_F(ShelfArticlesTest, ClosingOrRemovingADictionaryWhileItIsReadIsSafe) {
+  auto oxford = Slow("oxford");
+  {
+    auto w = WindowWith({"oxford.ifo", "collins.ifo"});
+    Type(*w, "cat");
+    QTRY_COMPARE_WITH_TIMEOUT(oxford->started.load(), 1, 20000);
+    // Removed from the list while its read waits: the rest arrives without it.
+    w->Shelf().Remove(0);
+    oxford->Open();
+    QTRY_VERIFY_WITH_TIMEOUT(Page().find("collins-cat") != std::string::npos, 20000);
+    EXPECT_EQ(Page().find(ui::Gbk("猫科动物")), std::string::npos);
+    EXPECT_NE(Page().find(ui::Gbk("1 部词典")), std::string::npos);
+  }
+  // The window goes while a read waits; the gate opens as it goes or a little before.
+  oxford = Slow("oxford");
+  std::thread opener;
+  {
+    auto w = WindowWith({"oxford.ifo"});
+    Type(*w, "cat");
+    QTRY_COMPARE_WITH_TIMEOUT(oxford->started.load(), 1, 20000);
+    opener = std::thread([oxford] { oxford->Open(); });
+  }
+  opener.join();
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(ShelfArticlesTest, ThePopupShowsTheArticlesToo) {
   auto w = WindowWith({"collins.ifo"});
   w->ToolButton6->click();
@@ -526,6 +653,23 @@ TEST_F(ShelfArticlesTest, ThePopupShowsTheArticlesToo) {
   w->Popup()->ShowFor(QStringLiteral("cat"), QPoint(10, 10));
   EXPECT_TRUE(w->Popup()->View->toPlainText().contains(QStringLiteral("collins-cat")));
   EXPECT_TRUE(w->Popup()->View->toPlainText().contains(QStringLiteral("n. 猫")));
+}
+
+TEST_F(ShelfArticlesTest, ThePopupAndTheWindowEachGetTheirSlowArticles) {
+  const auto collins = Slow("collins");
+  auto w = WindowWith({"collins.ifo"});
+  const OpenAtEnd opens{collins};
+  w->ToolButton6->click();
+  w->SelectionChanged(QStringLiteral("zebra"));
+  ASSERT_NE(w->Popup(), nullptr);
+  Type(*w, "cat");
+  w->Popup()->ShowFor(QStringLiteral("zebra"), QPoint(10, 10));
+  const auto popupText = [&] { return w->Popup()->View->toPlainText(); };
+  EXPECT_TRUE(popupText().contains(QString::fromUtf8(kPending)));
+  collins->Open();
+  QTRY_VERIFY_WITH_TIMEOUT(popupText().contains(QStringLiteral("collins-zebra")), 20000);
+  EXPECT_FALSE(popupText().contains(QString::fromUtf8(kPending)));
+  QTRY_VERIFY_WITH_TIMEOUT(Page().find("collins-cat") != std::string::npos, 20000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/userdict/Fixtures.h"
 #include "tests/userdict/MdictWriter.h"
+#include "tests/userdict/StarDictWriter.h"
 #include "userdict/MdictFormat.h"
 #include "userdict/References.h"
 #include "userdict/UserDictionary.h"
@@ -370,6 +371,46 @@ TEST(Mdict, TheUsersFilesAreNeverWritten) {
   EXPECT_EQ(fs::last_write_time(mdx), time);
   for (const auto& e : fs::directory_iterator(mdx.parent_path())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
+  }
+}
+
+// The interface thread asks with a budget: a large block or chunk not opened yet is left for
+// a thread that may wait, one at hand is read at once, and a word with no entry costs nothing.
+TEST(ReadBudget, OnlyWhatIsAtHandOrCheapIsReadWithinABudget) {
+  const std::string large(200'000, 'x');  // four chunks: all kept once read
+  TMdictLayout layout;
+  layout.recordBytesPerBlock = 100'000;
+  TStarDictOptions stardict;
+  stardict.dictDz = true;
+  stardict.chunkLength = 60'000;
+  stardict.sametypesequence = "m";
+  const fs::path folder = Scratch() / "budget";
+  const std::vector<std::pair<const char*, fs::path>> files = {
+      {"MDict", Write("budget.mdx", layout, {{"large", large}, {"small", "tiny"}})},
+      {"StarDict",
+       WriteStarDict(folder, "budget",
+                     {{"large", {{'m', large}}, {}}, {"small", {{'m', "tiny"}}, {}}}, stardict)},
+  };
+  for (const auto& [format, file] : files) {
+    SCOPED_TRACE(format);
+    const auto d = Open(file);
+    const std::vector<TArticle> whole = d->Articles("large");
+    ASSERT_EQ(whole.size(), 1u);
+    const auto again = Open(file);
+    EXPECT_FALSE(again->ArticlesWithin("large", 64 << 10).has_value());
+    const auto missing = again->ArticlesWithin("missing", 0);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_TRUE(missing->empty());
+    const auto small = again->ArticlesWithin("small", 64 << 10);
+    ASSERT_TRUE(small.has_value());
+    ASSERT_EQ(small->size(), 1u);
+    EXPECT_NE(small->front().html.find("tiny"), std::string::npos);
+    // Once read in full, the same look-up is at hand.
+    EXPECT_EQ(again->Articles("large").front().html, whole.front().html);
+    const auto atHand = again->ArticlesWithin("large", 0);
+    ASSERT_TRUE(atHand.has_value());
+    ASSERT_EQ(atHand->size(), 1u);
+    EXPECT_EQ(atHand->front().html, whole.front().html);
   }
 }
 
