@@ -422,8 +422,8 @@ std::optional<std::vector<shelf::TCardExtras>> TWordbookForm::ReadExtras(
     if (item.entry.enabled && item.state == shelf::TState::Open) files.push_back(item.entry.file);
   }
   if (files.empty()) return std::vector<shelf::TCardExtras>(words.size());
-  // Dictionaries of its own: the shelf's serve the window's look-ups meanwhile, and a reader is
-  // used by one thread at a time. Opening again maps the index the first opening cached.
+  // Dictionaries of its own: a long export would hold the shelf's readers' locks and stall the
+  // window's look-ups meanwhile. Opening again maps the index the first opening cached.
   const TServices& services = main_.Services();
   const shelf::TOpener opener =
       services.openDictionary ? services.openDictionary : shelf::TOpener(&userdict::Open);
