@@ -116,7 +116,8 @@ void Tflexora::TakeUpShortcut(bool asked) {
         if (!asked) return;
         dialogs.MessageDlg(
             binding.trigger.isEmpty()
-                ? ui::Gbk("查词快捷键已设好，按键可以在桌面的快捷键设置里查看和更改。")
+                ? ui::Gbk("查词快捷键已设好，但桌面没有说是哪个键：请在桌面的快捷键设置里查看或"
+                          "选定。")
                 : ui::Gbk("查词快捷键已设好：") + ui::ToGbk(binding.trigger) +
                       ui::Gbk("。在任何程序里选中文字后按这个键，弹窗就会显示它的词条。"),
             ui::DialogType::Information, ui::DialogButtons::OK);

@@ -1,8 +1,9 @@
 #pragma once
 
 // A key the desktop holds for the program: pressed wherever the focus is, it reaches the
-// program, which never sees the key itself. The desktop asks the user before it binds one and
-// lets the user choose the key (ui/PortalShortcut on the freedesktop portal; a fake in tests).
+// program, which never sees the key itself. The desktop may ask the user first (a dialog of its
+// own) and lets the user change the key in its settings (ui/PortalShortcut on the freedesktop
+// portal; a fake in tests).
 
 #include <QObject>
 #include <QString>
@@ -28,9 +29,9 @@ class TGlobalShortcut : public QObject {
 
   // Whether the desktop can bind such a key at all; answered once, at once or later.
   virtual void Probe(std::function<void(bool offered)> answer) = 0;
-  // Takes up the key: the one the desktop already holds for the program, else asks the user to
-  // bind one (the desktop's own dialog, over window when that can be named). done gets the
-  // answer, later.
+  // Takes up the key: the one the desktop already holds for the program, else the desktop binds
+  // one, asking the user as it sees fit (its dialog over window when that can be named). done
+  // gets the answer, later.
   virtual void Bind(QWidget* window, std::function<void(const TBinding&)> done) = 0;
   // Stops listening to the key; the desktop keeps the binding for the next time.
   virtual void Release() = 0;

@@ -24,6 +24,8 @@ const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 constexpr unsigned kSuccess = 0;
 constexpr unsigned kCancelled = 1;
 constexpr unsigned kOther = 2;
+// The session's last element: the desktop may name its entry of the program's keys after it.
+constexpr char kSessionToken[] = "qinghe_dict";
 
 QVariant Unwrapped(QVariant value) {
   while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
@@ -184,90 +186,70 @@ void TPortalShortcut::Responded(const QDBusMessage& signal) {
   response(code, arguments.size() > 1 ? MapOf(arguments[1]) : QVariantMap());
 }
 
+QList<TPortalShortcutSpec> TPortalShortcut::Shortcuts() const {
+  QVariantMap properties{{QStringLiteral("description"), key_.description}};
+  if (!key_.preferredTrigger.isEmpty()) {
+    properties.insert(QStringLiteral("preferred_trigger"), key_.preferredTrigger);
+  }
+  return {{key_.id, properties}};
+}
+
 void TPortalShortcut::Bind(QWidget* window, std::function<void(const TBinding&)> done) {
   if (!bus_.isConnected()) {
     done({TBinding::TAnswer::Failed, {}, QStringLiteral("no session bus")});
     return;
   }
   if (!session_.isEmpty()) {
-    List(window, std::move(done));
+    Request(window, std::move(done));
     return;
   }
   const auto wanted = StillWanted();
   const QPointer<QWidget> over(window);
+  // Plasma 5.27 takes the keys only from here (an earlier form of the interface) and names the
+  // desktop's entry after the session's token; later portals drop the option.
   Ask(QStringLiteral("CreateSession"), {},
-      {{QStringLiteral("session_handle_token"), QStringLiteral("qinghe%1").arg(++tokens_)}},
+      {{QStringLiteral("session_handle_token"), QString(kSessionToken)},
+       {QStringLiteral("shortcuts"), QVariant::fromValue(Shortcuts())}},
       [this, wanted, over, done = std::move(done)](unsigned code, const QVariantMap& results) {
         if (!wanted()) return;
         const QString session = PathOf(results.value(QStringLiteral("session_handle")));
         if (code != kSuccess || session.isEmpty()) {
-          if (code == kCancelled) {
-            done({TBinding::TAnswer::Declined, {}, {}});
-          } else {
-            done(
-                {TBinding::TAnswer::Failed, {}, results.value(QStringLiteral("error")).toString()});
-          }
+          done(Answer(code, results));
           return;
         }
         session_ = session;
         bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                      SLOT(ShortcutActivated(QDBusMessage)));
-        List(over, done);
-      });
-}
-
-void TPortalShortcut::List(QWidget* window, std::function<void(const TBinding&)> done) {
-  // The key the desktop kept from an earlier run is taken up without asking again.
-  const auto wanted = StillWanted();
-  const QPointer<QWidget> over(window);
-  Ask(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {},
-      [this, wanted, over, done = std::move(done)](unsigned code, const QVariantMap& results) {
-        if (!wanted()) return;
-        if (code == kSuccess) {
-          for (const TPortalShortcutSpec& spec :
-               PortalShortcutsOf(results.value(QStringLiteral("shortcuts")))) {
-            if (spec.id != key_.id) continue;
-            done({TBinding::TAnswer::Bound,
-                  spec.properties.value(QStringLiteral("trigger_description")).toString(),
-                  {}});
-            return;
-          }
-        }
         Request(over, done);
       });
 }
 
 void TPortalShortcut::Request(QWidget* window, std::function<void(const TBinding&)> done) {
-  QVariantMap properties{{QStringLiteral("description"), key_.description}};
-  if (!key_.preferredTrigger.isEmpty()) {
-    properties.insert(QStringLiteral("preferred_trigger"), key_.preferredTrigger);
-  }
-  const QList<TPortalShortcutSpec> shortcuts{{key_.id, properties}};
+  // Asked at every start: a key bound before is answered without the dialog, and only a
+  // session that asked for it hears it.
   const auto wanted = StillWanted();
   Ask(QStringLiteral("BindShortcuts"),
-      {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts),
+      {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(Shortcuts()),
        ParentWindow(window)},
       {}, [this, wanted, done = std::move(done)](unsigned code, const QVariantMap& results) {
-        if (!wanted()) return;
-        if (code == kCancelled) {
-          done({TBinding::TAnswer::Declined, {}, {}});
-          return;
-        }
-        if (code != kSuccess) {
-          done({TBinding::TAnswer::Failed, {}, results.value(QStringLiteral("error")).toString()});
-          return;
-        }
-        for (const TPortalShortcutSpec& spec :
-             PortalShortcutsOf(results.value(QStringLiteral("shortcuts")))) {
-          if (spec.id != key_.id) continue;
-          done({TBinding::TAnswer::Bound,
-                spec.properties.value(QStringLiteral("trigger_description")).toString(),
-                {}});
-          return;
-        }
-        // The user took the key out in the desktop's dialog.
-        done({TBinding::TAnswer::Declined, {}, {}});
+        if (wanted()) done(Answer(code, results));
       });
+}
+
+TGlobalShortcut::TBinding TPortalShortcut::Answer(unsigned code, const QVariantMap& results) const {
+  if (code == kCancelled) return {TBinding::TAnswer::Declined, {}, {}};
+  if (code == kSuccess) {
+    // The keys bound, which may be fewer than those asked for.
+    for (const TPortalShortcutSpec& spec :
+         PortalShortcutsOf(results.value(QStringLiteral("shortcuts")))) {
+      if (spec.id == key_.id) {
+        return {TBinding::TAnswer::Bound,
+                spec.properties.value(QStringLiteral("trigger_description")).toString(),
+                {}};
+      }
+    }
+  }
+  return {TBinding::TAnswer::Failed, {}, results.value(QStringLiteral("error")).toString()};
 }
 
 void TPortalShortcut::ShortcutActivated(const QDBusMessage& signal) {

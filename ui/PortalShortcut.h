@@ -58,8 +58,10 @@ class TPortalShortcut : public TGlobalShortcut {
   // of its Request, or code 2 with "error" in results when the call itself failed.
   void Ask(const QString& method, QVariantList arguments, QVariantMap options, TResponse response);
   void Forget(const QString& requestPath);
-  void List(QWidget* window, std::function<void(const TBinding&)> done);
   void Request(QWidget* window, std::function<void(const TBinding&)> done);
+  QList<TPortalShortcutSpec> Shortcuts() const;
+  // What a Response of CreateSession or BindShortcuts says of the key.
+  TBinding Answer(unsigned code, const QVariantMap& results) const;
   QString RequestPath(const QString& token) const;
   // Drops the answers of calls made before the last Release.
   std::function<bool()> StillWanted() const;

@@ -38,8 +38,11 @@ constexpr int kWaitMs = 10000;
 class FakePortal : public QDBusVirtualObject {
  public:
   bool offers = true;
-  std::deque<unsigned> answers;  // BindShortcuts' Response codes in turn; granted when none
+  std::deque<unsigned> answers;  // the dialog's Response codes in turn; granted when none
+  bool binds = true;             // false: answers "done" and binds nothing
+  int prompts = 0;               // how often the desktop asked the user
   std::set<QString> kept;        // the ids the desktop holds bound
+  QList<TPortalShortcutSpec> offeredAtCreation;  // the keys CreateSession was given
   QString trigger = QStringLiteral("Ctrl+Alt+D");
   QStringList calls;                 // the methods called, in order
   QList<TPortalShortcutSpec> asked;  // what the last BindShortcuts asked for
@@ -80,16 +83,24 @@ class FakePortal : public QDBusVirtualObject {
     if (call.member() == QStringLiteral("CreateSession")) {
       session = kPortalPath + QStringLiteral("/session/") + sender + QLatin1Char('/') +
                 options.value(QStringLiteral("session_handle_token")).toString();
+      offeredAtCreation = ui::PortalShortcutsOf(options.value(QStringLiteral("shortcuts")));
       Respond(request, 0, {{QStringLiteral("session_handle"), session}});
-    } else if (call.member() == QStringLiteral("ListShortcuts")) {
-      Respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(Kept())}});
     } else if (call.member() == QStringLiteral("BindShortcuts")) {
       asked = ui::PortalShortcutsOf(a.value(1));
       parent = a.value(2).toString();
-      const unsigned answer = answers.empty() ? 0 : answers.front();
-      if (!answers.empty()) answers.pop_front();
-      if (answer == 0) {
+      bool known = true;
+      for (const TPortalShortcutSpec& spec : asked) known = known && kept.count(spec.id) > 0;
+      // A key bound before is answered at once; a new one goes through the dialog.
+      unsigned answer = 0;
+      if (!known) {
+        ++prompts;
+        if (!answers.empty()) answer = answers.front();
+        if (!answers.empty()) answers.pop_front();
+      }
+      if (answer == 0 && binds) {
         for (const TPortalShortcutSpec& spec : asked) kept.insert(spec.id);
+      }
+      if (answer == 0) {
         Respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(Kept())}});
       } else {
         Respond(request, answer, {});
@@ -240,13 +251,19 @@ TEST_F(PortalShortcutTest, GrantedTheKeyLooksUpTheSelectionInThePopupAndIsKeptFo
     ASSERT_TRUE(Settled(w));
     EXPECT_TRUE(w.ShortcutAction->isChecked());
     EXPECT_TRUE(SettingOn());
-    EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "ListShortcuts", "BindShortcuts"}));
+    EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "BindShortcuts"}));
+    EXPECT_EQ(portal->prompts, 1);
+    EXPECT_TRUE(portal->session.endsWith(QStringLiteral("/qinghe_dict")));
     ASSERT_EQ(portal->asked.size(), 1);
     EXPECT_EQ(portal->asked[0].id, QStringLiteral("lookup-selection"));
     EXPECT_EQ(portal->asked[0].properties.value("description").toString(),
               QStringLiteral("查询选中的文字"));
     EXPECT_EQ(portal->asked[0].properties.value("preferred_trigger").toString(),
               QStringLiteral("CTRL+ALT+d"));
+    // The same keys at the session's start, where Plasma 5.27 takes them.
+    ASSERT_EQ(portal->offeredAtCreation.size(), 1);
+    EXPECT_EQ(portal->offeredAtCreation[0].id, portal->asked[0].id);
+    EXPECT_EQ(portal->offeredAtCreation[0].properties, portal->asked[0].properties);
     // The user is told which key the desktop bound.
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].type, ui::DialogType::Information);
@@ -261,7 +278,8 @@ TEST_F(PortalShortcutTest, GrantedTheKeyLooksUpTheSelectionInThePopupAndIsKeptFo
     EXPECT_TRUE(QTest::qWaitFor([&] { return PopupShows(w, QStringLiteral("bear")); }, kWaitMs));
     EXPECT_EQ(selection.reads, 1);  // the presses before came in order and did nothing
   }
-  // The next run takes the key up without asking again; the last one's session ended with it.
+  // The next run takes the key up, and the desktop does not ask again; the last run's session
+  // ended with it.
   key = MakeKey();
   services.shortcut = key.get();
   EXPECT_TRUE(QTest::qWaitFor([&] { return portal->session.isEmpty(); }, kWaitMs));
@@ -270,7 +288,8 @@ TEST_F(PortalShortcutTest, GrantedTheKeyLooksUpTheSelectionInThePopupAndIsKeptFo
   Tflexora w(services);
   ASSERT_TRUE(Offered(w));
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.ShortcutAction->isChecked(); }, kWaitMs));
-  EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "ListShortcuts"}));
+  EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "BindShortcuts"}));
+  EXPECT_EQ(portal->prompts, 1);
   EXPECT_TRUE(dialogs.shown.empty());
   selection.text = QStringLiteral("cat");
   portal->Press(QStringLiteral("lookup-selection"), portal->session);
@@ -294,12 +313,16 @@ TEST_F(PortalShortcutTest, GrantedTheKeyLooksUpTheSelectionInThePopupAndIsKeptFo
 TEST_F(PortalShortcutTest, ADeclinedOrFailedBindingIsReportedAndTheSettingStaysOff) {
   struct Case {
     unsigned response;
+    bool binds;
     const char* said;
-  } cases[] = {{1, "桌面的对话框被取消了"}, {2, "桌面没有绑定这个键"}};
+  } cases[] = {{1, true, "桌面的对话框被取消了"},
+               {2, true, "桌面没有绑定这个键"},
+               {0, false, "桌面没有绑定这个键"}};  // "done", and nothing bound
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.response);
+    SCOPED_TRACE(c.said);
     dialogs.shown.clear();
     portal->answers = {c.response};
+    portal->binds = c.binds;
     Tflexora w(services);
     ASSERT_TRUE(Offered(w));
     w.ShortcutAction->trigger();
@@ -314,6 +337,7 @@ TEST_F(PortalShortcutTest, ADeclinedOrFailedBindingIsReportedAndTheSettingStaysO
   }
   // Asked again, the desktop's dialog comes again, and this time the user agrees.
   dialogs.shown.clear();
+  portal->binds = true;
   Tflexora w(services);
   ASSERT_TRUE(Offered(w));
   w.ShortcutAction->trigger();
@@ -328,9 +352,9 @@ TEST_F(PortalShortcutTest, AKeyTheDesktopNoLongerHoldsIsAskedForAgainAtStartAndA
   portal->answers = {1};
   Tflexora w(services);
   ASSERT_TRUE(Offered(w));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return portal->calls.size() == 3; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return portal->calls.size() == 2; }, kWaitMs));
   ASSERT_TRUE(Settled(w));
-  EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "ListShortcuts", "BindShortcuts"}));
+  EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "BindShortcuts"}));
   EXPECT_FALSE(w.ShortcutAction->isChecked());
   EXPECT_FALSE(SettingOn());
   ASSERT_EQ(dialogs.shown.size(), 1u);
