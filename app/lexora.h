@@ -202,7 +202,8 @@ class Tflexora : public QWidget {
   // Asked for by a key (--lookup-selection): the selection of now in the popup, whether or
   // not the toggle is on.
   void LookUpSelection();
-  // ShortcutAction chosen: on asks the desktop to bind the key (its dialog), off lets it go.
+  // ShortcutAction chosen: on asks the desktop to bind the key (it may show a dialog of its own),
+  // off lets it go. What the desktop answered is told in a message box.
   void ShortcutActionClick(bool on);
   app::TSelectionPopup* Popup() const { return popup_.get(); }
   // Every way in from outside (a second start, the session bus, the selection popup) looks up

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   services.articleViews = ui::LoadArticleView;
   services.selection = selection.get();
   // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
-  // can have one; the desktop asks the user and lets them choose it.
+  // can have one; the desktop may ask the user first, and lets them change it.
   ui::TPortalShortcut shortcut({QStringLiteral("lookup-selection"),
                                 QStringLiteral("青禾英语词典：查询选中的文字"),
                                 QStringLiteral("CTRL+ALT+d")});

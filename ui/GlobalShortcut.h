@@ -33,7 +33,8 @@ class TGlobalShortcut : public QObject {
   // one, asking the user as it sees fit (its dialog over window when that can be named). done
   // gets the answer, later.
   virtual void Bind(QWidget* window, std::function<void(const TBinding&)> done) = 0;
-  // Stops listening to the key; the desktop keeps the binding for the next time.
+  // Stops listening to the key and ends what holds it; the desktop may keep its choice of key
+  // for the next time.
   virtual void Release() = 0;
 
  signals:

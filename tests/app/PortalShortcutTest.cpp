@@ -237,6 +237,10 @@ TEST_F(PortalShortcutTest, OfferedOnlyWhereThePortalHasTheInterface) {
   EXPECT_FALSE(w.ShortcutAction->isChecked());
   // Nothing is asked of the desktop until the user chooses it.
   EXPECT_TRUE(portal->calls.isEmpty());
+  // The right button opens the menu too.
+  emit w.ToolButton6->customContextMenuRequested(QPoint(4, 4));
+  EXPECT_TRUE(w.ToolButton6->menu()->isVisible());
+  w.ToolButton6->menu()->hide();
   // The button still switches the popup with a click.
   w.ToolButton6->click();
   EXPECT_TRUE(w.ToolButton6->isChecked());
