@@ -49,6 +49,9 @@ constexpr int kClickPollMs = 30;
 constexpr char kWaylandAppId[] = "qinghe-dict-popup";
 // Room for the text looked up beside the buttons, in pixels.
 constexpr int kLabelWidth = 190;
+// Where clicks elsewhere cannot be seen: long enough to read a short entry, as a notification
+// stays a while; the pointer over it keeps it.
+constexpr int kUnattendedMs = 10000;
 
 std::int64_t NowMs() {
   static QElapsedTimer clock;
@@ -122,6 +125,10 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
   layout->addWidget(View, 1);
   layout->addLayout(buttons);
 
+  NoClicksOutside = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  unattended_.setSingleShot(true);
+  unattended_.setInterval(kUnattendedMs);
+  connect(&unattended_, &QTimer::timeout, this, [this] { Unattended(); });
   clicks_.setInterval(kClickPollMs);
   connect(&clicks_, &QTimer::timeout, this, [this] { WatchClicksOutside(); });
   connect(SpeakButton, &QToolButton::clicked, this, [this] { errors_.Run([this] { Speak(); }); });
@@ -182,6 +189,12 @@ void TSelectionPopup::Present(const QPoint& near) {
     show();
   }
   raise();
+  // Each look-up gives the reader the time again.
+  if (NoClicksOutside) unattended_.start();
+}
+
+void TSelectionPopup::Unattended() {
+  if (!entered_) hide();
 }
 
 void TSelectionPopup::Show(const QString& text) {
@@ -317,6 +330,7 @@ void TSelectionPopup::Speak() {
 void TSelectionPopup::enterEvent(QEnterEvent* event) {
   QFrame::enterEvent(event);
   entered_ = true;
+  unattended_.stop();
   if (QWindow* window = windowHandle()) {
     window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     activateWindow();
@@ -338,8 +352,13 @@ void TSelectionPopup::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TSelectionPopup::event(QEvent* event) {
-  // Once it had the focus, the focus going elsewhere (a click outside) closes it.
-  if (event->type() == QEvent::WindowDeactivate && entered_ && isVisible()) hide();
+  if (event->type() == QEvent::WindowActivate) hadFocus_ = true;
+  // Once it had the focus, the focus going elsewhere (a click outside) closes it: after the
+  // pointer was over it, or wherever the focus is the one sign of a click elsewhere.
+  if (event->type() == QEvent::WindowDeactivate && isVisible() &&
+      (entered_ || (NoClicksOutside && hadFocus_))) {
+    hide();
+  }
   return QFrame::event(event);
 }
 
@@ -359,8 +378,10 @@ void TSelectionPopup::showEvent(QShowEvent* event) {
 
 void TSelectionPopup::hideEvent(QHideEvent* event) {
   clicks_.stop();
+  unattended_.stop();
   qApp->removeEventFilter(this);
   entered_ = false;
+  hadFocus_ = false;
   QFrame::hideEvent(event);
 }
 

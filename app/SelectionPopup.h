@@ -94,6 +94,15 @@ class TSelectionPopup : public QFrame {
   // look-up puts the text back.
   void ShowSoundFailure(const QString& why);
 
+  // Where no click in another program can be seen (a native Wayland window), the popup goes as
+  // a desktop notification does: by itself unless the pointer comes over it in time, and when
+  // the focus it had goes elsewhere. Set from the window system; tests set it.
+  bool NoClicksOutside = false;
+  // The time it stays unless the pointer comes over it, there.
+  QTimer* UnattendedTimer() { return &unattended_; }
+  // What that time running out does: the popup goes.
+  void Unattended();
+
   ui::TEmbeddedWB* View = nullptr;
   QToolButton* SpeakButton = nullptr;
   QLabel* TextLabel = nullptr;
@@ -136,6 +145,8 @@ class TSelectionPopup : public QFrame {
   // Clicks in other programs reach it only as the pointer's button state, looked at in turn.
   QTimer clicks_;
   bool buttonWasDown_ = false;
+  QTimer unattended_;
+  bool hadFocus_ = false;  // since it was last shown
 };
 
 }  // namespace app

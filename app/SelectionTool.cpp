@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QToolBar>
@@ -13,12 +14,28 @@
 #include "ui/Accessible.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
+#include "ui/GlobalShortcut.h"
 #include "ui/PageZoom.h"
 #include "ui/SelectionWatch.h"
 
 namespace {
 
 const QString kPopupKey = QStringLiteral("SelectionPopup/Enabled");
+const QString kShortcutKey = QStringLiteral("SelectionPopup/GlobalShortcut");
+
+void SaveSetting(const QString& file, const QString& key, bool on) {
+  if (file.isEmpty()) return;
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(key, on);
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    throw ui::EPlatformError("Cannot write the settings file \"" + ui::ToGbk(file) + "\"");
+  }
+}
+
+bool Setting(const QString& file, const QString& key) {
+  return !file.isEmpty() && QSettings(file, QSettings::IniFormat).value(key, false).toBool();
+}
 
 }  // namespace
 
@@ -29,6 +46,13 @@ void Tflexora::BuildSelectionTool() {
   if (!services_.settingsFile.isEmpty()) {
     ToolButton6->setChecked(
         QSettings(services_.settingsFile, QSettings::IniFormat).value(kPopupKey, false).toBool());
+  }
+  if (services_.shortcut != nullptr) {
+    connect(services_.shortcut, &ui::TGlobalShortcut::Activated, this,
+            [this] { errors_.Run([this] { LookUpSelection(); }); });
+    services_.shortcut->Probe([window = QPointer<Tflexora>(this)](bool offered) {
+      if (window && offered) window->errors_.Run([&] { window->OfferShortcut(); });
+    });
   }
   if (services_.selection == nullptr) return;
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
@@ -42,14 +66,71 @@ void Tflexora::BuildSelectionTool() {
 
 void Tflexora::ToolButton6Click() {
   if (!ToolButton6->isChecked() && popup_) popup_->hide();
-  if (services_.settingsFile.isEmpty()) return;
-  QSettings settings(services_.settingsFile, QSettings::IniFormat);
-  settings.setValue(kPopupKey, ToolButton6->isChecked());
-  settings.sync();
-  if (settings.status() != QSettings::NoError) {
-    throw ui::EPlatformError("Cannot write the settings file \"" +
-                             ui::ToGbk(services_.settingsFile) + "\"");
+  SaveSetting(services_.settingsFile, kPopupKey, ToolButton6->isChecked());
+}
+
+void Tflexora::OfferShortcut() {
+  if (ShortcutAction != nullptr) return;
+  // Only where the desktop can bind it: elsewhere the button stays as it was.
+  auto* menu = new QMenu(ToolButton6);
+  ShortcutAction = menu->addAction(QStringLiteral("用快捷键查选中的词"));
+  ShortcutAction->setObjectName(QStringLiteral("ShortcutAction"));
+  ShortcutAction->setCheckable(true);
+  ToolButton6->setMenu(menu);
+  // A click still switches the popup; holding the button or the right button opens the menu.
+  ToolButton6->setPopupMode(QToolButton::DelayedPopup);
+  ToolButton6->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ToolButton6, &QWidget::customContextMenuRequested, menu,
+          [this, menu](const QPoint& at) { menu->popup(ToolButton6->mapToGlobal(at)); });
+  connect(ShortcutAction, &QAction::triggered, this,
+          [this](bool on) { errors_.Run([&] { ShortcutActionClick(on); }); });
+  if (Setting(services_.settingsFile, kShortcutKey)) TakeUpShortcut(false);
+}
+
+void Tflexora::ShortcutActionClick(bool on) {
+  if (!on) {
+    services_.shortcut->Release();
+    SaveSetting(services_.settingsFile, kShortcutKey, false);
+    return;
   }
+  // On once the desktop has bound it; not to be chosen again while it asks.
+  ShortcutAction->setChecked(false);
+  TakeUpShortcut(true);
+}
+
+void Tflexora::TakeUpShortcut(bool asked) {
+  ShortcutAction->setEnabled(false);
+  services_.shortcut->Bind(this, [window = QPointer<Tflexora>(this),
+                                  asked](const ui::TGlobalShortcut::TBinding& binding) {
+    if (!window) return;
+    window->errors_.Run([&] {
+      using TAnswer = ui::TGlobalShortcut::TBinding::TAnswer;
+      window->ShortcutAction->setEnabled(true);
+      const bool bound = binding.answer == TAnswer::Bound;
+      window->ShortcutAction->setChecked(bound);
+      if (!bound) window->services_.shortcut->Release();
+      // A key the desktop no longer binds turns the setting off: the next start does not ask.
+      if (asked || !bound) SaveSetting(window->services_.settingsFile, kShortcutKey, bound);
+      ui::IDialogs& dialogs = *window->services_.dialogs;
+      if (bound) {
+        if (!asked) return;
+        dialogs.MessageDlg(
+            binding.trigger.isEmpty()
+                ? ui::Gbk("查词快捷键已设好，但桌面没有说是哪个键：请在桌面的快捷键设置里查看或"
+                          "选定。")
+                : ui::Gbk("查词快捷键已设好：") + ui::ToGbk(binding.trigger) +
+                      ui::Gbk("。在任何程序里选中文字后按这个键，弹窗就会显示它的词条。"),
+            ui::DialogType::Information, ui::DialogButtons::OK);
+        return;
+      }
+      dialogs.MessageDlg(binding.answer == TAnswer::Declined
+                             ? ui::Gbk("查词快捷键没有设好：桌面的对话框被取消了。")
+                             : ui::Gbk("查词快捷键没有设好：") +
+                                   (binding.why.isEmpty() ? ui::Gbk("桌面没有绑定这个键。")
+                                                          : ui::ToGbk(binding.why)),
+                         ui::DialogType::Warning, ui::DialogButtons::OK);
+    });
+  });
 }
 
 void Tflexora::SelectionChanged(const QString& selection) {

@@ -21,6 +21,7 @@
 #include "ui/Ports.h"
 #include "userdict/UserDictionary.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -51,6 +52,7 @@ class TClientDataSet;
 class TDBGridEh;
 class TEdit;
 class TEmbeddedWB;
+class TGlobalShortcut;
 class TGroupBox;
 class TLabel;
 class TPageZoom;
@@ -108,6 +110,9 @@ struct TServices {
   // The primary selection of the whole session, for the selection popup; null: only what the
   // tests hand to SelectionChanged.
   ui::TSelectionWatch* selection = nullptr;
+  // A key the desktop binds for the look-up of the selection (its global shortcuts portal);
+  // null: none is offered.
+  ui::TGlobalShortcut* shortcut = nullptr;
   // Makes the frame for MDict articles (ui::LoadArticleView); null: they go into the entry
   // page like the others.
   std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>
@@ -144,6 +149,9 @@ class Tflexora : public QWidget {
   QToolButton* ToolButton4 = nullptr;  // forward
   QToolButton* ToolButton5 = nullptr;  // wordbook star
   QToolButton* ToolButton6 = nullptr;  // the selection popup (划词翻译) on or off
+  // 用快捷键查选中的词, in ToolButton6's menu once the desktop offers to bind keys; checked while
+  // the key is bound.
+  QAction* ShortcutAction = nullptr;
   ui::ISpeechVoice* SpVoice1 = nullptr;
   ui::TLabel* Label2 = nullptr;
   ui::TLabel* Label3 = nullptr;
@@ -195,6 +203,9 @@ class Tflexora : public QWidget {
   // Asked for by a key (--lookup-selection): the selection of now in the popup, whether or
   // not the toggle is on.
   void LookUpSelection();
+  // ShortcutAction chosen: on asks the desktop to bind the key (it may show a dialog of its own),
+  // off lets it go. What the desktop answered is told in a message box.
+  void ShortcutActionClick(bool on);
   app::TSelectionPopup* Popup() const { return popup_.get(); }
   // Every way in from outside (a second start, the session bus, the selection popup) looks up
   // through here: brings the window up and sets Edit1 as if the text were typed, read as a
@@ -261,6 +272,9 @@ class Tflexora : public QWidget {
   QString SavedKey() const;
   void BuildSelectionTool();
   app::TSelectionPopup& MakePopup();
+  void OfferShortcut();
+  // asked: the user chose it now; otherwise it is the setting of an earlier run.
+  void TakeUpShortcut(bool asked);
   void SetUpShelf();
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).

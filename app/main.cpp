@@ -17,6 +17,7 @@
 #include "ui/Gbk.h"
 #include "ui/Platform.h"
 #include "ui/PortalColorScheme.h"
+#include "ui/PortalShortcut.h"
 #include "ui/QtClipboard.h"
 #include "ui/QtSoundPlayer.h"
 #include "ui/QtSpeech.h"
@@ -141,6 +142,12 @@ int main(int argc, char** argv) {
   services.files = &files;
   services.articleViews = ui::LoadArticleView;
   services.selection = selection.get();
+  // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
+  // can have one; the desktop may ask the user first, and lets them change it.
+  ui::TPortalShortcut shortcut({QStringLiteral("lookup-selection"),
+                                QStringLiteral("青禾英语词典：查询选中的文字"),
+                                QStringLiteral("CTRL+ALT+d")});
+  services.shortcut = &shortcut;
 
   // Light or dark as the desktop is, before the first window is built.
   ui::TPortalColorScheme colorScheme;

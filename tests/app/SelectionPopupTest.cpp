@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -377,6 +378,60 @@ TEST_F(SelectionPopupTest, StaysOnTheScreenNearThePointer) {
     EXPECT_TRUE(screen.contains(popup->frameGeometry())) << near.x() << "," << near.y();
     EXPECT_FALSE(popup->frameGeometry().contains(near));
   }
+}
+
+TEST_F(SelectionPopupTest, WhereNoClickElsewhereIsSeenItGoesAsANotificationDoes) {
+  const auto w = Window();
+  w->SelectionChanged(QStringLiteral("bear"));
+  app::TSelectionPopup* popup = w->Popup();
+  ASSERT_NE(popup, nullptr);
+  const auto send = [popup](QEvent::Type type) {
+    QEvent event(type);
+    QApplication::sendEvent(popup, &event);
+  };
+  const auto enter = [popup] {
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(popup, &event);
+  };
+  // X11 (clicks elsewhere are seen there): nothing of the kind; the focus going goes with it
+  // only once the pointer was over it.
+  popup->hide();
+  popup->NoClicksOutside = false;
+  popup->ShowFor(QStringLiteral("bear"), QPoint(10, 10));
+  EXPECT_FALSE(popup->UnattendedTimer()->isActive());
+  send(QEvent::WindowActivate);
+  send(QEvent::WindowDeactivate);
+  EXPECT_TRUE(popup->isVisible());
+
+  popup->hide();
+  popup->NoClicksOutside = true;
+  // Left alone, it goes after a while; each look-up gives the time again.
+  popup->ShowFor(QStringLiteral("bear"), QPoint(10, 10));
+  EXPECT_TRUE(popup->UnattendedTimer()->isActive());
+  EXPECT_EQ(popup->UnattendedTimer()->interval(), 10000);
+  EXPECT_TRUE(popup->UnattendedTimer()->isSingleShot());
+  popup->UnattendedTimer()->stop();
+  w->SelectionChanged(QStringLiteral("able"));
+  EXPECT_TRUE(popup->UnattendedTimer()->isActive());
+  popup->Unattended();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_FALSE(popup->UnattendedTimer()->isActive());
+  // The pointer over it keeps it until it leaves.
+  popup->ShowFor(QStringLiteral("bear"), QPoint(10, 10));
+  enter();
+  EXPECT_FALSE(popup->UnattendedTimer()->isActive());
+  popup->Unattended();
+  EXPECT_TRUE(popup->isVisible());
+  // The focus it was given going elsewhere (GNOME focuses it) is the click elsewhere.
+  popup->hide();
+  popup->ShowFor(QStringLiteral("bear"), QPoint(10, 10));
+  send(QEvent::WindowActivate);
+  send(QEvent::WindowDeactivate);
+  EXPECT_FALSE(popup->isVisible());
+  // A focus it had while shown before does not count for the next showing.
+  popup->ShowFor(QStringLiteral("bear"), QPoint(10, 10));
+  send(QEvent::WindowDeactivate);
+  EXPECT_TRUE(popup->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// The desktop's global shortcuts portal (org.freedesktop.portal.GlobalShortcuts on the session
+// bus; KDE Plasma 5.27 has a back end for it). Every call is answered later by a Request
+// object's Response signal; the key lives in a session of the portal's, for as long as this
+// object holds it.
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+
+#include "ui/GlobalShortcut.h"
+
+namespace ui {
+
+// One shortcut as the portal passes it: its id and its properties (a(sa{sv})).
+struct TPortalShortcutSpec {
+  QString id;
+  QVariantMap properties;
+};
+QDBusArgument& operator<<(QDBusArgument& argument, const TPortalShortcutSpec& spec);
+const QDBusArgument& operator>>(const QDBusArgument& argument, TPortalShortcutSpec& spec);
+
+// A vardict's value as it came off the bus: a QDBusArgument for anything nested.
+QList<TPortalShortcutSpec> PortalShortcutsOf(const QVariant& value);
+
+class TPortalShortcut : public TGlobalShortcut {
+  Q_OBJECT
+ public:
+  struct TKey {
+    QString id;
+    QString description;
+    // As the freedesktop shortcuts specification writes keys ("CTRL+ALT+d"); only a wish.
+    QString preferredTrigger;
+  };
+
+  explicit TPortalShortcut(TKey key, QDBusConnection bus = QDBusConnection::sessionBus(),
+                           QObject* parent = nullptr);
+  ~TPortalShortcut() override;
+
+  void Probe(std::function<void(bool offered)> answer) override;
+  void Bind(QWidget* window, std::function<void(const TBinding&)> done) override;
+  void Release() override;
+
+ private slots:
+  void Responded(const QDBusMessage& signal);
+  void ShortcutActivated(const QDBusMessage& signal);
+
+ private:
+  using TResponse = std::function<void(unsigned code, const QVariantMap& results)>;
+  // Calls method of the portal with arguments and the options last; response gets the Response
+  // of its Request, or code 2 with "error" in results when the call itself failed.
+  void Ask(const QString& method, QVariantList arguments, QVariantMap options, TResponse response);
+  void Forget(const QString& requestPath);
+  void Request(QWidget* window, std::function<void(const TBinding&)> done);
+  QList<TPortalShortcutSpec> Shortcuts() const;
+  // What a Response of CreateSession or BindShortcuts says of the key.
+  TBinding Answer(unsigned code, const QVariantMap& results) const;
+  QString RequestPath(const QString& token) const;
+  // Drops the answers of calls made before the last Release.
+  std::function<bool()> StillWanted() const;
+
+  const TKey key_;
+  QDBusConnection bus_;
+  QString session_;
+  std::map<QString, TResponse> waiting_;  // by the Request object's path
+  unsigned tokens_ = 0;
+  unsigned releases_ = 0;
+};
+
+}  // namespace ui
+
+Q_DECLARE_METATYPE(ui::TPortalShortcutSpec)
