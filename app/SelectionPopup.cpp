@@ -233,18 +233,23 @@ void TSelectionPopup::Show(const QString& text) {
       entryFound_ = entry.found;
     }
     if (!section.empty()) entry.page = entry::WithSection(entry.page, section);
-    ui::WriteFileBytes(pagePath_, entry.page);
-    View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
+    ShowPage(entry.page, std::move(user.recording));
     title_ = entry.title;
     setWindowTitle(ui::FromGbk(title_));
-    recording_ = std::move(user.recording);
-    if (recording_) SpeakButton->setToolTip(TRecordingPlayer::Hint(recording_));
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
     Say(ui::FromGbk(error.what()));
   } catch (...) {
     Say(QStringLiteral("Unknown error"));
   }
+}
+
+void TSelectionPopup::ShowPage(const std::string& page,
+                               std::optional<shelf::TRecording> recording) {
+  ui::WriteFileBytes(pagePath_, page);
+  View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
+  recording_ = std::move(recording);
+  if (recording_) SpeakButton->setToolTip(TRecordingPlayer::Hint(recording_));
 }
 
 void TSelectionPopup::UserPartsArrived(std::uint64_t pending) {
@@ -261,10 +266,7 @@ void TSelectionPopup::UserPartsArrived(std::uint64_t pending) {
     const std::string page =
         user.section.empty() ? pageWithout_ : entry::WithSection(pageWithout_, user.section);
     // The same file: one look-up, one page.
-    ui::WriteFileBytes(pagePath_, page);
-    View->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(pagePath_)));
-    recording_ = std::move(user.recording);
-    if (recording_) SpeakButton->setToolTip(TRecordingPlayer::Hint(recording_));
+    ShowPage(page, std::move(user.recording));
   } catch (const std::exception& error) {
     Say(ui::FromGbk(error.what()));
   } catch (...) {

@@ -124,6 +124,8 @@ class TSelectionPopup : public QFrame {
   void Place(const QPoint& near);
   void Present(const QPoint& near);
   void Say(const QString& line);
+  // Writes the popup's page file and shows it, with the recording the speak button plays.
+  void ShowPage(const std::string& page, std::optional<shelf::TRecording> recording);
   void Speak();
   void WatchClicksOutside();
 

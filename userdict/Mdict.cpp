@@ -645,21 +645,14 @@ class TMdict : public TUserDictionary {
 
   std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
                                                       std::uint64_t budget) const override {
-    const std::unique_lock lock(reading_, std::try_to_lock);
-    if (!lock) {
-      // The index is read only: a word the file lacks needs no turn.
-      const bool has = Guard(mdx_->Path(), [&] {
-        const THeader& h = mdx_->Header();
-        return !mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey), 1).empty();
-      });
-      if (!has) return std::vector<TArticle>();
-      return std::nullopt;
-    }
-    try {
-      return Read(word, &budget);
-    } catch (const TOverBudget&) {
-      return std::nullopt;
-    }
+    return ReadWithin(
+        reading_, budget, [&](std::uint64_t* left) { return Read(word, left); },
+        [&] {
+          return Guard(mdx_->Path(), [&] {
+            const THeader& h = mdx_->Header();
+            return !mdx_->Find(MatchForm(word, h.caseSensitive, h.stripKey), 1).empty();
+          });
+        });
   }
 
   std::vector<std::string> HeadwordsStarting(std::string_view prefix,

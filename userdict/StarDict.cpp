@@ -208,17 +208,9 @@ class TStarDict final : public TUserDictionary {
 
   std::optional<std::vector<TArticle>> ArticlesWithin(std::string_view word,
                                                       std::uint64_t budget) const override {
-    const std::unique_lock lock(reading_, std::try_to_lock);
-    if (!lock) {
-      // The word lists are read only: a word the file lacks needs no turn.
-      if (words_.Find(word).empty() && synonyms_.Find(word).empty()) return std::vector<TArticle>();
-      return std::nullopt;
-    }
-    try {
-      return Read(word, &budget);
-    } catch (const TOverBudget&) {
-      return std::nullopt;
-    }
+    return ReadWithin(
+        reading_, budget, [&](std::uint64_t* left) { return Read(word, left); },
+        [&] { return !words_.Find(word).empty() || !synonyms_.Find(word).empty(); });
   }
 
   std::vector<std::string> HeadwordsStarting(std::string_view prefix,

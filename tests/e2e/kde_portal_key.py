@@ -12,11 +12,10 @@ end needs) are a skip (exit 77), said as such."""
 import os
 import shutil
 import subprocess
-import sys
 import time
 
-from desktop import MAIN_CAPTION, Build, Failure, log
-from wayland_popup import SKIP, SIZE, Program, Reader, Session, Skip, program_folder
+from desktop import MAIN_CAPTION, Failure, log
+from wayland_popup import SIZE, Program, Reader, Skip, program_folder, run_in_session
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 KDE_BACKEND = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
@@ -120,26 +119,7 @@ def run(s):
 
 
 def main():
-    argv = sys.argv[1:]
-    holder = argv[argv.index("--holder") + 1]
-    del argv[argv.index("--holder"):argv.index("--holder") + 2]
-    build = Build(argv)
-    build.holder = os.path.abspath(holder)
-    started = time.monotonic()
-    s = None
-    try:
-        s = Session("kwin", build)
-        run(s)
-    except Skip as skip:
-        log("SKIPPED (kde portal key): %s" % skip)
-        sys.exit(SKIP)
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        log("FAILED (kde portal key): %s" % failure)
-        sys.exit(1)
-    finally:
-        if s is not None:
-            s.close()
-    log("the KDE portal key passed in %.1f s" % (time.monotonic() - started))
+    run_in_session("kwin", "the KDE portal key", run)
 
 
 if __name__ == "__main__":

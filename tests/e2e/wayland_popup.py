@@ -506,29 +506,38 @@ def run(s):
     s.stop(p.proc)
 
 
-def main():
+def take_option(argv, name):
+    value = argv[argv.index(name) + 1]
+    del argv[argv.index(name):argv.index(name) + 2]
+    return value
+
+
+def run_in_session(compositor, what, run_test):
+    """Runs run_test(session) in a session of the compositor; exits 77 when it cannot run."""
     argv = sys.argv[1:]
-    compositor = argv[argv.index("--compositor") + 1]
-    del argv[argv.index("--compositor"):argv.index("--compositor") + 2]
-    holder = argv[argv.index("--holder") + 1]
-    del argv[argv.index("--holder"):argv.index("--holder") + 2]
+    holder = take_option(argv, "--holder")
     build = Build(argv)
     build.holder = os.path.abspath(holder)
     started = time.monotonic()
     s = None
     try:
         s = Session(compositor, build)
-        run(s)
+        run_test(s)
     except Skip as skip:
-        log("SKIPPED (%s): %s" % (compositor, skip))
+        log("SKIPPED (%s): %s" % (what, skip))
         sys.exit(SKIP)
     except (Failure, subprocess.TimeoutExpired) as failure:
-        log("FAILED (%s): %s" % (compositor, failure))
+        log("FAILED (%s): %s" % (what, failure))
         sys.exit(1)
     finally:
         if s is not None:
             s.close()
-    log("wayland popup in %s passed in %.1f s" % (compositor, time.monotonic() - started))
+    log("%s passed in %.1f s" % (what, time.monotonic() - started))
+
+
+def main():
+    compositor = take_option(sys.argv, "--compositor")
+    run_in_session(compositor, "wayland popup in " + compositor, run)
 
 
 if __name__ == "__main__":
