@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   }
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  ui::KeepEngineOffOpenGL();  // as the program does
   QWidget window;
   window.resize(800, 700);
   window.show();

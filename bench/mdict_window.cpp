@@ -53,6 +53,7 @@
 #include "ui/ArticleView.h"
 #include "ui/Controls.h"
 #include "ui/EmbeddedWB.h"
+#include "ui/Platform.h"
 #include "userdict/UserDictionary.h"
 
 namespace {
@@ -287,18 +288,18 @@ void PrintMappings(const QString& pid, const QString& who) {
 }
 
 int Run(const fs::path& dict, const fs::path& learner, int rounds, bool mappings) {
-  const fs::path settings = learner / "settings.ini";
-  {
-    fs::remove(settings);
-    QSettings s(QString::fromStdString(settings.string()), QSettings::IniFormat);
-    s.beginWriteArray(QStringLiteral("UserDictionaries"), 1);
-    s.setArrayIndex(0);
-    s.setValue(QStringLiteral("file"), QString::fromStdString((learner / "learner.mdx").string()));
-    s.setValue(QStringLiteral("enabled"), true);
-    s.endArray();
-  }
   const double rssStart = bench::RssMb(bench::SelfPid());
   Session s(dict.string(), dict / "html" / "encd.css", true, [&](TServices& services) {
+    // The user's settings naming the MDict, in the session's own folder.
+    const fs::path settings = fs::current_path() / "settings.ini";
+    QSettings written(QString::fromStdString(settings.string()), QSettings::IniFormat);
+    written.beginWriteArray(QStringLiteral("UserDictionaries"), 1);
+    written.setArrayIndex(0);
+    written.setValue(QStringLiteral("file"),
+                     QString::fromStdString((learner / "learner.mdx").string()));
+    written.setValue(QStringLiteral("enabled"), true);
+    written.endArray();
+    written.sync();
     services.settingsFile = QString::fromStdString(settings.string());
     services.cacheFolder = QString::fromStdString((learner / "cache").string());
     services.articleViews = ui::LoadArticleView;
@@ -446,8 +447,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     EnsureLearner(learner, csv);
+    ui::KeepFreedMemory();  // as the program does first
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    ui::KeepEngineOffOpenGL();
     return Run(dict, learner, rounds, mappings);
   } catch (const std::exception& e) {
     std::cerr << "mdict_window: " << e.what() << '\n';
