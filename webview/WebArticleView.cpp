@@ -207,14 +207,20 @@ QByteArray ArticleDocument(const TState& state, std::size_t index, int generatio
               "h:document.documentElement.getBoundingClientRect().height},'*');},"
               "gone:function(){if(!o.writing)parent.postMessage({gone:%1},'*');}};"
               "addEventListener('click',o.click,true);"
-              "new ResizeObserver(function(){o.report()}).observe(document.documentElement);"
+              "o.sizes=new ResizeObserver(function(){o.report()});"
+              "o.sizes.observe(document.documentElement);"
               "addEventListener('load',o.report);"
               // The next word's document, from the frame: fetched and written in place,
               // which costs the engine far less than a navigation; when that fails, navigated.
               "onmessage=function(e){if(e.source!==parent||!e.data||!e.data.load)return;"
               "var u=e.data.load,x=new XMLHttpRequest();x.open('GET',u);"
-              "x.onload=function(){if(x.status!==200&&x.status!==0)return location.replace(u);"
-              "o.writing=true;document.open();document.write(x.responseText);"
+              "x.onload=function(){var t=x.responseText;"
+              // What was written stays in the window until the engine collects it, which it
+              // does late: after so much the window is replaced, which gets it collected.
+              "window.qingheWritten=(window.qingheWritten||0)+t.length;"
+              "if(x.status!==200&&x.status!==0||window.qingheWritten>262144)"
+              "return location.replace(u);"
+              "o.writing=true;o.sizes.disconnect();document.open();document.write(t);"
               "document.close();};"
               "x.onerror=function(){location.replace(u)};x.send();};"
               // Leaving for a document not ours (a link to a picture of the dictionary):
