@@ -100,19 +100,36 @@ void QuietPluginWarning(QtMsgType type, const QMessageLogContext& context, const
   if (previousHandler) previousHandler(type, context, text);
 }
 
+// Wayland's complaint that the client buffer integration "none" does not exist.
+void QuietNoOpenGL(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (qstrcmp(context.category, "qt.qpa.wayland") == 0 &&
+      text.contains(QLatin1String("client buffer integration"))) {
+    return;
+  }
+  if (previousHandler) previousHandler(type, context, text);
+}
+
 }  // namespace
 
 void KeepEngineOffOpenGL() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-      !qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION") ||
+  // The platform's own switch for the OpenGL it offers.
+  const QString platform = QGuiApplication::platformName();
+  const char* variable = platform == QLatin1String("xcb") ? "QT_XCB_GL_INTEGRATION"
+                         : platform == QLatin1String("wayland")
+                             ? "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"
+                             : nullptr;
+  if (variable == nullptr || !qEnvironmentVariableIsEmpty(variable) ||
       !EngineInSoftware(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
     return;
   }
   // The platform reads the variable when first asked about OpenGL, and keeps its answer; the
-  // programs started from here (a browser) choose for themselves.
-  qputenv("QT_XCB_GL_INTEGRATION", "none");
+  // programs started from here (a browser) choose for themselves. Wayland's says that no such
+  // integration exists: expected, not shown.
+  qputenv(variable, "none");
+  previousHandler = qInstallMessageHandler(QuietNoOpenGL);
   QOpenGLContext::supportsThreadedOpenGL();
-  qunsetenv("QT_XCB_GL_INTEGRATION");
+  qInstallMessageHandler(previousHandler);
+  qunsetenv(variable);
 }
 
 std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
