@@ -1,21 +1,23 @@
 // The user's own dictionaries in the main window: the link to their manager, their articles
 // after the entry on show, and the frame that shows MDict articles in a browser engine.
 
+#include "app/ShelfArticles.h"
+
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <cstdint>
 #include <exception>
 
-#include "app/ShelfManager.h"
 #include "app/RecordingPlayer.h"
-#include "app/ShelfArticles.h"
 #include "app/SelectionPopup.h"
+#include "app/ShelfManager.h"
 #include "app/lexora.h"
 #include "entry/Card.h"
 #include "entry/PageBuilder.h"
@@ -295,7 +297,40 @@ void Tflexora::FillStrip(const std::vector<shelf::TFound>& inPage,
   add({TJump::Ours, 0}, QStringLiteral("青禾"), 1);
   for (const shelf::TFound& f : inPage) add({TJump::InPage, f.id}, f.title, f.articles.size());
   for (const shelf::TFound& f : inFrame) add({TJump::InFrame, f.id}, f.title, f.articles.size());
+  OverflowStrip();
   static_cast<QHBoxLayout*>(row)->addStretch(1);
+}
+
+void Tflexora::OverflowStrip() {
+  auto* row = static_cast<QHBoxLayout*>(DictStrip->layout());
+  std::vector<QToolButton*> buttons;
+  for (int i = 0; i < row->count(); ++i) {
+    if (auto* b = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) buttons.push_back(b);
+  }
+  const auto width = [&](std::size_t from, std::size_t to) {
+    int w = 0;
+    for (std::size_t i = from; i < to; ++i) w += buttons[i]->sizeHint().width() + row->spacing();
+    return w;
+  };
+  if (width(0, buttons.size()) <= DictStrip->width()) return;
+  // The names that do not fit go into a menu at the strip's end, whole, so every dictionary
+  // stays one click away.
+  auto* more = new QToolButton(DictStrip);
+  more->setAutoRaise(true);
+  more->setFocusPolicy(Qt::NoFocus);
+  more->setText(QStringLiteral("»"));
+  more->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(more);
+  more->setMenu(menu);
+  std::size_t fit = buttons.size();
+  while (fit > 1 && width(0, fit) + more->sizeHint().width() > DictStrip->width()) --fit;
+  for (std::size_t i = fit; i < buttons.size(); ++i) {
+    const QString count = buttons[i]->text().section(QLatin1Char(' '), -1);
+    QAction* action = menu->addAction(buttons[i]->toolTip() + QLatin1Char(' ') + count);
+    connect(action, &QAction::triggered, this, [this, i] { JumpTo(i); });
+    delete buttons[i];
+  }
+  row->addWidget(more);
 }
 
 int Tflexora::JumpTop(const TJump& jump) {

@@ -307,6 +307,8 @@ class Tflexora : public QWidget {
   };
   void FillStrip(const std::vector<shelf::TFound>& inPage,
                  const std::vector<shelf::TFound>& inFrame);
+  // The strip's names past its width, in a menu at its end.
+  void OverflowStrip();
   int JumpTop(const TJump& jump);
   void JumpTo(std::size_t index);
   // The recording of the entry on show among its articles found; the speak buttons' hint.

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   // Qt sees no argument: every word is the user's text, even one Qt would take for its own.
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  ui::KeepEngineOffOpenGL();
   // Programs started from here (a browser, the help) choose for themselves.
   if (!platformChosen) qunsetenv("QT_QPA_PLATFORM");
 

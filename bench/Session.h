@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,8 +54,9 @@ class Session {
  public:
   // dictFolder empty: a synthetic dictionary of the default size, written for this session.
   // remember: a user database in the session's folder (wordbook, history) as the program has.
+  // services: more of the program's services, set before the window is made.
   Session(const std::string& dictFolder, const std::filesystem::path& styleSheetPath,
-          bool remember = true) {
+          bool remember = true, const std::function<void(TServices&)>& services = nullptr) {
     namespace fs = std::filesystem;
     // Both are named from the folder the benchmark started in.
     const fs::path from = dictFolder.empty() ? fs::path() : fs::absolute(dictFolder);
@@ -86,6 +88,7 @@ class Session {
     services_.seed = [] { return 20240607u; };
     services_.exePath = ui::LocalPathToGbk((path_ / "qinghe-dict").string());
     if (remember) services_.userDataFile = QString::fromStdString((path_ / "user.db").string());
+    if (services) services(services_);
     window_ = std::make_unique<Tflexora>(services_);
     window_->show();
     window_->DBGridEh1->viewport()->installEventFilter(&gridPaints_);

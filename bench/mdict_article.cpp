@@ -37,66 +37,21 @@
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "bench/ProcessMemory.h"
 #include "ui/ArticleView.h"
 
 namespace {
 
-// A field of /proc/PID/status or smaps_rollup, in kB; 0 when missing.
-long Field(const QString& file, const char* name) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    if (line.startsWith(name))
-      return line.mid(static_cast<qsizetype>(std::strlen(name)))
-          .trimmed()
-          .split(' ')
-          .value(0)
-          .toLong();
-  }
-  return 0;
-}
-
-double SelfRssMb() {
-  return static_cast<double>(Field(QStringLiteral("/proc/self/status"), "VmRSS:")) / 1024.0;
-}
-
-// This process and all its descendants (the engine's zygote, renderers and utilities).
-std::vector<QString> ProcessTree() {
-  std::vector<QString> tree{QString::number(QCoreApplication::applicationPid())};
-  const QStringList pids =
-      QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const QString& pid : pids) {
-      if (std::find(tree.begin(), tree.end(), pid) != tree.end()) continue;
-      const QString ppid =
-          QString::number(Field(QStringLiteral("/proc/%1/status").arg(pid), "PPid:"));
-      if (std::find(tree.begin(), tree.end(), ppid) != tree.end()) {
-        tree.push_back(pid);
-        grew = true;
-      }
-    }
-  }
-  return tree;
-}
+double SelfRssMb() { return bench::RssMb(bench::SelfPid()); }
 
 double TreePssMb() {
-  long kb = 0;
-  for (const QString& pid : ProcessTree()) {
-    kb += Field(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
-  }
-  return static_cast<double>(kb) / 1024.0;
+  double mb = 0;
+  for (const QString& pid : bench::ProcessTree()) mb += bench::PssMb(pid);
+  return mb;
 }
 
-// Time on a CPU of the given processes, in ns (the scheduler's own count, not in ticks).
-double CpuNs(const std::vector<QString>& pids) {
-  double ns = 0;
-  for (const QString& pid : pids) {
-    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
-    if (f.open(QIODevice::ReadOnly)) ns += f.readAll().split(' ').value(0).toDouble();
-  }
-  return ns;
-}
+using bench::CpuNs;
+using bench::ProcessTree;
 
 QByteArray Png(int w, int h, QColor colour) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -175,6 +130,7 @@ int main(int argc, char** argv) {
   }
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  ui::KeepEngineOffOpenGL();  // as the program does
   QWidget window;
   window.resize(800, 700);
   window.show();
@@ -292,16 +248,7 @@ int main(int argc, char** argv) {
   std::printf("%-21s %7.2f %7.2f %5zu\n", "mdict-article-cpu", bench::Percentile(cpuTimes, 0.5),
               bench::Percentile(cpuTimes, 0.95), cpuTimes.size());
   QStringList kinds;
-  for (std::size_t i = 1; i < tree.size(); ++i) {
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(tree[i]));
-    QString kind = QStringLiteral("?");
-    if (f.open(QIODevice::ReadOnly)) {
-      for (const QByteArray& arg : f.readAll().split('\0')) {
-        if (arg.startsWith("--type=")) kind = QString::fromUtf8(arg.mid(7));
-      }
-    }
-    kinds << kind;
-  }
+  for (std::size_t i = 1; i < tree.size(); ++i) kinds << bench::ProcessKind(tree[i]);
   std::printf("# mdict-article-cpu: CPU time of this process and the engine's %zu (%s)\n",
               tree.size() - 1, qPrintable(kinds.join(QStringLiteral(", "))));
   std::printf("%-21s %7.1f %7.1f %7.1f\n", "rss-mb before/engine/article", rssBefore, rssEngine,

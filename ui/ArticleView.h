@@ -57,4 +57,10 @@ class TArticleView {
 std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
                                               TLinkHandler links);
 
+// Right after the application object: on X11 and Wayland, while the engine draws in software
+// (unless the user's engine flags say otherwise), the platform offers no OpenGL. Nothing else
+// of the program draws with it; the engine, asking the platform about it when it starts, would
+// load the system's OpenGL driver (Mesa with LLVM: some 50 MB resident) only to draw without it.
+void KeepEngineOffOpenGL();
+
 }  // namespace ui

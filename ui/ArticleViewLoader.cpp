@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <array>
 #include <stdexcept>
 
@@ -38,6 +40,11 @@ void QuietEngineStart(QLoggingCategory* category) {
   }
 }
 
+// The engine draws in software: no flags of the user's, or theirs say so.
+bool EngineInSoftware(const QByteArray& flags) {
+  return flags.isEmpty() || flags.split(' ').contains("--disable-gpu");
+}
+
 // Read by the engine when it starts, which is after this, on the first view.
 void PrepareEngineEnvironment() {
   // Chromium refuses to start its sandbox as root; the engine then needs it off.
@@ -49,6 +56,14 @@ void PrepareEngineEnvironment() {
   // needs none, and articles are text: no GPU process.
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   if (flags.isEmpty()) flags = "--disable-gpu";
+  // Without the sandbox the zygote, two processes kept to fork renderers into it, buys
+  // nothing: the one renderer the frame needs is started directly (some 50 MB less resident).
+  // With the sandbox Chromium needs it.
+  const QList<QByteArray> given = flags.split(' ');
+  if ((qgetenv("QTWEBENGINE_DISABLE_SANDBOX") == "1" || given.contains("--no-sandbox")) &&
+      !given.contains("--no-zygote")) {
+    flags += " --no-zygote";
+  }
   // WebRTC's own UDP is not a request the frame's interceptor sees: an article may reach no
   // peer that way either, whatever flags the user gave.
   flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
@@ -85,7 +100,37 @@ void QuietPluginWarning(QtMsgType type, const QMessageLogContext& context, const
   if (previousHandler) previousHandler(type, context, text);
 }
 
+// Wayland's complaint that the client buffer integration "none" does not exist.
+void QuietNoOpenGL(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (qstrcmp(context.category, "qt.qpa.wayland") == 0 &&
+      text.contains(QLatin1String("client buffer integration"))) {
+    return;
+  }
+  if (previousHandler) previousHandler(type, context, text);
+}
+
 }  // namespace
+
+void KeepEngineOffOpenGL() {
+  // The platform's own switch for the OpenGL it offers.
+  const QString platform = QGuiApplication::platformName();
+  const char* variable = platform == QLatin1String("xcb") ? "QT_XCB_GL_INTEGRATION"
+                         : platform == QLatin1String("wayland")
+                             ? "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"
+                             : nullptr;
+  if (variable == nullptr || !qEnvironmentVariableIsEmpty(variable) ||
+      !EngineInSoftware(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+    return;
+  }
+  // The platform reads the variable when first asked about OpenGL, and keeps its answer; the
+  // programs started from here (a browser) choose for themselves. Wayland's says that no such
+  // integration exists: expected, not shown.
+  qputenv(variable, "none");
+  previousHandler = qInstallMessageHandler(QuietNoOpenGL);
+  QOpenGLContext::supportsThreadedOpenGL();
+  qInstallMessageHandler(previousHandler);
+  qunsetenv(variable);
+}
 
 std::unique_ptr<TArticleView> LoadArticleView(QWidget* parent, TResourceLoader resources,
                                               TLinkHandler links) {

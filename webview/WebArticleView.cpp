@@ -106,11 +106,13 @@ QString FrameColours(bool dark) {
 }
 
 // The dictionaries' bars and frames for a generation of pages, as the frame's script takes
-// them: show(generation, [[title, source], ...]).
+// them: show(generation, [[title, source, no scripts], ...]).
 QString ShowCall(const TState& state) {
   QJsonArray titles;
+  // Third: the articles have no script of their own, so they may be written over the last.
   for (const ui::TArticlePage& page : state.pages)
-    titles.append(QJsonArray{page.title, page.source});
+    titles.append(QJsonArray{page.title, page.source,
+                             !page.html.contains(QLatin1String("<script"), Qt::CaseInsensitive)});
   // Inside a <script> of the frame's own page: a title holding "</script>" must stay text.
   const QString json = QString::fromUtf8(QJsonDocument(titles).toJson(QJsonDocument::Compact))
                            .replace(u'<', QStringLiteral("\\u003c"));
@@ -118,10 +120,10 @@ QString ShowCall(const TState& state) {
 }
 
 // Loaded once per colour scheme; a new word only sends its bars and navigates each frame in
-// place (a frame stays with its dictionary's origin, so no new page, process or frame is
-// made). Each article reports its height; the frames grow to it so only the whole page
-// scrolls. When every article has loaded and its height is in, the title becomes "shown N" for
-// generation N as the engine draws that.
+// place or has its document written over the last (a frame stays with its dictionary's
+// origin, so no new page, process or frame is made). Each article reports its height; the frames
+// grow to it so only the whole page scrolls. When every article has loaded and its height is in,
+// the title becomes "shown N" for generation N as the engine draws that.
 QByteArray FrameDocument(const TState& state) {
   QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") +
                  QLatin1String(kPolicy) + QStringLiteral("<style>") + FrameColours(state.dark) +
@@ -143,8 +145,14 @@ QByteArray FrameDocument(const TState& state) {
                      "e.appendChild(document.createElement('summary'));"
                      "var f=document.createElement('iframe');f.scrolling='no';f.src=u;"
                      "e.appendChild(f);document.body.appendChild(e);}"
-                     // In place, without a history entry per word.
-                     "else e.lastChild.contentWindow.location.replace(u);"
+                     // The same dictionary's article without scripts over an article of ours that
+                     // has loaded and not left (it says "gone" when it does): written over it by
+                     // its own script of ours (no script of the last article can trip over its own
+                     // names then). Else navigated, in place, without a history entry per word.
+                     "else if(titles[i][2]&&e.lastChild.ours&&e.dataset.s==titles[i][1]){"
+                     "e.lastChild.ours=false;e.lastChild.sent=u;"
+                     "e.lastChild.contentWindow.postMessage({load:u},'*');}"
+                     "else{e.lastChild.sent=null;e.lastChild.contentWindow.location.replace(u);}"
                      "e.open=true;e.dataset.s=titles[i][1];e.firstChild.textContent=titles[i][0];"
                      "waiting.push(e.lastChild);}"
                      // A new word starts at its top, every dictionary unfolded.
@@ -153,11 +161,17 @@ QByteArray FrameDocument(const TState& state) {
                      "function drawn(g){requestAnimationFrame(function(){"
                      "if(g===gen)document.title='shown '+g;});}"
                      "addEventListener('message',function(e){"
-                     "var m=e.data;if(!m||m.g!==gen||typeof m.h!=='number')return;"
-                     "var f=document.getElementsByTagName('iframe');"
+                     "var m=e.data,f=document.getElementsByTagName('iframe');"
+                     "if(m&&typeof m==='object'&&'gone' in m){"
+                     // Its window may be gone too: the dictionary tells which frame it was.
+                     "var d=document.getElementsByTagName('details');"
+                     "for(var i=0;i<d.length;++i)if(d[i].dataset.s==m.gone){var l=d[i].lastChild;"
+                     "l.ours=false;if(l.sent)l.contentWindow.location.replace(l.sent);}return;}"
+                     "if(!m||m.g!==gen||typeof m.h!=='number')return;"
                      "for(var i=0;i<f.length;++i)if(f[i].contentWindow===e.source){"
                      "f[i].style.height=Math.ceil(m.h)+'px';"
-                     "if(m.loaded){var k=waiting.indexOf(f[i]);if(k>=0){waiting.splice(k,1);"
+                     "if(m.loaded){f[i].ours=true;f[i].sent=null;var "
+                     "k=waiting.indexOf(f[i]);if(k>=0){waiting.splice(k,1);"
                      "if(!waiting.length)drawn(gen);}}}});");
   html += ShowCall(state) + QStringLiteral(";</script></body></html>");
   return html.toUtf8();
@@ -173,9 +187,14 @@ QByteArray ArticleDocument(const TState& state, std::size_t index, int generatio
   // Links of the program's own schemes go out through a navigation of ours that says which
   // dictionary they came from (a sound is that dictionary's); the height goes to the frame.
   // First in the head, where no article or sheet can swallow it (an unclosed comment would).
+  // The next word's document may be written over this one (see FrameDocument), which keeps
+  // the window: the listeners of the last document go first.
   html += QStringLiteral(
               "<script>(function(){"
-              "document.addEventListener('click',function(e){"
+              "var o=window.qingheOwn;"
+              "if(o){removeEventListener('click',o.click,true);"
+              "removeEventListener('load',o.report);removeEventListener('pagehide',o.gone);}"
+              "o=window.qingheOwn={click:function(e){"
               "var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;"
               "if(!a)return;var h=a.getAttribute('href');"
               "if(!/^\\s*(entry|bword|sound):/i.test(h))return;"
@@ -184,11 +203,29 @@ QByteArray ArticleDocument(const TState& state, std::size_t index, int generatio
               "if(m){var t=document.getElementById(m[1])||document.getElementsByName(m[1])[0];"
               "if(t)t.scrollIntoView();return;}"
               "location.href='qinghe-res://link/?d=%1&u='+encodeURIComponent(h.trim());"
-              "},true);"
-              "function report(e){parent.postMessage({g:%2,loaded:!!e,"
-              "h:document.documentElement.getBoundingClientRect().height},'*');}"
-              "new ResizeObserver(function(){report()}).observe(document.documentElement);"
-              "addEventListener('load',report);"
+              "},report:function(e){parent.postMessage({g:%2,loaded:!!e,"
+              "h:document.documentElement.getBoundingClientRect().height},'*');},"
+              "gone:function(){if(!o.writing)parent.postMessage({gone:%1},'*');}};"
+              "addEventListener('click',o.click,true);"
+              "o.sizes=new ResizeObserver(function(){o.report()});"
+              "o.sizes.observe(document.documentElement);"
+              "addEventListener('load',o.report);"
+              // The next word's document, from the frame: fetched and written in place,
+              // which costs the engine far less than a navigation; when that fails, navigated.
+              "onmessage=function(e){if(e.source!==parent||!e.data||!e.data.load)return;"
+              "var u=e.data.load,x=new XMLHttpRequest();x.open('GET',u);"
+              "x.onload=function(){var t=x.responseText;"
+              // What was written stays in the window until the engine collects it, which it
+              // does late: after so much the window is replaced, which gets it collected.
+              "window.qingheWritten=(window.qingheWritten||0)+t.length;"
+              "if(x.status!==200&&x.status!==0||window.qingheWritten>262144)"
+              "return location.replace(u);"
+              "o.writing=true;o.sizes.disconnect();document.open();document.write(t);"
+              "document.close();};"
+              "x.onerror=function(){location.replace(u)};x.send();};"
+              // Leaving for a document not ours (a link to a picture of the dictionary):
+              // the frame is told, so a word sent here meanwhile is navigated to instead.
+              "addEventListener('pagehide',o.gone);"
               "})();</script>")
               .arg(page.source)
               .arg(generation);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,8 +17,8 @@
 #include <fstream>
 #include <thread>
 
-#include "app/ShelfManager.h"
 #include "app/SelectionPopup.h"
+#include "app/ShelfManager.h"
 #include "entry/PageBuilder.h"
 #include "shelf/ArticleSection.h"
 #include "shelf/Shelf.h"
@@ -454,6 +455,47 @@ TEST_F(ShelfArticlesTest, MdictArticlesGoToTheirFrameMadeOnlyWhenFirstNeeded) {
   Settle(*w);
   Type(*w, "go");
   EXPECT_EQ(made, 1);
+}
+
+// More dictionaries than the strip has room for: the names that do not fit are in a menu at
+// its end, whole and in order, and each jumps to its dictionary.
+TEST_F(ShelfArticlesTest, TheStripKeepsEveryDictionaryWithinItsWidth) {
+  std::vector<std::string> files;
+  for (int d = 0; d < 9; ++d) {
+    const std::string title = "Advanced Learners Dictionary " + std::to_string(d);
+    std::string article;
+    for (int line = 0; line < 20; ++line) article += "<p>" + title + "</p>";
+    library.byTitle[title]["go"] = {{"go", article}};
+    files.push_back(title + ".ifo");
+  }
+  auto w = WindowWith({files[0].c_str(), files[1].c_str(), files[2].c_str(), files[3].c_str(),
+                       files[4].c_str(), files[5].c_str(), files[6].c_str(), files[7].c_str(),
+                       files[8].c_str()});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  Type(*w, "go");
+  QList<QToolButton*> strip = w->DictStrip->findChildren<QToolButton*>();
+  std::sort(strip.begin(), strip.end(),
+            [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+  ASSERT_GE(strip.size(), 2);
+  for (QToolButton* b : strip) EXPECT_LE(b->geometry().right(), w->DictStrip->width());
+  QMenu* more = strip.back()->menu();
+  ASSERT_NE(more, nullptr);
+  const QList<QAction*> rest = more->actions();
+  // Ours and the buttons before the menu, then the menu's: all ten, in order.
+  ASSERT_EQ(strip.size() - 1 + rest.size(), 10);
+  for (qsizetype i = 0; i < rest.size(); ++i) {
+    const int d = static_cast<int>(strip.size() - 2 + i);
+    EXPECT_EQ(rest[i]->text(), QStringLiteral("Advanced Learners Dictionary %1 1").arg(d));
+  }
+  ui::TEmbeddedWB& page = *w->EmbeddedWB1;
+  w->EmbeddedWB1->CompletePage();
+  rest.back()->trigger();
+  const int last = page.verticalScrollBar()->value();
+  EXPECT_GT(last, 0);
+  rest.front()->trigger();
+  EXPECT_GT(page.verticalScrollBar()->value(), 0);
+  EXPECT_LT(page.verticalScrollBar()->value(), last);
 }
 
 TEST_F(ShelfArticlesTest, AFrameThatCannotBeMadeLeavesMdictArticlesInThePage) {

@@ -228,4 +228,41 @@ TEST_F(ArticleViewTest, NextWordsKeepTheirDictionaries) {
   EXPECT_EQ(trap.Connections(), 0);
 }
 
+// The next words of dictionaries whose articles have no scripts (an inline handler is not one):
+// each shows with its own sheet and picture and its links reach the handler once, also when
+// written over the last word's article; after a link took a frame to a picture of its
+// dictionary, the next word still comes.
+TEST_F(ArticleViewTest, NextWordsWithoutScripts) {
+  const auto article = [](int word, const QString& then) {
+    return QStringLiteral(
+               "<link rel=stylesheet href=\"style/a.css\"><p id=t class=mark>%1</p>"
+               "<a id=go>go</a><a id=away href=\"img/p.png\">picture</a>"
+               "<img src=\"img/p.png\" onload=\"window.n=(window.n||0)+1;"
+               "var a=document.getElementById('go');a.href='entry://w%1?css='+"
+               "getComputedStyle(document.getElementById('t')).marginLeft+'&amp;img='+"
+               "this.naturalWidth+'&amp;n='+n;"
+               "window.addEventListener('load',function(){a.click();%2})\">")
+        .arg(word)
+        .arg(then);
+  };
+  const QString away = QStringLiteral("document.getElementById('away').click();");
+  int written = 0;
+  for (int word = 1; word <= 6; ++word) {
+    followed_.clear();
+    view_->SetPages(
+        {{2, QStringLiteral("Plain"), QStringLiteral("<p>plain</p>"), {}},
+         {6, QStringLiteral("Learner"), article(word, word == 4 ? away : QString()), {}}});
+    const TFollowed* report = WaitFor(QStringLiteral("entry:w%1").arg(word));
+    ASSERT_NE(report, nullptr) << "word " << word << " never shown";
+    EXPECT_EQ(report->source, 6);
+    const QUrlQuery got(report->link.path().section(QLatin1Char('?'), 1));
+    EXPECT_EQ(got.queryItemValue(QStringLiteral("css")), QStringLiteral("7px")) << word;
+    EXPECT_EQ(got.queryItemValue(QStringLiteral("img")), QStringLiteral("3")) << word;
+    if (got.queryItemValue(QStringLiteral("n")).toInt() > 1) ++written;
+    QTest::qWait(100);  // a second report would come now
+    EXPECT_EQ(followed_.size(), 1u) << word;
+  }
+  EXPECT_GT(written, 0) << "no word was written over the last";
+}
+
 }  // namespace
