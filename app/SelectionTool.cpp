@@ -58,6 +58,8 @@ void Tflexora::BuildSelectionTool() {
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
     // A selection made inside the program itself is the user's own, not one to look up.
     const QClipboard* clipboard = QGuiApplication::clipboard();
+    // One the popup waits for is its own to show.
+    if (popup_ && popup_->Awaiting()) return;
     if (ToolButton6->isChecked() && (clipboard == nullptr || !clipboard->ownsSelection())) {
       SelectionChanged(text);
     }
@@ -140,6 +142,10 @@ void Tflexora::SelectionChanged(const QString& selection) {
 
 void Tflexora::LookUpSelection() {
   if (services_.selection == nullptr) return;
+  if (services_.selection->WantsFocus()) {
+    MakePopup().AwaitSelection(*services_.selection);
+    return;
+  }
   services_.selection->Read([window = QPointer<Tflexora>(this)](const QString& text) {
     if (window) window->MakePopup().SelectionAsked(text);
   });
