@@ -181,7 +181,7 @@ void TSelectionPopup::AwaitSelection(ui::TSelectionWatch& watch) {
   Say(QStringLiteral("正在读取选中的文字…"));
   Present(QCursor::pos());
   awaited_ = &watch;
-  // Taken first: the focus may bring the selection at once.
+  // Listened for before the focus is asked for, which may bring the selection at once.
   awaitedChange_ =
       connect(&watch, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
         errors_.Run([&] {

@@ -56,10 +56,10 @@ void Tflexora::BuildSelectionTool() {
   }
   if (services_.selection == nullptr) return;
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
+    // One the popup waits for (the look-up key) is the popup's to show, once.
+    if (popup_ && popup_->Awaiting()) return;
     // A selection made inside the program itself is the user's own, not one to look up.
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    // One the popup waits for is its own to show.
-    if (popup_ && popup_->Awaiting()) return;
     if (ToolButton6->isChecked() && (clipboard == nullptr || !clipboard->ownsSelection())) {
       SelectionChanged(text);
     }

@@ -358,7 +358,7 @@ TEST_F(SelectionPopupTest, WhereOnlyTheFocusedReadTheKeyBringsThePopupUpFirstThe
   services.selection = &selection;
   selection.text = QStringLiteral("studies");  // what an unfocused read must not see
   Tflexora w(services);
-  w.ToolButton6->click();  // the toggle on too: the word is still shown once, as asked
+  w.ToolButton6->click();  // the toggle on too
   selection.wantsFocus = true;
   w.LookUpSelection();
   app::TSelectionPopup* popup = w.Popup();
