@@ -97,6 +97,8 @@ def run(s):
     s.wait("the reader to lose the focus to the popup", lambda: not reader.still_active())
     log("the popup took the focus")
     p.check_alive("--lookup-selection")
+    time.sleep(0.8)  # the probe keeps its picture once the page is in
+    w.keep_picture(s, "popup-1.png", "wayland-mutter-no-x11-popup-window.png")
     if os.path.exists(os.path.join(s.reports, "boxes.jsonl")):
         with open(os.path.join(s.reports, "boxes.jsonl"), encoding="utf-8") as f:
             raise Failure("a box was shown: %s" % f.read())
