@@ -52,6 +52,9 @@ constexpr int kLabelWidth = 190;
 // Where clicks elsewhere cannot be seen: long enough to read a short entry, as a notification
 // stays a while; the pointer over it keeps it.
 constexpr int kUnattendedMs = 10000;
+// The compositor hands the selection over as the focus comes, within a few frames; a popup
+// still waiting after this was not given the focus.
+constexpr int kAwaitMs = 1000;
 
 std::int64_t NowMs() {
   static QElapsedTimer clock;
@@ -129,6 +132,9 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
   unattended_.setSingleShot(true);
   unattended_.setInterval(kUnattendedMs);
   connect(&unattended_, &QTimer::timeout, this, [this] { Unattended(); });
+  await_.setSingleShot(true);
+  await_.setInterval(kAwaitMs);
+  connect(&await_, &QTimer::timeout, this, [this] { errors_.Run([this] { AwaitOver(); }); });
   clicks_.setInterval(kClickPollMs);
   connect(&clicks_, &QTimer::timeout, this, [this] { WatchClicksOutside(); });
   connect(SpeakButton, &QToolButton::clicked, this, [this] { errors_.Run([this] { Speak(); }); });
@@ -165,6 +171,49 @@ void TSelectionPopup::SelectionAsked(const QString& selection) {
   recording_.reset();
   Say(QStringLiteral("没有选中可查的文字"));
   Present(QCursor::pos());
+}
+
+void TSelectionPopup::AwaitSelection(ui::TSelectionWatch& watch) {
+  EndAwait();
+  ShowLookedUp(QString());
+  title_.clear();
+  recording_.reset();
+  Say(QStringLiteral("正在读取选中的文字…"));
+  Present(QCursor::pos());
+  awaited_ = &watch;
+  // Listened for before the focus is asked for, which may bring the selection at once.
+  awaitedChange_ =
+      connect(&watch, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
+        errors_.Run([&] {
+          EndAwait();
+          SelectionAsked(text);
+        });
+      });
+  await_.start();
+  // The one time the popup takes the focus: the compositor hands the selection only to the
+  // focused client. Qt's Wayland window takes the caller's activation token from the
+  // environment as it asks.
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+  activateWindow();
+}
+
+void TSelectionPopup::AwaitOver() {
+  const QPointer<ui::TSelectionWatch> watch = awaited_;
+  EndAwait();
+  // The focus came but nothing was handed over: the selection Qt holds is still the one of now.
+  if (watch && !watch->WantsFocus()) {
+    watch->Read([popup = QPointer<TSelectionPopup>(this)](const QString& text) {
+      if (popup) popup->errors_.Run([&] { popup->SelectionAsked(text); });
+    });
+    return;
+  }
+  SelectionAsked(QString());
+}
+
+void TSelectionPopup::EndAwait() {
+  await_.stop();
+  disconnect(awaitedChange_);
+  awaited_ = nullptr;
 }
 
 void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
@@ -379,6 +428,8 @@ void TSelectionPopup::showEvent(QShowEvent* event) {
 }
 
 void TSelectionPopup::hideEvent(QHideEvent* event) {
+  // Sent away while it waited: nothing to show any more.
+  EndAwait();
   clicks_.stop();
   unattended_.stop();
   qApp->removeEventFilter(this);

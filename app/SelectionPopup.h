@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "app/ErrorHandler.h"
 #include "app/SelectionFilter.h"
 #include "shelf/RecordingChoice.h"
+#include "ui/SelectionWatch.h"
 
 class QLabel;
 class QPushButton;
@@ -69,6 +71,16 @@ class TSelectionPopup : public QFrame {
   void SelectionAsked(const QString& selection);
   // Looks text up and shows the popup near point (global coordinates).
   void ShowFor(const QString& text, const QPoint& near);
+  // The selection a key asked for where only a focused window is handed it (watch.WantsFocus()):
+  // the popup comes up first, saying it reads, asks for the focus (with the XDG activation
+  // token in the environment, if any) and shows what the compositor then hands over as
+  // SelectionAsked does; what has not come within AwaitTimer() counts as nothing selected.
+  void AwaitSelection(ui::TSelectionWatch& watch);
+  bool Awaiting() const { return awaited_ != nullptr; }
+  QTimer* AwaitTimer() { return &await_; }
+  // What that time running out does: what a window of ours reads by then, with the focus,
+  // else nothing.
+  void AwaitOver();
 
   // The text looked up for what is on show (a sentence start lowered when only that was
   // found); TextLabel shows it.
@@ -128,6 +140,7 @@ class TSelectionPopup : public QFrame {
   void ShowPage(const std::string& page, std::optional<shelf::TRecording> recording);
   void Speak();
   void WatchClicksOutside();
+  void EndAwait();
 
   const TServices& services_;
   const TErrorHandler& errors_;
@@ -149,6 +162,10 @@ class TSelectionPopup : public QFrame {
   bool buttonWasDown_ = false;
   QTimer unattended_;
   bool hadFocus_ = false;  // since it was last shown
+  // The look-up of the selection waiting for the focus: its watch, and its answer.
+  QPointer<ui::TSelectionWatch> awaited_;
+  QMetaObject::Connection awaitedChange_;
+  QTimer await_;
 };
 
 }  // namespace app

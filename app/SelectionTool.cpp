@@ -56,6 +56,8 @@ void Tflexora::BuildSelectionTool() {
   }
   if (services_.selection == nullptr) return;
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
+    // One the popup waits for (the look-up key) is the popup's to show, once.
+    if (popup_ && popup_->Awaiting()) return;
     // A selection made inside the program itself is the user's own, not one to look up.
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (ToolButton6->isChecked() && (clipboard == nullptr || !clipboard->ownsSelection())) {
@@ -140,6 +142,10 @@ void Tflexora::SelectionChanged(const QString& selection) {
 
 void Tflexora::LookUpSelection() {
   if (services_.selection == nullptr) return;
+  if (services_.selection->WantsFocus()) {
+    MakePopup().AwaitSelection(*services_.selection);
+    return;
+  }
   services_.selection->Read([window = QPointer<Tflexora>(this)](const QString& text) {
     if (window) window->MakePopup().SelectionAsked(text);
   });

@@ -158,7 +158,12 @@ int main(int argc, char** argv) {
   const int result = app::Run(application, services, [&](Tflexora& window) {
     busObject.SetHandlers({[&window] { window.BringToFront(); },
                            [&window](const QString& words) { window.LookUpHandedIn(words); },
-                           [&window] { window.LookUpSelection(); }});
+                           [&window](const QByteArray& token) {
+                             // For a popup that must take the focus to read the selection.
+                             if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
+                             window.LookUpSelection();
+                             qunsetenv("XDG_ACTIVATION_TOKEN");
+                           }});
     if (!text.isEmpty()) window.LookUpHandedIn(text);
     if (line.lookupSelection) window.LookUpSelection();
   });

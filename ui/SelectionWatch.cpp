@@ -26,6 +26,9 @@ class TQtSelectionWatch : public TSelectionWatch {
     done(clipboard != nullptr ? clipboard->text(QClipboard::Selection) : QString());
   }
   bool Watches() const override { return watches_; }
+  bool WantsFocus() const override {
+    return !watches_ && QGuiApplication::focusWindow() == nullptr;
+  }
 
  private:
   bool watches_;

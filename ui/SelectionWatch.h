@@ -22,6 +22,10 @@ class TSelectionWatch : public QObject {
   virtual void Read(std::function<void(const QString&)> done) = 0;
   // Whether another program's selection can reach Changed at all.
   virtual bool Watches() const { return true; }
+  // Whether Read sees another program's selection only once a window of ours has the keyboard
+  // focus, and none has it now (a native Wayland window with nothing to watch through): the
+  // compositor hands the selection over, and Changed tells it, as the focus comes.
+  virtual bool WantsFocus() const { return false; }
 
  signals:
   // Another program (or this one) selected text. Not sent for the selection that was there

@@ -72,9 +72,10 @@ void TApplicationObject::Deliver(const TCall& call) {
     handlers_.activate();
   }
   if (call.selection) {
-    // Nothing of the window is raised for it: the popup comes up without the focus.
+    // Nothing of the window is raised for it: the popup comes up without the focus, unless
+    // only a focused window can read the selection; then the token is the popup's.
     qunsetenv(kTokenVariable);
-    if (handlers_.lookUpSelection) handlers_.lookUpSelection();
+    if (handlers_.lookUpSelection) handlers_.lookUpSelection(call.token);
   }
 }
 

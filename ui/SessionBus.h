@@ -30,8 +30,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
   struct THandlers {
     std::function<void()> activate;
     std::function<void(const QString&)> lookUp;
-    // Looks up the text selected now, in any program, in the selection popup.
-    std::function<void()> lookUpSelection;
+    // Looks up the text selected now, in any program, in the selection popup; token is the
+    // caller's XDG activation token, for a popup that must take the focus to read it.
+    std::function<void(const QByteArray& token)> lookUpSelection;
   };
   using QObject::QObject;
   void SetHandlers(THandlers handlers);

@@ -81,7 +81,8 @@ struct Calls {
   int activations = 0;
   int selections = 0;
   QStringList looked;
-  QByteArrayList tokens;  // XDG_ACTIVATION_TOKEN as each call found it
+  QByteArrayList tokens;       // XDG_ACTIVATION_TOKEN as each call found it
+  QByteArrayList popupTokens;  // handed to each look-up of the selection
   ui::TApplicationObject::THandlers Handlers() {
     return {[this] {
               ++activations;
@@ -91,9 +92,10 @@ struct Calls {
               looked << t;
               tokens << qgetenv("XDG_ACTIVATION_TOKEN");
             },
-            [this] {
+            [this](const QByteArray& token) {
               ++selections;
               tokens << qgetenv("XDG_ACTIVATION_TOKEN");
+              popupTokens << token;
             }};
   }
 };
@@ -132,6 +134,8 @@ TEST(ApplicationObjectTest, TheCallersActivationTokenIsSetForTheWindowNotForTheP
   object.ActivateAction(QStringLiteral("lookup-selection"), {}, data);
   object.Activate({});
   EXPECT_EQ(calls.tokens, (QByteArrayList{"t1", "t2", "", ""}));
+  // Handed to the popup instead, for where it must take the focus to read the selection.
+  EXPECT_EQ(calls.popupTokens, QByteArrayList{"t1"});
 
   // Kept with a call that waits for the window.
   ui::TApplicationObject early;

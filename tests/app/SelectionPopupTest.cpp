@@ -297,7 +297,14 @@ TEST_F(SelectionPopupTest, AStoreFailureIsSaidInThePopupNotInABox) {
 class FakeSelection : public ui::TSelectionWatch {
  public:
   QString text;
-  void Read(std::function<void(const QString&)> done) override { done(text); }
+  int reads = 0;
+  // Read sees the selection only with the focus, and no window of ours has it (native Wayland).
+  bool wantsFocus = false;
+  void Read(std::function<void(const QString&)> done) override {
+    ++reads;
+    done(text);
+  }
+  bool WantsFocus() const override { return wantsFocus; }
 };
 
 TEST_F(SelectionPopupTest, TheWatchedSelectionReachesThePopupOnlyWhileTheToggleIsOn) {
@@ -325,6 +332,10 @@ TEST_F(SelectionPopupTest, AKeyShowsTheSelectionWithTheToggleOffAndSaysWhenThere
   ASSERT_NE(w.Popup(), nullptr);
   EXPECT_TRUE(w.Popup()->isVisible());
   EXPECT_EQ(w.Popup()->windowTitle(), QStringLiteral("bear"));
+  // Read at once where the selection is watched (X11, data-control, XWayland): no waiting.
+  EXPECT_EQ(selection.reads, 1);
+  EXPECT_FALSE(w.Popup()->Awaiting());
+  EXPECT_TRUE(w.Popup()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
   // The same again at once: asked for, so shown, unlike a selection that merely came back.
   w.Popup()->hide();
   w.LookUpSelection();
@@ -339,6 +350,87 @@ TEST_F(SelectionPopupTest, AKeyShowsTheSelectionWithTheToggleOffAndSaysWhenThere
     EXPECT_TRUE(w.Popup()->Text().isEmpty());
   }
   EXPECT_EQ(LookupState.CurrentWord, before);  // the main window is left alone
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SelectionPopupTest, WhereOnlyTheFocusedReadTheKeyBringsThePopupUpFirstThenShowsIt) {
+  FakeSelection selection;
+  services.selection = &selection;
+  selection.text = QStringLiteral("studies");  // what an unfocused read must not see
+  Tflexora w(services);
+  w.ToolButton6->click();  // the toggle on too
+  selection.wantsFocus = true;
+  w.LookUpSelection();
+  app::TSelectionPopup* popup = w.Popup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->View->toPlainText(), QStringLiteral("正在读取选中的文字…"));
+  EXPECT_TRUE(popup->Text().isEmpty());
+  EXPECT_EQ(selection.reads, 0);
+  EXPECT_TRUE(popup->AwaitTimer()->isActive());
+  EXPECT_EQ(popup->AwaitTimer()->interval(), 1000);
+  EXPECT_TRUE(popup->AwaitTimer()->isSingleShot());
+  EXPECT_FALSE(popup->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+  // The focus came and the compositor handed the selection over: cleaned as any key's.
+  selection.wantsFocus = false;
+  emit selection.Changed(QStringLiteral(" Bear. "));
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("bear"));
+  EXPECT_EQ(popup->Text(), QStringLiteral("Bear"));
+  EXPECT_FALSE(popup->Awaiting());
+  EXPECT_FALSE(popup->AwaitTimer()->isActive());
+  // Later selections are the toggle's again.
+  emit selection.Changed(QStringLiteral("studies"));
+  EXPECT_EQ(popup->windowTitle(), QStringLiteral("studies"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(SelectionPopupTest, WhereOnlyTheFocusedReadNothingHandedOverInTimeIsNothingSelected) {
+  FakeSelection selection;
+  services.selection = &selection;
+  Tflexora w(services);
+  // No focus by then: nothing is read. The focus but no hand-over: what Qt holds is read.
+  const struct {
+    bool focusCame;
+    QString held;
+    QString title;
+    QString page;
+  } cases[] = {
+      {false, QStringLiteral("bear"), QApplication::applicationName(),
+       QStringLiteral("没有选中可查的文字")},
+      {true, QString(), QApplication::applicationName(), QStringLiteral("没有选中可查的文字")},
+      {true, QStringLiteral("Bear"), QStringLiteral("bear"), QString()},
+  };
+  for (const auto& c : cases) {
+    selection.text = c.held;
+    selection.reads = 0;
+    selection.wantsFocus = true;
+    w.LookUpSelection();
+    app::TSelectionPopup* popup = w.Popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->Awaiting());
+    selection.wantsFocus = !c.focusCame;
+    popup->AwaitOver();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(popup->Awaiting());
+    EXPECT_EQ(selection.reads, c.focusCame ? 1 : 0);
+    EXPECT_EQ(popup->windowTitle(), c.title);
+    if (!c.page.isEmpty()) {
+      EXPECT_EQ(popup->View->toPlainText(), c.page);
+    }
+    // What comes after the wait is no answer to it (the toggle is off).
+    emit selection.Changed(QStringLiteral("studies"));
+    EXPECT_EQ(popup->windowTitle(), c.title);
+  }
+
+  // Sent away while it waited: the hand-over that follows shows nothing.
+  selection.wantsFocus = true;
+  w.LookUpSelection();
+  w.Popup()->hide();
+  EXPECT_FALSE(w.Popup()->Awaiting());
+  emit selection.Changed(QStringLiteral("bear"));
+  EXPECT_FALSE(w.Popup()->isVisible());
   EXPECT_TRUE(dialogs.errors.empty());
 }
 

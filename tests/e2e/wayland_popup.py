@@ -245,8 +245,11 @@ class Session:
         self.env["XAUTHORITY"] = argv[argv.index("-auth") + 1]
         self.env["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.env["XDG_SESSION_TYPE"] = "wayland"
-        # Headless, its seat has no keyboard, and without one no program may set a selection:
-        # a remote-desktop session lends it one for as long as the session lasts.
+        self.lend_keyboard()
+
+    def lend_keyboard(self):
+        # Headless, Mutter's seat has no keyboard, and without one no program may set a
+        # selection: a remote-desktop session lends it one for as long as the session lasts.
         self.keyboard = self.start(["/usr/bin/python3", "-c", REMOTE_KEYBOARD],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
@@ -512,8 +515,9 @@ def take_option(argv, name):
     return value
 
 
-def run_in_session(compositor, what, run_test):
-    """Runs run_test(session) in a session of the compositor; exits 77 when it cannot run."""
+def run_in_session(compositor, what, run_test, session_class=None):
+    """Runs run_test(session) in a session of the compositor (a Session, or session_class);
+    exits 77 when it cannot run."""
     argv = sys.argv[1:]
     holder = take_option(argv, "--holder")
     build = Build(argv)
@@ -521,7 +525,7 @@ def run_in_session(compositor, what, run_test):
     started = time.monotonic()
     s = None
     try:
-        s = Session(compositor, build)
+        s = (session_class or Session)(compositor, build)
         run_test(s)
     except Skip as skip:
         log("SKIPPED (%s): %s" % (what, skip))
