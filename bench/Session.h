@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/lexora.h"
 #include "bench/SyntheticDictionary.h"
+#include "shelf/Shelf.h"
 #include "store/StoreWriter.h"
 #include "store/gob.h"
 #include "tests/support/Fakes.h"
@@ -124,6 +127,19 @@ class Session {
     dialogs_.errors.clear();
     dialogs_.shown.clear();
     return what;
+  }
+
+  // Waits for the user dictionaries being opened; throws when one could not be.
+  void AwaitShelf() {
+    while (window_->Shelf().Busy()) {
+      Flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Flush();
+    for (const shelf::TShelfItem& item : window_->Shelf().Items()) {
+      if (item.state != shelf::TState::Open)
+        throw std::runtime_error("a user dictionary did not open: " + item.problem.toStdString());
+    }
   }
 
   static void Flush() {

@@ -656,15 +656,7 @@ void AddUserDicts(Session& s, const fs::path& folder) {
         (folder / ("d" + std::to_string(d)) / ("d" + std::to_string(d) + ".ifo")).string());
   }
   w.Shelf().AddFiles(files);
-  while (w.Shelf().Busy()) {
-    Session::Flush();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  Session::Flush();
-  for (const shelf::TShelfItem& item : w.Shelf().Items()) {
-    if (item.state != shelf::TState::Open)
-      throw std::runtime_error("a user dictionary did not open: " + item.problem.toStdString());
-  }
+  s.AwaitShelf();
 }
 
 // A quick search for each word, until the entry and the ten dictionaries' articles are

@@ -38,6 +38,7 @@
 
 #include "bench/Percentiles.h"
 #include "bench/ProcessMemory.h"
+#include "bench/Wait.h"
 #include "ui/ArticleView.h"
 
 namespace {
@@ -52,6 +53,7 @@ double TreePssMb() {
 
 using bench::CpuNs;
 using bench::ProcessTree;
+using bench::Wait;
 
 QByteArray Png(int w, int h, QColor colour) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -107,19 +109,6 @@ class TPaints : public QObject {
     return false;
   }
 };
-
-// Runs the event loop until done() or ms have passed; asleep between events, so the waiting
-// costs no CPU of its own and takes none from the engine.
-template <typename TDone>
-bool Wait(TDone done, int ms) {
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  deadline.start(ms);
-  while (!done() && deadline.isActive()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
 
 }  // namespace
 
