@@ -46,8 +46,8 @@
 
 #include "bench/Percentiles.h"
 #include "bench/ProcessMemory.h"
-#include "bench/Wait.h"
 #include "bench/Session.h"
+#include "bench/Wait.h"
 #include "shelf/Shelf.h"
 #include "tests/userdict/MdictWriter.h"
 #include "tools/dictbuild/Ecdict.h"
