@@ -270,6 +270,13 @@ class TSchemeHandler : public QWebEngineUrlSchemeHandler {
       state_.served = {state_.generation, state_.dark};
       return Reply(job, "text/html", FrameDocument(state_));
     }
+    // A frame's origin is its dictionary: its article reads that dictionary's files only, so
+    // one dictionary cannot read or probe another's. The frame page places every article.
+    const QUrl from = job->initiator();
+    if (from.scheme() == QLatin1String(kScheme) && from.host() != host &&
+        from.host() != QLatin1String("frame")) {
+      return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    }
     const int index = PageIndex(host, state_.pages);
     if (index < 0) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const QString path = url.path(QUrl::FullyDecoded);

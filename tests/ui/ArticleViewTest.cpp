@@ -265,4 +265,27 @@ TEST_F(ArticleViewTest, NextWordsWithoutScripts) {
   EXPECT_GT(written, 0) << "no word was written over the last";
 }
 
+// An article reads its own dictionary's files only, not another's on the same page: not as a
+// picture, a frame of its own or a fetch.
+TEST_F(ArticleViewTest, AnArticleReadsOnlyItsOwnDictionarysFiles) {
+  const QString probe = QStringLiteral(
+      "<img id=own src=\"img/p.png\"><img id=other src=\"qinghe-res://d2/img/p.png\">"
+      "<iframe src=\"qinghe-res://d2/img/p.png?frame\"></iframe>"
+      "<script>fetch('qinghe-res://d2/img/p.png?fetch').catch(function(){});"
+      "addEventListener('load',function(){var a=document.createElement('a');"
+      "a.href='entry://report?own='+document.getElementById('own').naturalWidth+"
+      "'&other='+document.getElementById('other').naturalWidth;"
+      "document.body.appendChild(a);a.click();});</script>");
+  view_->SetPages({{2, QStringLiteral("Plain"), QStringLiteral("<p>plain</p>"), {}},
+                   {6, QStringLiteral("Learner"), probe, {}}});
+  const TFollowed* report = WaitFor(QStringLiteral("entry:report"));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->source, 6);
+  const QUrlQuery got(report->link.path().section(QLatin1Char('?'), 1));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("own")), QStringLiteral("3"));
+  EXPECT_EQ(got.queryItemValue(QStringLiteral("other")), QStringLiteral("0"));
+  QTest::qWait(300);  // the frame and the fetch, had they been served
+  for (const QString& asked : asked_) EXPECT_FALSE(asked.startsWith(QLatin1String("2:"))) << asked.toStdString();
+}
+
 }  // namespace
