@@ -285,7 +285,8 @@ TEST_F(ArticleViewTest, AnArticleReadsOnlyItsOwnDictionarysFiles) {
   EXPECT_EQ(got.queryItemValue(QStringLiteral("own")), QStringLiteral("3"));
   EXPECT_EQ(got.queryItemValue(QStringLiteral("other")), QStringLiteral("0"));
   QTest::qWait(300);  // the frame and the fetch, had they been served
-  for (const QString& asked : asked_) EXPECT_FALSE(asked.startsWith(QLatin1String("2:"))) << asked.toStdString();
+  for (const QString& asked : asked_)
+    EXPECT_FALSE(asked.startsWith(QLatin1String("2:"))) << asked.toStdString();
 }
 
 }  // namespace
