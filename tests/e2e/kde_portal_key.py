@@ -10,12 +10,11 @@ Missing pieces (the compositor, the portal, its back end or Qt 5's Wayland plugi
 end needs) are a skip (exit 77), said as such."""
 
 import os
-import shutil
 import subprocess
 import time
 
 from desktop import MAIN_CAPTION, Failure, log
-from wayland_popup import SIZE, Program, Reader, Skip, program_folder, run_in_session
+from wayland_popup import SIZE, Program, Reader, Skip, kwin_copy, program_folder, run_in_session
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 KDE_BACKEND = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
@@ -28,14 +27,7 @@ KDE_COMPONENTS = ("/component/kwin", "/component/KDE_Keyboard_Layout_Switcher",
 
 def kwin_with_shortcuts(s):
     """KWin as the popup test starts it, but with its global shortcuts, on the session bus."""
-    binary = shutil.which("kwin_wayland")
-    if not binary:
-        raise Skip("kwin_wayland is not installed")
-    copy = os.path.join(s.tmp, "kwin", "kwin_wayland")
-    os.makedirs(os.path.dirname(copy))
-    shutil.copyfile(binary, copy)
-    os.chmod(copy, 0o755)
-    os.chmod(os.path.dirname(copy), 0o755)
+    copy = kwin_copy(s.tmp)
     proc = s._compositor([copy, "--virtual", "--width", str(SIZE[0]), "--height", str(SIZE[1]),
                           "--socket", "wayland-q", "--no-lockscreen", "--no-kactivities"], {})
     s._socket(proc, "wayland-q", 40)

@@ -64,6 +64,22 @@ def _die_with_parent():
     ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+def kwin_copy(tmp):
+    """A copy of kwin_wayland in tmp, which the test user may run."""
+    binary = shutil.which("kwin_wayland")
+    if not binary:
+        raise Skip("kwin_wayland is not installed")
+    # Debian gives it the capability to raise its limits, which a container's bounding set
+    # may lack: the kernel then refuses to start it at all. A copy without runs as well.
+    # It must keep its name: only a kwin_wayland loads KWin's own Qt platform plugin.
+    copy = os.path.join(tmp, "kwin", "kwin_wayland")
+    os.makedirs(os.path.dirname(copy))
+    shutil.copyfile(binary, copy)
+    os.chmod(copy, 0o755)
+    os.chmod(os.path.dirname(copy), 0o755)
+    return copy
+
+
 class Session:
     """A compositor, a session bus and the processes started in them, all as one user."""
 
@@ -196,17 +212,7 @@ class Session:
         self.env["XDG_CURRENT_DESKTOP"] = "sway"
 
     def _kwin(self):
-        binary = shutil.which("kwin_wayland")
-        if not binary:
-            raise Skip("kwin_wayland is not installed")
-        # Debian gives it the capability to raise its limits, which a container's bounding set
-        # may lack: the kernel then refuses to start it at all. A copy without runs as well.
-        # It must keep its name: only a kwin_wayland loads KWin's own Qt platform plugin.
-        copy = os.path.join(self.tmp, "kwin", "kwin_wayland")
-        os.makedirs(os.path.dirname(copy))
-        shutil.copyfile(binary, copy)
-        os.chmod(copy, 0o755)
-        os.chmod(os.path.dirname(copy), 0o755)
+        copy = kwin_copy(self.tmp)
         proc = self._compositor([copy, "--virtual", "--width", str(SIZE[0]), "--height",
                                  str(SIZE[1]), "--socket", "wayland-q", "--no-lockscreen",
                                  "--no-global-shortcuts", "--no-kactivities"], {})
