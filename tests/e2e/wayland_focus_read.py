@@ -67,15 +67,7 @@ def run(s):
     p.wait_painted(None, MAIN_CAPTION, 0, "the start")
 
     reader = w.Reader(s)
-    since = len(p.reports())
-    w.select_word(s, reader, "went")
-    time.sleep(1.0)
-    if p.popups_since(since):
-        raise Failure("a popup while the toggle is off: %r" % p.popups_since(since))
-    started = time.monotonic() * 1000.0
-    status, out, err = s.run(["./qinghe-dict", "--lookup-selection"], cwd=folder)
-    if status != 0:
-        raise Failure("--lookup-selection ended with %d: %s%s" % (status, out, err))
+    since, started = w.key_after_selection(s, p, reader, folder, "went", 1.0)
     # First the popup, saying it reads: it is shown before the selection can be read.
     reading = p.wait_painted("SelectionPopup", POPUP_CAPTION, since, "--lookup-selection")
     log("--lookup-selection to the reading popup painted: %.0f ms" % (reading["t"] - started))

@@ -400,6 +400,22 @@ def popup_page(folder):
         return f.read()
 
 
+def key_after_selection(s, p, reader, folder, word, quiet):
+    """The toggle off: the reader selects word and, quiet seconds later with no popup shown,
+    --lookup-selection asks for it. Returns the program's reports so far and the steady clock's
+    milliseconds just before the key."""
+    since = len(p.reports())
+    select_word(s, reader, word)
+    time.sleep(quiet)
+    if p.popups_since(since):
+        raise Failure("a popup while the toggle is off: %r" % p.popups_since(since))
+    started = time.monotonic() * 1000.0
+    status, out, err = s.run(["./qinghe-dict", "--lookup-selection"], cwd=folder)
+    if status != 0:
+        raise Failure("--lookup-selection ended with %d: %s%s" % (status, out, err))
+    return since, started
+
+
 def select_word(s, reader, word):
     """A native program selects word; returns the steady clock's milliseconds just before."""
     started = time.monotonic() * 1000.0
@@ -490,15 +506,7 @@ def run(s):
         reader.proc.stdin.close()
         s.stop(reader.proc)
         reader = Reader(s)
-    since = len(p.reports())
-    select_word(s, reader, "went")
-    time.sleep(1.5)
-    if p.popups_since(since):
-        raise Failure("a popup while the toggle is off: %r" % p.popups_since(since))
-    started = time.monotonic() * 1000.0
-    status, out, err = s.run(["./qinghe-dict", "--lookup-selection"], cwd=folder)
-    if status != 0:
-        raise Failure("--lookup-selection ended with %d: %s%s" % (status, out, err))
+    since, started = key_after_selection(s, p, reader, folder, "went", 1.5)
     shown = p.wait_painted("SelectionPopup", "went", since, "--lookup-selection")
     log("--lookup-selection to popup painted: %.0f ms" % (shown["t"] - started))
     p.check_alive("--lookup-selection")
