@@ -27,7 +27,7 @@ KDE_COMPONENTS = ("/component/kwin", "/component/KDE_Keyboard_Layout_Switcher",
 
 def kwin_with_shortcuts(s):
     """KWin as the popup test starts it, but with its global shortcuts, on the session bus."""
-    copy = kwin_copy(s.tmp)
+    copy = kwin_copy(s)
     proc = s._compositor([copy, "--virtual", "--width", str(SIZE[0]), "--height", str(SIZE[1]),
                           "--socket", "wayland-q", "--no-lockscreen", "--no-kactivities"], {})
     s._socket(proc, "wayland-q", 40)

@@ -64,20 +64,15 @@ def _die_with_parent():
     ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-def kwin_copy(tmp):
-    """A copy of kwin_wayland in tmp, which the test user may run."""
+def kwin_copy(s):
+    """A copy of kwin_wayland in the session's folder, which the test user may run."""
     binary = shutil.which("kwin_wayland")
     if not binary:
         raise Skip("kwin_wayland is not installed")
     # Debian gives it the capability to raise its limits, which a container's bounding set
     # may lack: the kernel then refuses to start it at all. A copy without runs as well.
     # It must keep its name: only a kwin_wayland loads KWin's own Qt platform plugin.
-    copy = os.path.join(tmp, "kwin", "kwin_wayland")
-    os.makedirs(os.path.dirname(copy))
-    shutil.copyfile(binary, copy)
-    os.chmod(copy, 0o755)
-    os.chmod(os.path.dirname(copy), 0o755)
-    return copy
+    return s.lend(binary, "kwin")
 
 
 class Session:
@@ -87,17 +82,81 @@ class Session:
         self.compositor = compositor
         self.build = build
         self.procs = []
-        self.tmp = tempfile.mkdtemp(prefix="qinghe-e2e-wayland-%s-" % compositor)
         self.uid, self.gid, self.home = self._user()
+        base = tempfile.gettempdir()
+        if self.blocked(base, os.X_OK):
+            base = "/tmp"  # TMPDIR may be a folder of our own the user may not enter
+        self.tmp = tempfile.mkdtemp(prefix="qinghe-e2e-wayland-%s-" % compositor, dir=base)
         os.chmod(self.tmp, 0o755)
         self.runtime = self._folder("run", 0o700)
         # What the program and its probe write, the user's to write.
         self.reports = self._folder("reports", 0o755)
+        # The build folder may lie where only we may read it (a clone in root's home): the
+        # user runs and loads copies made here.
+        self.probe = self.lend(build.probe)
+        self.holder = self.lend(build.holder)
         self.env = {"HOME": self._folder("home", 0o700), "XDG_RUNTIME_DIR": self.runtime,
                     "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if key in os.environ:
-                self.env[key] = os.environ[key]
+                self.env[key] = ":".join(self._lent_option(o) for o in os.environ[key].split(":"))
+
+    def _lent_option(self, option):
+        # A sanitizer that cannot read its suppressions file ends the program at its start.
+        key, _, path = option.partition("=")
+        return key + "=" + self.lend(path) if key == "suppressions" and path else option
+
+    def lend(self, path, folder="build"):
+        """A copy of path in a folder of the session's that the user may read and run."""
+        where = os.path.join(self.tmp, folder)
+        os.makedirs(where, exist_ok=True)
+        os.chmod(where, 0o755)
+        copy = os.path.join(where, os.path.basename(path))
+        shutil.copyfile(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
+    def blocked(self, path, access=os.R_OK):
+        """Why the session's user may not reach path with access (os.R_OK, os.X_OK), or None.
+        Mode bits only, as the kernel applies them to a user with no other groups."""
+        path = os.path.abspath(path)
+        if self.uid == os.geteuid():
+            return None
+        steps = [(folder, os.X_OK) for folder in self._folders_above(path)] + [(path, access)]
+        for step, need in steps:
+            try:
+                st = os.stat(step)
+            except OSError as error:
+                return "%s: %s" % (step, error.strerror)
+            shift = 6 if st.st_uid == self.uid else 3 if st.st_gid == self.gid else 0
+            if (st.st_mode >> shift) & need != need:
+                return "%s is mode %04o, owned by %s:%s" % (
+                    step, st.st_mode & 0o7777, st.st_uid, st.st_gid)
+        return None
+
+    @staticmethod
+    def _folders_above(path):
+        folders = []
+        while os.path.dirname(path) != path:
+            path = os.path.dirname(path)
+            folders.insert(0, path)
+        return folders
+
+    def check_reach(self, argv, env, cwd):
+        """Fails, saying which folder or file is closed, when the user cannot run argv."""
+        needs = [(cwd, os.X_OK)]
+        if "/" in argv[0]:
+            needs.append((os.path.join(cwd, argv[0]), os.X_OK))
+        needs += [(lib, os.R_OK) for lib in env.get("LD_PRELOAD", "").split() if lib]
+        for option in ":".join(env.get(k, "") for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                                         "LSAN_OPTIONS")).split(":"):
+            if option.startswith("suppressions="):
+                needs.append((option.split("=", 1)[1], os.R_OK))
+        for path, access in needs:
+            why = self.blocked(path, access)
+            if why:
+                raise Failure("the test user %s cannot %s %s: %s" % (
+                    USER, "read" if access == os.R_OK else "reach", path, why))
 
     def _user(self):
         if os.geteuid() != 0:
@@ -128,10 +187,12 @@ class Session:
 
     def start(self, argv, env=None, **kw):
         kw.setdefault("stdin", subprocess.DEVNULL)
+        kw.setdefault("cwd", self.tmp)
+        env = dict(self.env, **(env or {}))
         if os.geteuid() == 0:
             kw.update(user=self.uid, group=self.gid, extra_groups=[])
-        proc = subprocess.Popen(argv, env=dict(self.env, **(env or {})),
-                                preexec_fn=_die_with_parent, **kw)
+            self.check_reach(argv, env, kw["cwd"])
+        proc = subprocess.Popen(argv, env=env, preexec_fn=_die_with_parent, **kw)
         self.procs.append(proc)
         return proc
 
@@ -212,7 +273,7 @@ class Session:
         self.env["XDG_CURRENT_DESKTOP"] = "sway"
 
     def _kwin(self):
-        copy = kwin_copy(self.tmp)
+        copy = kwin_copy(self)
         proc = self._compositor([copy, "--virtual", "--width", str(SIZE[0]), "--height",
                                  str(SIZE[1]), "--socket", "wayland-q", "--no-lockscreen",
                                  "--no-global-shortcuts", "--no-kactivities"], {})
@@ -281,7 +342,7 @@ class Reader:
 
     def __init__(self, s):
         self.s = s
-        self.proc = s.start([s.build.holder, "reader"], stdin=subprocess.PIPE,
+        self.proc = s.start([s.holder, "reader"], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lines = []
         self.wait_for("ready")
@@ -326,7 +387,7 @@ class Program:
         out.close()
 
     def env(self):
-        return {"LD_PRELOAD": self.s.build.probe,
+        return {"LD_PRELOAD": self.s.probe,
                 "QINGHE_E2E_BOXES": os.path.join(self.s.reports, "boxes.jsonl"),
                 "QINGHE_E2E_WINDOWS": self.windows,
                 "QINGHE_E2E_GRAB": self.s.reports,
@@ -340,13 +401,21 @@ class Program:
         with open(self.log, "rb") as f:
             return f.read().decode(errors="replace")
 
+    def said(self):
+        return "the program said:\n" + (self.output()[-3000:] or "(nothing)")
+
     def check_alive(self, step):
+        output = self.output()
         if self.proc.poll() is not None:
             raise Failure("the program ended (status %s) at: %s\n%s" % (
-                self.proc.returncode, step, self.output()))
-        report = sanitizer_report(self.output())
+                self.proc.returncode, step, output))
+        report = sanitizer_report(output)
         if report:
             raise Failure("sanitizer report at: %s\n%s" % (step, report))
+        # Without the probe the program runs on and reports nothing the test waits for.
+        refused = [line for line in output.splitlines() if "cannot be preloaded" in line]
+        if refused:
+            raise Failure("the probe was not loaded into the program: " + refused[0])
 
     def reports(self):
         if not os.path.exists(self.windows):
@@ -355,8 +424,14 @@ class Program:
             return [json.loads(line) for line in f if line.endswith("\n")]
 
     def platform(self):
-        self.s.wait("the program's window system", lambda: [
-            r for r in self.reports() if r["event"] == "platform"] or self.check_alive("start"))
+        try:
+            self.s.wait("the program's window system", lambda: [
+                r for r in self.reports() if r["event"] == "platform"] or self.check_alive("start"))
+        except Failure as failure:
+            if not str(failure).startswith("timed out"):
+                raise
+            raise Failure("%s (the probe writes it into %s); %s" % (
+                failure, self.windows, self.said()))
         return [r["name"] for r in self.reports() if r["event"] == "platform"][0]
 
     def wait_painted(self, obj, title, since, step):
@@ -369,7 +444,8 @@ class Program:
         try:
             return self.s.wait("%s: %s %r painted" % (step, obj, title), probe)
         except Failure:
-            raise Failure("%s: the windows reported %r" % (step, self.reports()[since:]))
+            raise Failure("%s: the windows reported %r; %s" % (
+                step, self.reports()[since:], self.said()))
 
     def popups_since(self, since):
         return [r for r in self.reports()[since:]
