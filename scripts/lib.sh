@@ -28,3 +28,26 @@ stage() {
 }
 
 jobs=$(nproc)
+
+# null_sink DIR NAME: a private PulseAudio server playing into a null sink NAME, its socket, state
+# and log in DIR, for what plays sound where no sound server runs. Exports PULSE_SERVER and
+# PULSE_SINK and sets pulse to the server's process id; says why and returns 1 when it cannot.
+null_sink() {
+  local dir=$1 name=$2
+  pulse=
+  command -v pulseaudio >/dev/null || { echo "null_sink: pulseaudio is not installed" >&2; return 1; }
+  PULSE_RUNTIME_PATH=$dir PULSE_STATE_PATH=$dir pulseaudio -n --daemonize=no \
+    --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+    -L "module-null-sink sink_name=$name" -L module-always-sink >"$dir/pulseaudio.log" 2>&1 &
+  pulse=$!
+  for _ in $(seq 50); do [[ -S $dir/native ]] && break; sleep 0.1; done
+  if [[ ! -S $dir/native ]]; then
+    echo "null_sink: the sound server did not start:" >&2
+    tail -n 20 "$dir/pulseaudio.log" >&2
+    kill "$pulse" 2>/dev/null || true
+    pulse=
+    return 1
+  fi
+  export PULSE_SERVER=unix:$dir/native PULSE_SINK=$name
+}

@@ -55,15 +55,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-if command -v pulseaudio >/dev/null; then
-  PULSE_RUNTIME_PATH=$work PULSE_STATE_PATH=$work pulseaudio -n --daemonize=no \
-    --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/native" \
-    -L "module-null-sink sink_name=bench_sink" -L module-always-sink >/dev/null 2>&1 &
-  pulse=$!
-  export PULSE_SERVER=unix:$work/native PULSE_SINK=bench_sink
-  for _ in $(seq 50); do [[ -S $work/native ]] && break; sleep 0.1; done
-fi
+null_sink "$work" bench_sink || echo "run-benchmarks: speak-recorded needs a sound server" >&2
 
 gbench() { "$@" --benchmark_format=json 2>/dev/null | python3 bench/gbench_lines.py; }
 on_display() {

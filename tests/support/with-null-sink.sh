@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# usage: with-null-sink.sh COMMAND...: runs a test with a private sound server of its own that
+# plays into a null sink, so that it meets the same audio stack on a machine with no sound server
+# (where the client library's failed connection leaves allocations behind) as on a desktop.
+set -uo pipefail
+source "$(dirname "$0")/../../scripts/lib.sh"
+work=$(mktemp -d)
+pulse=
+cleanup() {
+  [[ -n $pulse ]] && kill "$pulse" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+null_sink "$work" test_sink || echo "with-null-sink: running without a sound server" >&2
+"$@"
