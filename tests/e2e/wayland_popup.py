@@ -146,7 +146,7 @@ class Session:
         """Fails, saying which folder or file is closed, when the user cannot run argv."""
         needs = [(cwd, os.X_OK)]
         if "/" in argv[0]:
-            needs.append((os.path.join(cwd, argv[0]), os.X_OK))
+            needs.append((os.path.normpath(os.path.join(cwd, argv[0])), os.X_OK))
         needs += [(lib, os.R_OK) for lib in env.get("LD_PRELOAD", "").split() if lib]
         for option in ":".join(env.get(k, "") for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS",
                                                          "LSAN_OPTIONS")).split(":"):
@@ -156,7 +156,7 @@ class Session:
             why = self.blocked(path, access)
             if why:
                 raise Failure("the test user %s cannot %s %s: %s" % (
-                    USER, "read" if access == os.R_OK else "reach", path, why))
+                    USER, "read" if access == os.R_OK else "use", path, why))
 
     def _user(self):
         if os.geteuid() != 0:
