@@ -31,7 +31,7 @@ jobs=$(nproc)
 
 # null_sink DIR NAME: a private PulseAudio server playing into a null sink NAME, its socket, state
 # and log in DIR, for what plays sound where no sound server runs. Exports PULSE_SERVER and
-# PULSE_SINK and sets pulse to the server's process id; says why and returns 1 when it cannot.
+# PULSE_SINK; says why and returns 1 when it cannot. end_null_sink ends it.
 null_sink() {
   local dir=$1 name=$2
   pulse=
@@ -50,4 +50,9 @@ null_sink() {
     return 1
   fi
   export PULSE_SERVER=unix:$dir/native PULSE_SINK=$name
+}
+
+end_null_sink() {
+  if [[ -n ${pulse:-} ]]; then kill "$pulse" 2>/dev/null || true; fi
+  pulse=
 }

@@ -49,12 +49,7 @@ fi
 
 # The recording's player needs a sound server: a private one with a null sink.
 work=$(mktemp -d)
-pulse=
-cleanup() {
-  [[ -n $pulse ]] && kill "$pulse" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_null_sink; rm -rf "$work"' EXIT
 null_sink "$work" bench_sink || echo "run-benchmarks: speak-recorded needs a sound server" >&2
 
 gbench() { "$@" --benchmark_format=json 2>/dev/null | python3 bench/gbench_lines.py; }

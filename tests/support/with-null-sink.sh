@@ -5,11 +5,6 @@
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
 work=$(mktemp -d)
-pulse=
-cleanup() {
-  [[ -n $pulse ]] && kill "$pulse" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_null_sink; rm -rf "$work"' EXIT
 null_sink "$work" test_sink || echo "with-null-sink: running without a sound server" >&2
 "$@"
