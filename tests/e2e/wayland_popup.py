@@ -346,7 +346,13 @@ class Reader:
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lines = []
         self.wait_for("ready")
-        self.wait_for("active")
+        try:
+            self.wait_for("active")
+        except Failure as failure:
+            if s.compositor != "sway":
+                raise
+            raise Failure("%s; sway shows %r" % (failure, [
+                (v.get("app_id"), v.get("name"), v.get("focused")) for v in sway_tree(s)]))
 
     def _more(self, timeout):
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
