@@ -570,18 +570,14 @@ std::vector<std::string> CoverageWords(const std::string& path, std::size_t most
 }
 
 Dictionary ReadDictionary(const std::string& dir) {
+  Titles t = ReadTitles(dir);
   Dictionary d;
-  TSQLiteDatabase index(dir + "/" + IndexStoreName, IndexStoreKey);
-  const auto rows = index.GetTable("SELECT id, title FROM enci");
-  for (; !rows->Eof(); rows->Next()) {
-    const std::int64_t id = rows->FieldAsInteger(0);
-    std::string title = rows->FieldAsString(1);
-    d.byLower.emplace_back(Lower(title), id);
+  d.byLower = std::move(t.byLower);
+  for (const auto& [id, title] : t.byId) {
     auto& last = d.lastExact[title];
     last = std::max(last, id);
-    d.titles.emplace(id, std::move(title));
   }
-  std::sort(d.byLower.begin(), d.byLower.end());
+  d.titles = std::move(t.byId);
   return d;
 }
 
