@@ -435,6 +435,21 @@ TClosest ClosestCommon(const Head& h, int reach, bool unknown, const std::vector
   return best;
 }
 
+// The common word a headword within reach of it is a slip of; none when it is too far or
+// says too little of what the word says. Unknown: one edit from the word (two make too many
+// rare terms and names look like slips), or lines that say what the word's own lines say.
+// With a sound: one edit and the same words.
+const Head* MeantWord(const Head& h, int reach, bool unknown, const std::vector<Head>& heads,
+                      const TCommonWords& common) {
+  const TClosest best = ClosestCommon(h, reach, unknown, heads, common);
+  const int dist = std::get<0>(best);
+  if (dist > reach) return nullptr;
+  const Head& word = heads[std::get<3>(best)];
+  const bool says = unknown ? SharesMeaning(*h.ec, *word.ec, dist) : std::get<1>(best) == 0;
+  if (unknown ? (NothingOwn(h) && dist == 1) || says : dist == 1 && says) return &word;
+  return nullptr;
+}
+
 // An abbreviation in capitals, a name capitalised, unless that writing is another headword's.
 void WriteInItsCase(Head& h, std::size_t i, TitleIndex& byTitle, Counts& counts) {
   std::string cased = h.title;
@@ -507,24 +522,15 @@ void EnglishBuilder::MarkKinds(std::vector<Head>& heads,
       continue;
     }
     if (reach > 0 && (unknown || spelt) && !cut && !slips.RegularForm(h.title)) {
-      const TClosest best = ClosestCommon(h, reach, unknown, heads, common);
-      const int dist = std::get<0>(best);
-      if (dist <= reach) {
-        const Head& word = heads[std::get<3>(best)];
-        const bool says = unknown ? SharesMeaning(e, *word.ec, dist) : std::get<1>(best) == 0;
-        // Unknown: one edit from the word (two make too many rare terms and names look like
-        // slips), or lines that say what the word's own lines say. With a sound: one edit
-        // and the same words.
-        if (unknown ? (NothingOwn(h) && dist == 1) || says : dist == 1 && says) {
-          if (VariantSpellings(h.title, word.title)) {
-            ++counts_.variantsKept;
-          } else {
-            h.kind = Kind::Misspelling;
-            h.meant = word.title;
-            marked.insert(h.title);
-            ++counts_.misspellings;
-            continue;
-          }
+      if (const Head* word = MeantWord(h, reach, unknown, heads, common)) {
+        if (VariantSpellings(h.title, word->title)) {
+          ++counts_.variantsKept;
+        } else {
+          h.kind = Kind::Misspelling;
+          h.meant = word->title;
+          marked.insert(h.title);
+          ++counts_.misspellings;
+          continue;
         }
       }
     }
