@@ -4,28 +4,6 @@
 
 namespace entry {
 
-std::string EscapeText(std::string_view text) {
-  // These three bytes are never the second half of a GBK character.
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string BuildPage(std::string_view title, std::string_view entryText) {
   std::string page(kPageHead);
   page += EscapeText(title);

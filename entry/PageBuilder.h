@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "userdict/References.h"
+
 namespace entry {
 
 // The page start, up to the headword's paragraph: 231 bytes.
@@ -20,8 +22,8 @@ inline constexpr std::string_view kPageTail = "<br></div></div></body></html>";
 // page with section put in before its end (kPageTail); a page without that end gets it after.
 std::string WithSection(std::string_view page, std::string_view section);
 
-// text with "&", "<" and ">" written as character references.
-std::string EscapeText(std::string_view text);
+// The page's text escaped as the user's articles are: one escaper for every page we write.
+using userdict::EscapeText;
 
 // The page for a headword (shown as text) and its entry text (markup), not yet expanded.
 std::string BuildPage(std::string_view title, std::string_view entryText);

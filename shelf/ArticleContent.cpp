@@ -87,18 +87,7 @@ std::vector<std::pair<std::string, std::string>> Attributes(std::string_view raw
 // A value for inside double quotes.
 std::string Quoted(std::string_view value) {
   std::string out = "\"";
-  for (const char c : value) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '"')
-      out += "&quot;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
+  out += userdict::EscapeText(value, {.quotes = true});
   return out + "\"";
 }
 
@@ -194,70 +183,59 @@ bool HarmlessStyle(std::string_view style) {
   return true;
 }
 
-}  // namespace
+// Our page's policy: the elements Kept with the attributes Allowed, the addresses of links and
+// pictures made ours or dropped.
+class TContentPolicy : public TTagPolicy {
+ public:
+  explicit TContentPolicy(int id) : id_(id) {}
 
-std::string ArticleContent(std::string_view html, int id) {
-  std::string out;
-  out.reserve(html.size() + html.size() / 8);
-  TOpenElements open;  // the article's, never ours
-  std::size_t i = 0;
-  while (i < html.size()) {
-    const char c = html[i];
-    if (c != '<') {
-      // Text as written (references stay references), but a '>' of its own is escaped.
-      const std::size_t next = std::min(html.find('<', i), html.size());
-      for (std::size_t k = i; k < next; ++k) {
-        if (html[k] == '>')
-          out += "&gt;";
-        else if (html[k] != '\0')
-          out += html[k];
-      }
-      i = next;
-      continue;
+  // Text as written (references stay references), but a '<' or '>' of its own is escaped.
+  void Text(std::string_view text, std::string& out) override {
+    for (const char c : text) {
+      if (c == '>')
+        out += "&gt;";
+      else if (c == '<')
+        out += "&lt;";
+      else if (c != '\0')
+        out += c;
     }
-    if (const std::size_t end = NonElementEnd(html, i)) {
-      i = end;
-      continue;
-    }
-    const std::optional<THtmlTag> tag = TagAt(html, i);
-    if (!tag) {
-      out += "&lt;";
-      ++i;
-      continue;
-    }
-    i = tag->end;
-    if (!tag->complete) continue;  // cut off at the end: no element
-    if (tag->closing) {
-      open.Close(tag->name, out);
-      continue;
-    }
-    const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
-    if (DroppedElement(tag->name)) {
-      if (!selfClosed) i = ElementEnd(html, i, tag->name);
-      continue;
-    }
-    if (!Kept(tag->name)) continue;
-    std::string start = "<" + tag->name;
+  }
+
+  bool Start(const THtmlTag& tag, std::string& out) override {
+    if (!Kept(tag.name)) return false;
+    std::string start = "<" + tag.name;
     bool hasSource = false;
-    for (const auto& [name, value] : Attributes(tag->attributes)) {
-      if (!Allowed(tag->name, name)) continue;
+    for (const auto& [name, value] : Attributes(tag.attributes)) {
+      if (!Allowed(tag.name, name)) continue;
       std::optional<std::string> kept = value;
-      if (name == "href") kept = LinkTarget(value, id);
-      if (name == "src") kept = PictureSource(value, id);
+      if (name == "href") kept = LinkTarget(value, id_);
+      if (name == "src") kept = PictureSource(value, id_);
       if (name == "style" && !HarmlessStyle(value)) kept.reset();
       if (!kept) continue;
       if (name == "src") hasSource = true;
       start += " " + name + "=" + Quoted(*kept);
     }
     // A picture from nowhere of its dictionary's is no picture.
-    if (tag->name == "img" && !hasSource) continue;
+    if (tag.name == "img" && !hasSource) return false;
     out += start + ">";
+    if (Void(tag.name)) return false;
     // "<div/>" opens a div to a browser: closed here at once instead.
-    if (selfClosed && !Void(tag->name)) out += "</" + tag->name + ">";
-    if (!Void(tag->name) && !selfClosed) open.Open(tag->name);
+    if (tag.SelfClosed()) {
+      out += "</" + tag.name + ">";
+      return false;
+    }
+    return true;
   }
-  open.CloseAll(out);
-  return out;
+
+ private:
+  int id_;
+};
+
+}  // namespace
+
+std::string ArticleContent(std::string_view html, int id) {
+  TContentPolicy policy(id);
+  return WalkTags(html, policy);
 }
 
 }  // namespace shelf

@@ -105,77 +105,66 @@ void WriteMediaFile(const std::filesystem::path& mediaFolder, const std::string&
   if (renamed) fail(QString::fromLocal8Bit(renamed.message().c_str()));
 }
 
-}  // namespace
-
-std::string CardArticle(std::string_view html) {
-  std::string out;
-  TOpenElements open;  // kept elements not yet closed
-  bool blank = false;  // a blank is due before the next text or element
-  const auto put = [&](std::string_view piece) {
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += piece;
-  };
-  std::size_t i = 0;
-  while (i < html.size()) {
-    const char c = html[i];
-    if (c == '<') {
-      if (const std::size_t end = NonElementEnd(html, i)) {
-        i = end;
-        continue;
-      }
-      const std::optional<THtmlTag> tag = TagAt(html, i);
-      if (!tag) {
-        put("&lt;");
+// A card's policy: the elements Kept, without attributes but a table cell's spans; text with
+// its blanks folded and what could be markup escaped.
+class TCardPolicy : public TTagPolicy {
+ public:
+  void Text(std::string_view text, std::string& out) override {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (IsBlank(c)) {
+        blank_ = true;
         ++i;
         continue;
       }
-      i = tag->end;
-      // A tag cut off at the end of the article is no element.
-      if (!tag->complete) continue;
-      if (tag->closing) {
-        open.Close(tag->name, out);
+      if (c == '&') {
+        const std::size_t length = ReferenceLength(text, i);
+        Put(length > 0 ? text.substr(i, length) : std::string_view("&amp;"), out);
+        i += std::max<std::size_t>(length, 1);
         continue;
       }
-      const bool selfClosed = !tag->attributes.empty() && tag->attributes.back() == '/';
-      if (DroppedElement(tag->name)) {
-        if (!selfClosed) i = ElementEnd(html, i, tag->name);
-        continue;
+      if (c == '<') {
+        Put("&lt;", out);
+      } else if (c == '>') {
+        Put("&gt;", out);
+      } else if (c == '"') {
+        Put("&quot;", out);
+      } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+        Put(text.substr(i, 1), out);
       }
-      if (!Kept(tag->name)) continue;
-      std::string start = "<" + tag->name;
-      if (tag->name == "td" || tag->name == "th") {
-        for (const char* span : {"colspan", "rowspan"}) {
-          const std::string digits = Span(tag->attributes, span);
-          if (!digits.empty()) start += std::string(" ") + span + "=" + digits;
-        }
-      }
-      put(start + ">");
-      if (!Void(tag->name)) open.Open(tag->name);
-      continue;
-    }
-    if (IsBlank(c)) {
-      blank = true;
       ++i;
-      continue;
     }
-    if (c == '&') {
-      const std::size_t length = ReferenceLength(html, i);
-      put(length > 0 ? html.substr(i, length) : std::string_view("&amp;"));
-      i += std::max<std::size_t>(length, 1);
-      continue;
-    }
-    if (c == '>') {
-      put("&gt;");
-    } else if (c == '"') {
-      put("&quot;");
-    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-      put(std::string_view(&html[i], 1));
-    }
-    ++i;
   }
-  open.CloseAll(out);
-  return out;
+
+  bool Start(const THtmlTag& tag, std::string& out) override {
+    if (!Kept(tag.name)) return false;
+    std::string start = "<" + tag.name;
+    if (tag.name == "td" || tag.name == "th") {
+      for (const char* span : {"colspan", "rowspan"}) {
+        const std::string digits = Span(tag.attributes, span);
+        if (!digits.empty()) start += std::string(" ") + span + "=" + digits;
+      }
+    }
+    Put(start + ">", out);
+    return !Void(tag.name);
+  }
+
+ private:
+  // A piece of text or an element, after the blank due before it. End tags come without it.
+  void Put(std::string_view piece, std::string& out) {
+    if (blank_ && !out.empty()) out += ' ';
+    blank_ = false;
+    out += piece;
+  }
+  bool blank_ = false;  // a blank is due before the next text or element
+};
+
+}  // namespace
+
+std::string CardArticle(std::string_view html) {
+  TCardPolicy policy;
+  return WalkTags(html, policy);
 }
 
 std::string MediaFileName(std::string_view word, std::string_view resourceName) {

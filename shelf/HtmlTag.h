@@ -1,16 +1,14 @@
 #pragma once
 
 // The tags of an article's HTML as the shelf reads them: a name, its attributes as written, and
-// where the tag ends. Enough for the articles' links and for making them plain; no parser.
+// where the tag ends; and the one walk through them that the shelf's cleaners share, each with
+// a policy of its own. Enough for the articles' links and for making them plain; no parser.
 
 #include <cstddef>
-#include <functional>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace shelf {
 
@@ -20,6 +18,8 @@ struct THtmlTag {
   bool closing = false;    // </name>
   bool complete = true;    // its '>' was found
   std::string attributes;  // the raw text between the name and '>'
+  // Written "<name .../>": to a browser no end but of a void element; the cleaner decides.
+  bool SelfClosed() const { return !attributes.empty() && attributes.back() == '/'; }
 };
 
 // The tag starting at html[at] == '<'; none when what follows is no tag (no letter after "<"
@@ -29,32 +29,22 @@ std::optional<THtmlTag> TagAt(std::string_view html, std::size_t at);
 // Whether name is one of names (tag and attribute names, lower case).
 bool OneOf(std::string_view name, std::initializer_list<std::string_view> names);
 
-// Elements left out with everything they hold: scripts, styles, frames, media, forms.
-bool DroppedElement(std::string_view name);
-// Elements whose content is text up to their own end tag, whatever it looks like.
-bool RawTextElement(std::string_view name);
-// Where the element starting before from ends: past the end tag that closes it, counting
-// elements of the same name opened inside; the end of the text when none does.
-std::size_t ElementEnd(std::string_view html, std::size_t from, std::string_view name);
-
-// Where a comment, declaration or processing instruction starting at html[at] == '<' ends;
-// 0 when none starts there.
-std::size_t NonElementEnd(std::string_view html, std::size_t at);
-
-// The elements a cleaner has written and not yet closed, innermost last. A closing tag closes
-// its element and those opened inside it; a stray one is dropped without a walk down the stack,
-// which would make many of them quadratic, and never closes what the cleaner's caller opened.
-class TOpenElements {
+// What one cleaner keeps of an article and how it writes it. The walk is the same for every
+// cleaner: comments, declarations and processing instructions go; scripts, styles, frames,
+// media and forms go with what they hold; a tag cut off at the end is no element; an end tag
+// closes only what the article opened (and what it opened inside), never what the cleaner's
+// caller put around it; and what the article left open is closed at the end.
+class TTagPolicy {
  public:
-  void Open(const std::string& name);
-  // Writes the end tags of name and of those inside it; nothing when none of name is open.
-  void Close(std::string_view name, std::string& out);
-  void CloseAll(std::string& out);
-
- private:
-  void CloseInnermost(std::string& out);
-  std::vector<std::string> open_;
-  std::map<std::string, std::size_t, std::less<>> count_;
+  virtual ~TTagPolicy() = default;
+  // Text up to the next tag, or a '<' alone that starts none: the policy escapes it.
+  virtual void Text(std::string_view text, std::string& out) = 0;
+  // A complete start tag of an element not dropped, written into out or left out; true when
+  // the element is now open, to be closed by its end tag or at the end.
+  virtual bool Start(const THtmlTag& tag, std::string& out) = 0;
 };
+
+// html cleaned as policy says, its markup balanced.
+std::string WalkTags(std::string_view html, TTagPolicy& policy);
 
 }  // namespace shelf

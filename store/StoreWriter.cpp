@@ -202,11 +202,8 @@ void ForEachKeptKey(const std::vector<IndexRow>& rows, TKeysOf keysOf, TEmit emi
   }
 }
 
-}  // namespace
-
-void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
-                     const std::vector<SuggestionRow>& suggestions) {
-  Writer w(path, IndexStoreKey);
+// Each table's rows in one transaction, after its table is made.
+void WriteTitles(Writer& w, const std::vector<IndexRow>& rows) {
   w.Exec(store::kIndexTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci(id, title) VALUES (?, ?)");
@@ -214,8 +211,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Exec("COMMIT");
   // Built after the rows go in: one sort instead of a b-tree grown row by row.
   w.Exec(store::kTitleIndexSql);
+}
 
-  // Only the first headwords of a start with more than a search for it lists are kept.
+// Only the first headwords of a start with more than a search for it lists are kept.
+void WriteStarts(Writer& w, const std::vector<IndexRow>& rows) {
   w.Exec(store::kStartsTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_starts(start, id, title) VALUES (?, ?, ?)");
@@ -224,8 +223,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
                    for (const IndexRow* r : kept) w.InsertStart(key, *r);
                  });
   w.Exec("COMMIT");
+}
 
-  // Inserted in key order, so the b-tree is written front to back.
+// Inserted in key order, so the b-tree is written front to back.
+void WriteReversed(Writer& w, const std::vector<IndexRow>& rows) {
   std::vector<std::pair<std::string, const IndexRow*>> reversed;
   reversed.reserve(rows.size());
   for (const auto& r : rows) reversed.emplace_back(gbk::ReverseChars(r.title), &r);
@@ -237,8 +238,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Prepare("INSERT INTO enci_reversed(id, rtitle, title) VALUES (?, ?, ?)");
   for (const auto& [rtitle, row] : reversed) w.Insert(row->id, rtitle, &row->title);
   w.Exec("COMMIT");
+}
 
-  // The ends as the starts, their first headwords packed with the count of all.
+// The ends as the starts, their first headwords packed with the count of all.
+void WriteEnds(Writer& w, const std::vector<IndexRow>& rows) {
   w.Exec(store::kEndsTableSql);
   w.Exec("BEGIN");
   w.Prepare("INSERT INTO enci_ends(ending, packed) VALUES (?, ?)");
@@ -247,13 +250,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
                    w.InsertBlobs(key, PackedList(count, kept));
                  });
   w.Exec("COMMIT");
+}
 
-  // Rows in id order, so every trigram's ids come out ascending.
-  std::vector<const IndexRow*> byId;
-  byId.reserve(rows.size());
-  for (const auto& r : rows) byId.push_back(&r);
-  std::sort(byId.begin(), byId.end(),
-            [](const IndexRow* a, const IndexRow* b) { return a->id < b->id; });
+// byId: the rows in id order, so every trigram's ids come out ascending.
+void WriteTrigrams(Writer& w, const std::vector<const IndexRow*>& byId) {
   std::unordered_map<std::string, std::vector<std::int64_t>> holders;
   for (const IndexRow* r : byId) {
     for (auto& gram : store::Trigrams(r->title)) holders[std::move(gram)].push_back(r->id);
@@ -268,9 +268,10 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Prepare("INSERT INTO enci_trigrams(gram, ids) VALUES (?, ?)");
   for (const auto& [gram, ids] : postings) w.InsertBlobs(gram, store::EncodeIds(ids));
   w.Exec("COMMIT");
-  postings.clear();
+}
 
-  // The pairs: every holder counted, the first kPairRows kept with their titles.
+// The pairs: every holder counted, the first kPairRows kept with their titles.
+void WritePairs(Writer& w, const std::vector<const IndexRow*>& byId) {
   struct THolders {
     std::size_t count = 0;
     std::vector<const IndexRow*> kept;
@@ -292,37 +293,55 @@ void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
   w.Prepare("INSERT INTO enci_pairs(gram, packed) VALUES (?, ?)");
   for (const auto& [gram, held] : pairList) w.InsertBlobs(gram, PackedList(held.count, held.kept));
   w.Exec("COMMIT");
-  pairList.clear();
+}
 
-  if (!suggestions.empty()) {
-    // In key order: letter, length, then the commonest first.
-    std::vector<std::pair<char, const SuggestionRow*>> keyed;
-    keyed.reserve(2 * suggestions.size());
-    for (const auto& s : suggestions) {
-      for (char letter : store::SuggestLetters(s.title)) keyed.emplace_back(letter, &s);
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first < b.first;
-      const SuggestionRow& x = *a.second;
-      const SuggestionRow& y = *b.second;
-      if (x.title.size() != y.title.size()) return x.title.size() < y.title.size();
-      return x.rank != y.rank ? x.rank < y.rank : x.title < y.title;
-    });
-    keyed.erase(std::unique(keyed.begin(), keyed.end(),
-                            [](const auto& a, const auto& b) {
-                              return a.first == b.first && a.second->title == b.second->title &&
-                                     a.second->rank == b.second->rank;
-                            }),
-                keyed.end());
-    w.Exec(store::kSuggestTableSql);
-    w.Exec("BEGIN");
-    w.Prepare("INSERT INTO enci_suggest(letter, len, rank, title) VALUES (?, ?, ?, ?)");
-    for (const auto& [letter, s] : keyed) {
-      w.InsertSuggestion(std::string(1, letter), static_cast<std::int64_t>(s->title.size()),
-                         s->rank, s->title);
-    }
-    w.Exec("COMMIT");
+// In key order: letter, length, then the commonest first.
+void WriteSuggestions(Writer& w, const std::vector<SuggestionRow>& suggestions) {
+  std::vector<std::pair<char, const SuggestionRow*>> keyed;
+  keyed.reserve(2 * suggestions.size());
+  for (const auto& s : suggestions) {
+    for (char letter : store::SuggestLetters(s.title)) keyed.emplace_back(letter, &s);
   }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const SuggestionRow& x = *a.second;
+    const SuggestionRow& y = *b.second;
+    if (x.title.size() != y.title.size()) return x.title.size() < y.title.size();
+    return x.rank != y.rank ? x.rank < y.rank : x.title < y.title;
+  });
+  keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                          [](const auto& a, const auto& b) {
+                            return a.first == b.first && a.second->title == b.second->title &&
+                                   a.second->rank == b.second->rank;
+                          }),
+              keyed.end());
+  w.Exec(store::kSuggestTableSql);
+  w.Exec("BEGIN");
+  w.Prepare("INSERT INTO enci_suggest(letter, len, rank, title) VALUES (?, ?, ?, ?)");
+  for (const auto& [letter, s] : keyed) {
+    w.InsertSuggestion(std::string(1, letter), static_cast<std::int64_t>(s->title.size()), s->rank,
+                       s->title);
+  }
+  w.Exec("COMMIT");
+}
+
+}  // namespace
+
+void WriteIndexStore(const std::string& path, const std::vector<IndexRow>& rows,
+                     const std::vector<SuggestionRow>& suggestions) {
+  Writer w(path, IndexStoreKey);
+  WriteTitles(w, rows);
+  WriteStarts(w, rows);
+  WriteReversed(w, rows);
+  WriteEnds(w, rows);
+  std::vector<const IndexRow*> byId;
+  byId.reserve(rows.size());
+  for (const auto& r : rows) byId.push_back(&r);
+  std::sort(byId.begin(), byId.end(),
+            [](const IndexRow* a, const IndexRow* b) { return a->id < b->id; });
+  WriteTrigrams(w, byId);
+  WritePairs(w, byId);
+  if (!suggestions.empty()) WriteSuggestions(w, suggestions);
   w.Finish();
 }
 

@@ -558,6 +558,75 @@ int DidYouMean(int argc, char** argv) {
   return 0;
 }
 
+// The first most words of the list, contraction fragments left out.
+std::vector<std::string> CoverageWords(const std::string& path, std::size_t most) {
+  std::vector<std::string> words;
+  for (const auto& w : ReadWords(path)) {
+    if (w.empty() || Fragment(w)) continue;
+    words.push_back(w);
+    if (words.size() == most) break;
+  }
+  return words;
+}
+
+Dictionary ReadDictionary(const std::string& dir) {
+  Titles t = ReadTitles(dir);
+  Dictionary d;
+  d.byLower = std::move(t.byLower);
+  for (const auto& [id, title] : t.byId) {
+    auto& last = d.lastExact[title];
+    last = std::max(last, id);
+  }
+  d.titles = std::move(t.byId);
+  return d;
+}
+
+// Whether each word reaches an entry with Chinese; the misses go to standard error.
+std::vector<bool> Covered(const Dictionary& d, const std::string& dir,
+                          const std::vector<std::string>& words) {
+  TSQLiteDatabase entries(dir + "/" + EntryStoreName, EntryStoreKey);
+  auto entryOf = [&entries](std::int64_t id) {
+    const auto t =
+        entries.GetTable("SELECT a FROM enci where id='" + std::to_string(id) + "' limit 1");
+    return t->Count() > 0 ? t->FieldAsString(0) : std::string();
+  };
+  std::vector<bool> covered;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    bool ok = false;
+    const std::int64_t id = Pick(d, words[i]);
+    if (id >= 0) {
+      const std::string entry = entryOf(id);
+      ok = HasChinese(entry);
+      for (const auto& lead : Leads(entry)) {
+        if (ok) break;
+        const auto found = d.lastExact.find(lead);
+        ok = found != d.lastExact.end() && HasChinese(entryOf(found->second));
+      }
+    }
+    covered.push_back(ok);
+    if (!ok) std::fprintf(stderr, "%zu\t%s\n", i + 1, words[i].c_str());
+  }
+  return covered;
+}
+
+int Coverage(int argc, char** argv) {
+  const std::string dir = argv[1];
+  std::vector<std::size_t> sizes;
+  for (int i = 3; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+  if (sizes.empty()) sizes = {1000, 5000, 20000};
+  const std::size_t most = *std::max_element(sizes.begin(), sizes.end());
+  const std::vector<std::string> words = CoverageWords(argv[2], most);
+  const std::vector<bool> covered = Covered(ReadDictionary(dir), dir, words);
+  for (std::size_t n : sizes) {
+    const std::size_t upto = std::min(n, covered.size());
+    const auto hits = static_cast<std::size_t>(
+        std::count(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(upto), true));
+    std::printf("top %zu: %zu of %zu reach an entry with Chinese (%.2f%%)\n", n, hits, upto,
+                upto == 0 ? 0.0 : 100.0 * static_cast<double>(hits) / static_cast<double>(upto));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -581,65 +650,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string dir = argv[1];
-    std::vector<std::size_t> sizes;
-    for (int i = 3; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-    if (sizes.empty()) sizes = {1000, 5000, 20000};
-    const std::size_t most = *std::max_element(sizes.begin(), sizes.end());
-
-    std::vector<std::string> words;
-    for (const auto& w : ReadWords(argv[2])) {
-      if (w.empty() || Fragment(w)) continue;
-      words.push_back(w);
-      if (words.size() == most) break;
-    }
-
-    Dictionary d;
-    {
-      TSQLiteDatabase index(dir + "/" + IndexStoreName, IndexStoreKey);
-      const auto rows = index.GetTable("SELECT id, title FROM enci");
-      for (; !rows->Eof(); rows->Next()) {
-        const std::int64_t id = rows->FieldAsInteger(0);
-        std::string title = rows->FieldAsString(1);
-        d.byLower.emplace_back(Lower(title), id);
-        auto& last = d.lastExact[title];
-        last = std::max(last, id);
-        d.titles.emplace(id, std::move(title));
-      }
-    }
-    std::sort(d.byLower.begin(), d.byLower.end());
-
-    TSQLiteDatabase entries(dir + "/" + EntryStoreName, EntryStoreKey);
-    auto entryOf = [&entries](std::int64_t id) {
-      const auto t =
-          entries.GetTable("SELECT a FROM enci where id='" + std::to_string(id) + "' limit 1");
-      return t->Count() > 0 ? t->FieldAsString(0) : std::string();
-    };
-
-    std::vector<bool> covered;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      bool ok = false;
-      const std::int64_t id = Pick(d, words[i]);
-      if (id >= 0) {
-        const std::string entry = entryOf(id);
-        ok = HasChinese(entry);
-        for (const auto& lead : Leads(entry)) {
-          if (ok) break;
-          const auto found = d.lastExact.find(lead);
-          ok = found != d.lastExact.end() && HasChinese(entryOf(found->second));
-        }
-      }
-      covered.push_back(ok);
-      if (!ok) std::fprintf(stderr, "%zu\t%s\n", i + 1, words[i].c_str());
-    }
-    for (std::size_t n : sizes) {
-      const std::size_t upto = std::min(n, covered.size());
-      const auto hits = static_cast<std::size_t>(
-          std::count(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(upto), true));
-      std::printf("top %zu: %zu of %zu reach an entry with Chinese (%.2f%%)\n", n, hits, upto,
-                  upto == 0 ? 0.0 : 100.0 * static_cast<double>(hits) / static_cast<double>(upto));
-    }
-    return 0;
+    return Coverage(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "enci-coverage: %s\n", e.what());
     return 1;

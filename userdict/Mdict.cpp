@@ -235,132 +235,164 @@ TPoolKey PoolKey(std::string_view pool, std::size_t at) {
 // A group's raw size with this bit: the group is stored as it is, not deflated.
 constexpr std::uint64_t kStored = 1ull << 31;
 
-// pack: deflate the groups (for a cache file; kept only in memory, they stay as they are,
-// which halves the time a first opening takes).
-std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack) {
-  const TKeySection keys = ReadKeySection(file, h);
-  const std::vector<TRecordBlock> blocks = ReadRecordIndex(file, h, keys.end);
-  const std::uint64_t total = blocks.empty() ? 0 : blocks.back().start + blocks.back().decompSize;
-  // What the keys will take, from what the key blocks say they hold (a headword and its form
-  // at most twice the key's bytes), before any of it is taken.
-  std::uint64_t keyBytes = 0;
-  for (const TKeyBlock& b : keys.blocks) keyBytes += b.decompSize;
-  const std::uint64_t need = keys.entries * kPerKey + 2 * keyBytes;
+// What the key blocks say they hold.
+std::uint64_t KeyBytes(const TKeySection& keys) {
+  std::uint64_t bytes = 0;
+  for (const TKeyBlock& b : keys.blocks) bytes += b.decompSize;
+  return bytes;
+}
+
+// What the keys will take while the index is built, from what the key blocks say they hold (a
+// headword and its form at most twice the key's bytes), checked before any of it is taken.
+std::uint64_t IndexNeed(const TKeySection& keys) {
+  const std::uint64_t need = keys.entries * kPerKey + 2 * KeyBytes(keys);
   if (need > kIndexBudget) {
     throw EFormat("词典的词条太多（" + std::to_string(keys.entries) + " 个），建立索引约需 " +
                   std::to_string(need >> 20) + " MB 内存，超出了 " +
                   std::to_string(kIndexBudget >> 20) + " MB 的限度");
   }
-  const TText text(h.encoding);
+  return need;
+}
+
+// Every key of the file, in the pool at its place, in the order of their forms; and the records'
+// starts in order, each once, the end of the last among them: a record runs to the next start.
+struct TKeyPool {
   std::string pool;
-  pool.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + keyBytes)));
   std::vector<std::uint32_t> places;
-  places.reserve(static_cast<std::size_t>(keys.entries));
   std::vector<std::uint64_t> starts;
-  starts.reserve(static_cast<std::size_t>(keys.entries) + 1);
+};
+
+TKeyPool PoolKeys(const TFileSource& file, const THeader& h, const TKeySection& keys,
+                  std::uint64_t total, std::uint64_t need) {
+  const TText text(h.encoding);
+  TKeyPool k;
+  k.pool.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(need, keys.entries * 12 + KeyBytes(keys))));
+  k.places.reserve(static_cast<std::size_t>(keys.entries));
+  k.starts.reserve(static_cast<std::size_t>(keys.entries) + 1);
   for (const TKeyBlock& block : keys.blocks) {
     ForEachKey(file, h, block, [&](std::uint64_t record, std::string_view bytes) {
       if (record >= total) throw EFormat("词典的索引前后不符，文件已损坏");
       const std::string head = text.ToUtf8(bytes);
       const std::string form =
           h.mdd ? ResourceForm(head, false) : MatchForm(head, h.caseSensitive, h.stripKey);
-      if (pool.size() + form.size() + head.size() + 32 > 0xFFFFFFFFu)
+      if (k.pool.size() + form.size() + head.size() + 32 > 0xFFFFFFFFu)
         throw EFormat("词典的索引前后不符，文件已损坏");
-      places.push_back(static_cast<std::uint32_t>(pool.size()));
-      PutVar(pool, form.size());
-      pool += form;
+      k.places.push_back(static_cast<std::uint32_t>(k.pool.size()));
+      PutVar(k.pool, form.size());
+      k.pool += form;
       if (head == form) {
-        PutVar(pool, 0);
+        PutVar(k.pool, 0);
       } else {
-        PutVar(pool, head.size() + 1);
-        pool += head;
+        PutVar(k.pool, head.size() + 1);
+        k.pool += head;
       }
-      Put(pool, record, 8);
-      starts.push_back(record);
+      Put(k.pool, record, 8);
+      k.starts.push_back(record);
     });
   }
-  // A record runs to the next record's start.
-  starts.push_back(total);
+  k.starts.push_back(total);
   // Files mostly come in the order wanted: a pass that finds so saves the sorts.
-  if (!std::is_sorted(starts.begin(), starts.end())) std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  const auto formBefore = [&](std::uint32_t a, std::uint32_t b) {
+  if (!std::is_sorted(k.starts.begin(), k.starts.end()))
+    std::sort(k.starts.begin(), k.starts.end());
+  k.starts.erase(std::unique(k.starts.begin(), k.starts.end()), k.starts.end());
+  const std::string_view pool = k.pool;
+  const auto formBefore = [pool](std::uint32_t a, std::uint32_t b) {
     std::size_t i = a, j = b;
     const std::uint64_t la = GetVar(pool, i), lb = GetVar(pool, j);
-    return std::string_view(pool).substr(i, la) < std::string_view(pool).substr(j, lb);
+    return pool.substr(i, la) < pool.substr(j, lb);
   };
-  if (!std::is_sorted(places.begin(), places.end(), formBefore))
-    std::stable_sort(places.begin(), places.end(), formBefore);
+  if (!std::is_sorted(k.places.begin(), k.places.end(), formBefore))
+    std::stable_sort(k.places.begin(), k.places.end(), formBefore);
+  return k;
+}
 
-  std::string directory, firsts, groups, raw, packed;
-  z_stream z{};
-  if (deflateInit(&z, 1) != Z_OK) throw std::bad_alloc();
-  std::uint64_t groupCount = 0;
-  try {
-    for (std::size_t g = 0; g < places.size(); g += kGroup) {
-      raw.clear();
-      std::string_view previous;
-      std::uint64_t previousRecord = 0;
-      const TPoolKey first = PoolKey(pool, places[g]);
-      for (std::size_t i = g; i < std::min(places.size(), g + kGroup); ++i) {
-        const TPoolKey k = PoolKey(pool, places[i]);
-        std::size_t shared = 0;
-        while (shared < previous.size() && shared < k.form.size() &&
-               previous[shared] == k.form[shared])
-          ++shared;
-        PutVar(raw, shared);
-        PutVar(raw, k.form.size() - shared);
-        raw.append(k.form.substr(shared));
-        if (k.headword.data() == k.form.data()) {
-          PutVar(raw, 0);
-        } else {
-          PutVar(raw, k.headword.size() + 1);
-          raw.append(k.headword);
-        }
-        // Records mostly follow their keys' order: the step from the one before is short.
-        const auto step = static_cast<std::int64_t>(k.record - previousRecord);
-        PutVar(raw, static_cast<std::uint64_t>(step) << 1 ^ static_cast<std::uint64_t>(step >> 63));
-        previousRecord = k.record;
-        PutVar(raw, *std::upper_bound(starts.begin(), starts.end(), k.record) - k.record);
-        previous = k.form;
-      }
-      if (raw.size() > kMaxGroup) throw EFormat("词典的词条太长");
-      Put(directory, groups.size(), 8);
-      if (pack) {
-        packed.resize(deflateBound(&z, static_cast<uLong>(raw.size())));
-        deflateReset(&z);
-        z.next_in = reinterpret_cast<Bytef*>(raw.data());
-        z.avail_in = static_cast<uInt>(raw.size());
-        z.next_out = reinterpret_cast<Bytef*>(packed.data());
-        z.avail_out = static_cast<uInt>(packed.size());
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
-        Put(directory, z.total_out, 4);
-        Put(directory, raw.size(), 4);
-        groups.append(packed, 0, z.total_out);
-      } else {
-        Put(directory, raw.size(), 4);
-        Put(directory, raw.size() | kStored, 4);
-        groups += raw;
-      }
-      Put(directory, firsts.size(), 4);
-      Put(directory, first.form.size(), 4);
-      firsts += first.form;
-      ++groupCount;
+// The group of keys from the g-th on, front-coded into raw.
+void WriteGroup(const TKeyPool& keys, std::size_t g, std::string& raw) {
+  raw.clear();
+  std::string_view previous;
+  std::uint64_t previousRecord = 0;
+  for (std::size_t i = g; i < std::min(keys.places.size(), g + kGroup); ++i) {
+    const TPoolKey k = PoolKey(keys.pool, keys.places[i]);
+    std::size_t shared = 0;
+    while (shared < previous.size() && shared < k.form.size() && previous[shared] == k.form[shared])
+      ++shared;
+    PutVar(raw, shared);
+    PutVar(raw, k.form.size() - shared);
+    raw.append(k.form.substr(shared));
+    if (k.headword.data() == k.form.data()) {
+      PutVar(raw, 0);
+    } else {
+      PutVar(raw, k.headword.size() + 1);
+      raw.append(k.headword);
     }
-  } catch (...) {
-    deflateEnd(&z);
-    throw;
+    // Records mostly follow their keys' order: the step from the one before is short.
+    const auto step = static_cast<std::int64_t>(k.record - previousRecord);
+    PutVar(raw, static_cast<std::uint64_t>(step) << 1 ^ static_cast<std::uint64_t>(step >> 63));
+    previousRecord = k.record;
+    PutVar(raw, *std::upper_bound(keys.starts.begin(), keys.starts.end(), k.record) - k.record);
+    previous = k.form;
   }
-  deflateEnd(&z);
+  if (raw.size() > kMaxGroup) throw EFormat("词典的词条太长");
+}
 
+// The groups of an index with their directory and first forms, deflated or stored as they are.
+class TGroups {
+ public:
+  explicit TGroups(bool pack) : pack_(pack) {
+    if (deflateInit(&z_, 1) != Z_OK) throw std::bad_alloc();
+  }
+  ~TGroups() { deflateEnd(&z_); }
+  TGroups(const TGroups&) = delete;
+  TGroups& operator=(const TGroups&) = delete;
+
+  void Add(std::string& raw, std::string_view firstForm) {
+    Put(directory_, groups_.size(), 8);
+    if (pack_) {
+      packed_.resize(deflateBound(&z_, static_cast<uLong>(raw.size())));
+      deflateReset(&z_);
+      z_.next_in = reinterpret_cast<Bytef*>(raw.data());
+      z_.avail_in = static_cast<uInt>(raw.size());
+      z_.next_out = reinterpret_cast<Bytef*>(packed_.data());
+      z_.avail_out = static_cast<uInt>(packed_.size());
+      if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+      Put(directory_, z_.total_out, 4);
+      Put(directory_, raw.size(), 4);
+      groups_.append(packed_, 0, z_.total_out);
+    } else {
+      Put(directory_, raw.size(), 4);
+      Put(directory_, raw.size() | kStored, 4);
+      groups_ += raw;
+    }
+    Put(directory_, firsts_.size(), 4);
+    Put(directory_, firstForm.size(), 4);
+    firsts_ += firstForm;
+    ++count_;
+  }
+
+  std::uint64_t Count() const { return count_; }
+  const std::string& Directory() const { return directory_; }
+  const std::string& Firsts() const { return firsts_; }
+  const std::string& Bytes() const { return groups_; }
+
+ private:
+  bool pack_;
+  z_stream z_{};
+  std::string directory_, firsts_, groups_, packed_;
+  std::uint64_t count_ = 0;
+};
+
+// The index whole: its header (the file it indexes, the counts, the sum of what follows), the
+// record blocks, then the groups' directory, their first forms and the groups.
+std::string IndexBytes(const TFileSource& file, const std::vector<TRecordBlock>& blocks,
+                       std::uint64_t entries, const TGroups& groups) {
   std::string out(kMagic, sizeof kMagic);
   Put(out, file.Size(), 8);
   Put(out, static_cast<std::uint64_t>(file.Mtime()), 8);
-  Put(out, places.size(), 8);
+  Put(out, entries, 8);
   Put(out, blocks.size(), 8);
-  Put(out, groupCount, 8);
-  Put(out, firsts.size(), 8);
+  Put(out, groups.Count(), 8);
+  Put(out, groups.Firsts().size(), 8);
   out.resize(kHead, '\0');
   for (const TRecordBlock& b : blocks) {
     Put(out, b.offset, 8);
@@ -368,16 +400,30 @@ std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack) {
     Put(out, b.start, 8);
     Put(out, b.decompSize, 8);
   }
-  out += directory;
-  out += firsts;
-  out += groups;
-  const std::string sum = [&] {
-    std::string s;
-    Put(s, Sum(std::string_view(out).substr(kHead)), 8);
-    return s;
-  }();
+  out += groups.Directory();
+  out += groups.Firsts();
+  out += groups.Bytes();
+  std::string sum;
+  Put(sum, Sum(std::string_view(out).substr(kHead)), 8);
   out.replace(56, 8, sum);
   return out;
+}
+
+// pack: deflate the groups (for a cache file; kept only in memory, they stay as they are,
+// which halves the time a first opening takes).
+std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack) {
+  const TKeySection keys = ReadKeySection(file, h);
+  const std::vector<TRecordBlock> blocks = ReadRecordIndex(file, h, keys.end);
+  const std::uint64_t total = blocks.empty() ? 0 : blocks.back().start + blocks.back().decompSize;
+  const std::uint64_t need = IndexNeed(keys);
+  const TKeyPool pool = PoolKeys(file, h, keys, total, need);
+  TGroups groups(pack);
+  std::string raw;
+  for (std::size_t g = 0; g < pool.places.size(); g += kGroup) {
+    WriteGroup(pool, g, raw);
+    groups.Add(raw, PoolKey(pool.pool, pool.places[g]).form);
+  }
+  return IndexBytes(file, blocks, pool.places.size(), groups);
 }
 
 // The header's numbers when bytes is a whole index of this file, its parts where they should

@@ -59,4 +59,34 @@ std::string ResolveReferences(std::string_view v) {
   return out;
 }
 
+std::string EscapeText(std::string_view text, TEscaping escaping) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += escaping.quotes ? "&quot;" : "\"";
+        break;
+      case '\n':
+        out += escaping.lineBreaks ? "<br>" : "\n";
+        break;
+      case '\r':
+        if (!escaping.lineBreaks) out += c;
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace userdict

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "userdict/References.h"
 #include "userdict/UserDictionary.h"
 
 namespace userdict::stardict {
@@ -231,36 +232,10 @@ std::vector<std::uint32_t> TWordList::FindStarting(std::string_view prefix,
 
 // ---- Markup ----
 
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\n':
-        out += "<br>";
-        break;
-      case '\r':
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 namespace {
+
+// A plain text field, or a resource's name as a link's text: its lines kept as lines.
+constexpr TEscaping kPlainText{.quotes = true, .lineBreaks = true};
 
 struct TTag {
   std::string name;  // lower case
@@ -566,7 +541,7 @@ std::string FieldToHtml(char type, std::string_view data, const std::filesystem:
       body = XdxfToHtml(data);
       break;
     case 't':
-      body = "[" + EscapeHtml(data) + "]";
+      body = "[" + EscapeText(data, kPlainText) + "]";
       break;
     case 'r':
       for (std::size_t pos = 0; pos < data.size();) {
@@ -581,13 +556,15 @@ std::string FieldToHtml(char type, std::string_view data, const std::filesystem:
         if (kind == "img")
           body += "<img src=\"" + AttributeValue(name) + "\">";
         else if (kind == "snd")
-          body += "<a href=\"sound://" + AttributeValue(name) + "\">" + EscapeHtml(name) + "</a>";
+          body += "<a href=\"sound://" + AttributeValue(name) + "\">" +
+                  EscapeText(name, kPlainText) + "</a>";
         else
-          body += "<a href=\"" + AttributeValue(name) + "\">" + EscapeHtml(name) + "</a>";
+          body +=
+              "<a href=\"" + AttributeValue(name) + "\">" + EscapeText(name, kPlainText) + "</a>";
       }
       break;
     default:
-      body = EscapeHtml(data);  // m, l, y and the other texts
+      body = EscapeText(data, kPlainText);  // m, l, y and the other texts
   }
   return "<div class=\"" + cls + "\">" + body + "</div>";
 }

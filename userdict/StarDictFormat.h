@@ -69,6 +69,5 @@ std::string FieldsToHtml(std::string_view data, std::string_view sametypesequenc
                          const std::filesystem::path& file);
 std::string XdxfToHtml(std::string_view xdxf);
 std::string PangoToHtml(std::string_view markup);
-std::string EscapeHtml(std::string_view text);
 
 }  // namespace userdict::stardict

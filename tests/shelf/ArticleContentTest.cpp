@@ -8,6 +8,7 @@
 
 #include "shelf/ArticleContent.h"
 #include "shelf/ArticleSection.h"
+#include "shelf/CardExtras.h"
 #include "tests/support/TempDir.h"
 #include "tests/userdict/StarDictWriter.h"
 #include "userdict/UserDictionary.h"
@@ -88,6 +89,28 @@ TEST(ArticleContent, AddressesAreCheckedAfterTheirReferencesAndBlanks) {
       {"a > b < c", "a &gt; b &lt; c"},
   };
   for (const auto& c : cases) EXPECT_EQ(shelf::ArticleContent(c.html, 5), c.content) << c.html;
+}
+
+// Our page and a card walk an article's tags the same way; only what each keeps and writes
+// differs (a card opens "<div/>" as a browser does, and keeps no span).
+TEST(ArticleContent, WalksTheTagsAsTheCardsDo) {
+  using namespace std::string_literals;
+  const struct {
+    std::string html;
+    const char* content;
+    const char* card;
+  } cases[] = {
+      {"<div/>x<p/>y", "<div></div>x<p></p>y", "<div>x<p>y</p></div>"},
+      {"a<!-- <b> -->b<?x?>c", "abc", "abc"},
+      {"<p><span>a</p>b</span>", "<p><span>a</span></p>b", "<p>a</p>b"},
+      {"<svg/>after", "after", "after"},
+      {"<xml>a<xml>b</xml>c</xml>d", "cd", "cd"},
+      {"a\0b"s, "ab", "ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shelf::ArticleContent(c.html, 5), c.content) << c.html;
+    EXPECT_EQ(shelf::CardArticle(c.html), c.card) << c.html;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/userdict/Fixtures.h"
 #include "tests/userdict/StarDictWriter.h"
 #include "userdict/Dictzip.h"
+#include "userdict/References.h"
 #include "userdict/StarDictFormat.h"
 #include "userdict/UserDictionary.h"
 
@@ -356,6 +357,16 @@ TEST(StarDictReal, ReadsDebiansCzechDictionary) {
     EXPECT_NE(articles[0].html.find(c.part), std::string::npos) << articles[0].html;
   }
   EXPECT_TRUE(d->Articles("qinghe").empty());
+}
+
+// The one escaper, as each of its writers asks for it: the entry page's title, an attribute's
+// value, StarDict's plain fields. GBK's second bytes are never among what it escapes.
+TEST(EscapeText, EachWriterGetsWhatItAsksFor) {
+  const std::string text = "a\"b\r\n<&> \xd2\xf8\xd0\xd0";
+  EXPECT_EQ(EscapeText(text), "a\"b\r\n&lt;&amp;&gt; \xd2\xf8\xd0\xd0");
+  EXPECT_EQ(EscapeText(text, {.quotes = true}), "a&quot;b\r\n&lt;&amp;&gt; \xd2\xf8\xd0\xd0");
+  EXPECT_EQ(EscapeText(text, {.quotes = true, .lineBreaks = true}),
+            "a&quot;b<br>&lt;&amp;&gt; \xd2\xf8\xd0\xd0");
 }
 
 }  // namespace

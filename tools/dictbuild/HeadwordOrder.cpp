@@ -41,19 +41,11 @@ std::int64_t MarkedRank(const EcdictEntry& e) {
   return r;
 }
 
-}  // namespace
+constexpr double kNone = std::numeric_limits<double>::infinity();
 
-std::int64_t MinRank(const EcdictEntry& e) {
-  if (e.frq > 0 && e.bnc > 0) return std::min(e.frq, e.bnc);
-  return e.frq > 0 ? e.frq : e.bnc;
-}
-
-bool LowerLetters(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-std::vector<std::size_t> LearnerOrder(const std::vector<Head>& heads) {
-  constexpr double kNone = std::numeric_limits<double>::infinity();
+// Each head's rank by the lists (kNone: none); a form right after its word, unless the lists
+// rank it higher on its own.
+std::vector<double> ListRanks(const std::vector<Head>& heads) {
   std::vector<double> own(heads.size(), kNone);
   std::unordered_map<std::string, double> byTitle;
   for (std::size_t i = 0; i < heads.size(); ++i) {
@@ -66,7 +58,6 @@ std::vector<std::size_t> LearnerOrder(const std::vector<Head>& heads) {
       byTitle.emplace(h.title, own[i]);
     }
   }
-  // A form right after its word, unless the lists rank it higher on its own.
   std::vector<double> rank = own;
   for (std::size_t i = 0; i < heads.size(); ++i) {
     if (heads[i].kind != Kind::Word) continue;
@@ -75,64 +66,69 @@ std::vector<std::size_t> LearnerOrder(const std::vector<Head>& heads) {
       if (it != byTitle.end()) rank[i] = std::min(rank[i], it->second + 0.5);
     }
   }
-  struct Key {
-    int tier;
-    double rank;
-    int wordnet;         // 0 when WordNet has it
-    std::int64_t worth;  // more senses or lines first (negated)
-    std::size_t length;
-    std::string alpha;  // case-insensitive, lower case first of the same letters
-    int follows = 0;    // 1 for a form placed after its word
-    std::string own;    // a form's own alpha
-    std::size_t index;
-    bool operator<(const Key& o) const {
-      return std::tie(tier, rank, wordnet, worth, length, alpha, follows, own, index) <
-             std::tie(o.tier, o.rank, o.wordnet, o.worth, o.length, o.alpha, o.follows, o.own,
-                      o.index);
-    }
-  };
-  std::vector<Key> keys;
-  keys.reserve(heads.size());
-  for (std::size_t i = 0; i < heads.size(); ++i) {
-    const Head& h = heads[i];
-    Key k{0, 0, h.lemmas.empty() ? 1 : 0, 0, 0, AsciiLower(h.title), 0, {}, i};
-    k.alpha.push_back('\0');
-    for (char c : h.title) {
-      k.alpha.push_back(c >= 'a' && c <= 'z'   ? static_cast<char>(c - 32)
-                        : c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
-                                               : c);
-    }
-    std::int64_t senses = 0;
-    for (const Lemma* l : h.lemmas) senses += static_cast<std::int64_t>(l->synsets.size());
-    const bool phrase = h.title.find(' ') != std::string::npos;
-    switch (h.kind) {
-      case Kind::Word:
-        if (!phrase && rank[i] != kNone) {
-          k.tier = 0;
-          k.rank = rank[i];
-        } else {
-          k.tier = phrase ? 2 : 1;
-          k.worth = -senses;
-          k.length = h.title.size();
-        }
-        break;
-      case Kind::Abbreviation:
-      case Kind::Name: {
-        k.tier = 3;
-        std::int64_t lines = 0;
-        for (const auto& l : SourceLines(h.ec->translation)) lines += TrimLine(l).empty() ? 0 : 1;
-        k.worth = -lines;
-        break;
-      }
-      case Kind::Misspelling:
-      case Kind::WebOnly:
-      case Kind::Fragment:
-        k.tier = 4;
-        break;
-    }
-    keys.push_back(std::move(k));
+  return rank;
+}
+
+struct OrderKey {
+  int tier;
+  double rank;
+  int wordnet;         // 0 when WordNet has it
+  std::int64_t worth;  // more senses or lines first (negated)
+  std::size_t length;
+  std::string alpha;  // case-insensitive, lower case first of the same letters
+  int follows = 0;    // 1 for a form placed after its word
+  std::string own;    // a form's own alpha
+  std::size_t index;
+  bool operator<(const OrderKey& o) const {
+    return std::tie(tier, rank, wordnet, worth, length, alpha, follows, own, index) <
+           std::tie(o.tier, o.rank, o.wordnet, o.worth, o.length, o.alpha, o.follows, o.own,
+                    o.index);
   }
-  // A form of a word no list ranks goes right after that word too.
+};
+
+// The key of heads[i]: ranked words first, then the unranked words and phrases by their
+// senses and length, names and abbreviations by their lines, the rest last.
+OrderKey KeyOf(const Head& h, std::size_t i, double rank) {
+  OrderKey k{0, 0, h.lemmas.empty() ? 1 : 0, 0, 0, AsciiLower(h.title), 0, {}, i};
+  k.alpha.push_back('\0');
+  for (char c : h.title) {
+    k.alpha.push_back(c >= 'a' && c <= 'z'   ? static_cast<char>(c - 32)
+                      : c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
+                                             : c);
+  }
+  std::int64_t senses = 0;
+  for (const Lemma* l : h.lemmas) senses += static_cast<std::int64_t>(l->synsets.size());
+  const bool phrase = h.title.find(' ') != std::string::npos;
+  switch (h.kind) {
+    case Kind::Word:
+      if (!phrase && rank != kNone) {
+        k.tier = 0;
+        k.rank = rank;
+      } else {
+        k.tier = phrase ? 2 : 1;
+        k.worth = -senses;
+        k.length = h.title.size();
+      }
+      break;
+    case Kind::Abbreviation:
+    case Kind::Name: {
+      k.tier = 3;
+      std::int64_t lines = 0;
+      for (const auto& l : SourceLines(h.ec->translation)) lines += TrimLine(l).empty() ? 0 : 1;
+      k.worth = -lines;
+      break;
+    }
+    case Kind::Misspelling:
+    case Kind::WebOnly:
+    case Kind::Fragment:
+      k.tier = 4;
+      break;
+  }
+  return k;
+}
+
+// A form of a word no list ranks goes right after that word too.
+void PlaceFormsAfterUnranked(const std::vector<Head>& heads, std::vector<OrderKey>& keys) {
   std::unordered_map<std::string, std::size_t> unranked;
   for (std::size_t i = 0; i < heads.size(); ++i) {
     if (keys[i].tier == 1 && heads[i].of.empty()) unranked.emplace(heads[i].title, i);
@@ -142,7 +138,7 @@ std::vector<std::size_t> LearnerOrder(const std::vector<Head>& heads) {
     for (const auto& [base, kinds] : heads[i].of) {
       const auto it = unranked.find(base);
       if (it == unranked.end()) continue;
-      const Key& b = keys[it->second];
+      const OrderKey& b = keys[it->second];
       keys[i].own = std::move(keys[i].alpha);
       keys[i].wordnet = b.wordnet;
       keys[i].worth = b.worth;
@@ -152,6 +148,25 @@ std::vector<std::size_t> LearnerOrder(const std::vector<Head>& heads) {
       break;
     }
   }
+}
+
+}  // namespace
+
+std::int64_t MinRank(const EcdictEntry& e) {
+  if (e.frq > 0 && e.bnc > 0) return std::min(e.frq, e.bnc);
+  return e.frq > 0 ? e.frq : e.bnc;
+}
+
+bool LowerLetters(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::vector<std::size_t> LearnerOrder(const std::vector<Head>& heads) {
+  const std::vector<double> rank = ListRanks(heads);
+  std::vector<OrderKey> keys;
+  keys.reserve(heads.size());
+  for (std::size_t i = 0; i < heads.size(); ++i) keys.push_back(KeyOf(heads[i], i, rank[i]));
+  PlaceFormsAfterUnranked(heads, keys);
   std::sort(keys.begin(), keys.end());
   std::vector<std::size_t> order;
   order.reserve(keys.size());

@@ -86,6 +86,83 @@ GradedForms FromExceptions(const std::vector<std::string>& forms) {
   return g;
 }
 
+// A verb's forms as the exceptions list them (the first of each kind), sorted by their endings.
+VerbForms ListedVerbForms(const std::string& w, const std::vector<std::string>& forms) {
+  VerbForms v;
+  std::vector<std::string> pasts;
+  for (const auto& f : forms) {
+    if (EndsWith(f, "ing")) {
+      if (v.presentParticiple.empty()) v.presentParticiple = f;
+    } else if (EndsWith(f, "s") && !EndsWith(f, "ss")) {
+      if (v.third.empty()) v.third = f;
+    } else {
+      pasts.push_back(f);
+    }
+  }
+  if (pasts.size() == 1) {
+    const std::string& f = pasts[0];
+    if (f.size() > w.size() && EndsWith(f, "n")) {
+      // The list holds only the participle (shown, proven, beaten): the past is
+      // regular, or the bare verb where the participle adds -en to it (beat, outbid).
+      v.pastParticiple = f;
+      if (f == w + "en" || f == w + "den") v.past = w;
+    } else if (StrongPastOfBase(w, f)) {
+      v.past = f;  // ran, came: the participle is the bare verb, not in the list
+      v.pastParticiple = w;
+    } else {
+      v.past = v.pastParticiple = f;
+    }
+  } else if (pasts.size() >= 2) {
+    // The participle is the form in -n (gone, taken) or, failing that, the one with u
+    // where the past has a (begun / began).
+    auto participle = [](const std::string& f) {
+      return (EndsWith(f, "n") || EndsWith(f, "ne") ? 2 : 0) +
+             (f.find('u') != std::string::npos ? 1 : 0);
+    };
+    std::size_t pp = 0;
+    for (std::size_t i = 1; i < pasts.size(); ++i) {
+      if (participle(pasts[i]) > participle(pasts[pp])) pp = i;
+    }
+    v.pastParticiple = pasts[pp];
+    v.past = pasts[pp == 0 ? 1 : 0];
+  }
+  return v;
+}
+
+// The forms the list does not give, made by the rules.
+void AddRegularVerbForms(const std::string& w, VerbForms& v) {
+  if (v.third.empty()) {
+    if (ConsonantY(w)) {
+      v.third = w.substr(0, w.size() - 1) + "ies";
+    } else if (EndsWith(w, "s") || EndsWith(w, "x") || EndsWith(w, "z") || EndsWith(w, "ch") ||
+               EndsWith(w, "sh") || EndsWith(w, "o")) {
+      v.third = w + "es";
+    } else {
+      v.third = w + "s";
+    }
+  }
+  if (v.past.empty()) {
+    if (EndsWith(w, "e")) {
+      v.past = w + "d";
+    } else if (ConsonantY(w)) {
+      v.past = w.substr(0, w.size() - 1) + "ied";
+    } else {
+      v.past = w + "ed";
+    }
+  }
+  if (v.pastParticiple.empty()) v.pastParticiple = v.past;
+  if (v.presentParticiple.empty()) {
+    if (EndsWith(w, "ie")) {
+      v.presentParticiple = w.substr(0, w.size() - 2) + "ying";
+    } else if (EndsWith(w, "e") && !EndsWith(w, "ee") && !EndsWith(w, "oe") && !EndsWith(w, "ye") &&
+               w.size() > 2) {
+      v.presentParticiple = w.substr(0, w.size() - 1) + "ing";
+    } else {
+      v.presentParticiple = w + "ing";
+    }
+  }
+}
+
 }  // namespace
 
 std::string NounPlural(std::string_view noun, const Exceptions& exc) {
@@ -109,76 +186,9 @@ VerbForms VerbFormsOf(std::string_view verb, const Exceptions& exc) {
   if (w == "be") {
     v = {"is", "was, were", "been", "being"};
   } else if (const auto* forms = Find(exc.verb, w)) {
-    std::vector<std::string> pasts;
-    for (const auto& f : *forms) {
-      if (EndsWith(f, "ing")) {
-        if (v.presentParticiple.empty()) v.presentParticiple = f;
-      } else if (EndsWith(f, "s") && !EndsWith(f, "ss")) {
-        if (v.third.empty()) v.third = f;
-      } else {
-        pasts.push_back(f);
-      }
-    }
-    if (pasts.size() == 1) {
-      const std::string& f = pasts[0];
-      if (f.size() > w.size() && EndsWith(f, "n")) {
-        // The list holds only the participle (shown, proven, beaten): the past is
-        // regular, or the bare verb where the participle adds -en to it (beat, outbid).
-        v.pastParticiple = f;
-        if (f == w + "en" || f == w + "den") v.past = w;
-      } else if (StrongPastOfBase(w, f)) {
-        v.past = f;  // ran, came: the participle is the bare verb, not in the list
-        v.pastParticiple = w;
-      } else {
-        v.past = v.pastParticiple = f;
-      }
-    } else if (pasts.size() >= 2) {
-      // The participle is the form in -n (gone, taken) or, failing that, the one with u
-      // where the past has a (begun / began).
-      auto participle = [](const std::string& f) {
-        return (EndsWith(f, "n") || EndsWith(f, "ne") ? 2 : 0) +
-               (f.find('u') != std::string::npos ? 1 : 0);
-      };
-      std::size_t pp = 0;
-      for (std::size_t i = 1; i < pasts.size(); ++i) {
-        if (participle(pasts[i]) > participle(pasts[pp])) pp = i;
-      }
-      v.pastParticiple = pasts[pp];
-      v.past = pasts[pp == 0 ? 1 : 0];
-    }
+    v = ListedVerbForms(w, *forms);
   }
-  if (w != "be" && AllLower(w)) {
-    if (v.third.empty()) {
-      if (ConsonantY(w)) {
-        v.third = w.substr(0, w.size() - 1) + "ies";
-      } else if (EndsWith(w, "s") || EndsWith(w, "x") || EndsWith(w, "z") || EndsWith(w, "ch") ||
-                 EndsWith(w, "sh") || EndsWith(w, "o")) {
-        v.third = w + "es";
-      } else {
-        v.third = w + "s";
-      }
-    }
-    if (v.past.empty()) {
-      if (EndsWith(w, "e")) {
-        v.past = w + "d";
-      } else if (ConsonantY(w)) {
-        v.past = w.substr(0, w.size() - 1) + "ied";
-      } else {
-        v.past = w + "ed";
-      }
-    }
-    if (v.pastParticiple.empty()) v.pastParticiple = v.past;
-    if (v.presentParticiple.empty()) {
-      if (EndsWith(w, "ie")) {
-        v.presentParticiple = w.substr(0, w.size() - 2) + "ying";
-      } else if (EndsWith(w, "e") && !EndsWith(w, "ee") && !EndsWith(w, "oe") &&
-                 !EndsWith(w, "ye") && w.size() > 2) {
-        v.presentParticiple = w.substr(0, w.size() - 1) + "ing";
-      } else {
-        v.presentParticiple = w + "ing";
-      }
-    }
-  }
+  if (w != "be" && AllLower(w)) AddRegularVerbForms(w, v);
   if (v.third.empty()) return {};  // not an English verb form we can inflect
   auto whole = [&s](const std::string& f) {
     if (f.empty() || s.after.empty()) return f;
