@@ -228,7 +228,7 @@ app::TWordbookLinks Tflexora::WordbookLinks() {
   links.settingsFile = services_.settingsFile;
   links.showWord = [this](const QString& word) { ShowWord(word); };
   links.shownEntry = [] {
-    return app::TShownEntry{LookupState.CurrentEntryId, LookupState.CurrentWord};
+    return app::TShownEntry{LookupState.CurrentEntryId, ui::FromGbk(LookupState.CurrentWord)};
   };
   links.memoryChanged = [this] { UpdateMemoryButtons(); };
   links.shelf = shelf_.get();

@@ -480,7 +480,7 @@ void TWordbookForm::AddShownForm() {
   const TShownEntry shown = links_.shownEntry();
   if (shown.id.empty()) return;
   entry::TCard card = entry::CardOf(EntryTextById(shown.id).value_or(QString()));
-  card.word = ui::FromGbk(shown.wordGbk);
+  card.word = shown.word;
   store::TSavedWord saved = SavedWordOf(card);
   saved.added = QDateTime::currentMSecsSinceEpoch();
   memory_.Add(saved);

@@ -39,8 +39,8 @@ struct TExportJob;
 
 // The entry on show in the main window.
 struct TShownEntry {
-  std::string id;       // decimal digits; empty: none is on show
-  std::string wordGbk;  // its headword, GBK bytes as stored
+  std::string id;  // decimal digits; empty: none is on show
+  QString word;    // its headword
 };
 
 // What the wordbook window asks of the rest of the program; the main window hands it in.
