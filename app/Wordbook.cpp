@@ -17,7 +17,6 @@
 #include <QProgressDialog>
 #include <QPromise>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTreeView>
@@ -39,27 +38,7 @@
 
 namespace app {
 
-// An export's input, read on the interface thread: reading the user's dictionaries for it needs
-// neither the window nor the databases, so it may run on another thread.
-struct TExportJob {
-  TWordbookForm::TExportKind kind = TWordbookForm::TExportKind::Anki;
-  QString file;
-  TExportChoices choices;
-  std::vector<entry::TCard> cards;
-  QStringList added;               // the day each word was saved
-  std::vector<std::string> words;  // as the dictionaries are asked for them
-  shelf::TExtrasRequest request;
-  std::vector<QString> dictionaries;  // the user's enabled ones that are open, in their order
-  shelf::TOpener opener;
-  userdict::TOpenOptions options;
-  std::atomic<bool> stop{false};  // the user stopped it
-
-  bool WantsExtras() const { return choices.sound || choices.article; }
-};
-
 namespace {
-
-using TExtras = std::optional<std::vector<shelf::TCardExtras>>;
 
 const QString kSizeKey = QStringLiteral("Wordbook/size");
 const QString kSoundKey = QStringLiteral("Wordbook/exportSound");
@@ -118,75 +97,6 @@ QTreeView* List(QAbstractItemModel* model, QWidget* parent) {
 QString FirstLine(const std::string& lines) {
   const std::size_t end = lines.find('\n');
   return QString::fromStdString(end == std::string::npos ? lines : lines.substr(0, end));
-}
-
-[[noreturn]] void FailExport(const QString& file, const QString& reason) {
-  throw ui::EPlatformError(ui::ToGbk(
-      QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason)));
-}
-
-// The extras of the job's words from its dictionaries; nothing when the job was stopped.
-// progress(n) follows each word. Any thread.
-TExtras ReadExtras(const TExportJob& job, const std::function<void(std::size_t)>& progress) {
-  if (job.dictionaries.empty()) return std::vector<shelf::TCardExtras>(job.words.size());
-  // Dictionaries of its own: a long export would hold the shelf's readers' locks and stall the
-  // window's look-ups meanwhile. Opening again maps the index the first opening cached.
-  std::vector<std::unique_ptr<userdict::TUserDictionary>> owned;
-  std::vector<const userdict::TUserDictionary*> dictionaries;
-  for (const QString& file : job.dictionaries) {
-    try {
-      owned.push_back(job.opener(std::filesystem::path(file.toStdString()), job.options));
-      dictionaries.push_back(owned.back().get());
-    } catch (const std::exception&) {
-      // Changed on disk since the shelf opened it: the cards go without it.
-    }
-  }
-  std::vector<shelf::TCardExtras> extras =
-      shelf::ReadExtras(dictionaries, job.words, job.request, [&](std::size_t n) {
-        if (progress) progress(n);
-        return !job.stop;
-      });
-  if (job.stop) return std::nullopt;
-  return extras;
-}
-
-// Writes the job's cards into its file with the extras read() gives (which raises what their
-// reading raised; nothing: the export was stopped, and nothing is written).
-TExportResult WriteExport(TExportJob& job, const std::function<TExtras()>& read) {
-  TExportResult result;
-  result.words = job.cards.size();
-  if (job.WantsExtras()) {
-    TExtras extras;
-    try {
-      extras = read();
-    } catch (const std::runtime_error& error) {
-      FailExport(job.file, QString::fromStdString(error.what()));
-    }
-    if (!extras) {
-      result.cancelled = true;
-      return result;
-    }
-    for (std::size_t i = 0; i < job.cards.size() && i < extras->size(); ++i) {
-      job.cards[i].sound = QString::fromStdString((*extras)[i].sound);
-      job.cards[i].article = QString::fromStdString((*extras)[i].article);
-      if (!job.cards[i].sound.isEmpty()) ++result.recordings;
-    }
-  }
-  const entry::TCardFields fields{job.choices.sound, job.choices.article};
-  const QByteArray bytes = job.kind == TWordbookForm::TExportKind::Anki
-                               ? entry::AnkiText(job.cards, fields)
-                               : entry::CsvText(job.cards, job.added, fields);
-
-  // Written beside the target and renamed over it only when complete.
-  QSaveFile out(job.file);
-  const auto failWriting = [&](const QString& reason) {
-    out.cancelWriting();
-    FailExport(job.file, reason);
-  };
-  if (!out.open(QIODevice::WriteOnly)) failWriting(out.errorString());
-  if (out.write(bytes) != bytes.size()) failWriting(out.errorString());
-  if (!out.commit()) failWriting(out.errorString());
-  return result;
 }
 
 // A finished future's result; what its work threw is thrown again here, as it was thrown.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shelf/CardExtras.h"
+#include "app/WordbookExport.h"
 #include "shelf/Shelf.h"
 #include "store/UserData.h"
 
@@ -35,7 +35,6 @@ namespace app {
 
 class TErrorHandler;
 class TMemory;
-struct TExportJob;
 
 // The entry on show in the main window.
 struct TShownEntry {
@@ -66,21 +65,10 @@ struct TWordbookLinks {
   QString cacheFolder;
 };
 
-// What an export adds from the user's dictionaries; both off unless the user asks.
-struct TExportChoices {
-  bool sound = false;    // the recording, its file beside the export
-  bool article = false;  // the first dictionary's article
-};
-struct TExportResult {
-  std::size_t words = 0;
-  std::size_t recordings = 0;  // files written into the media folder
-  bool cancelled = false;      // stopped while reading the dictionaries; nothing written
-};
-
 class TWordbookForm : public QWidget {
   Q_OBJECT
  public:
-  enum class TExportKind { Anki, Csv };
+  using TExportKind = app::TExportKind;
 
   explicit TWordbookForm(TWordbookLinks links);
   ~TWordbookForm() override;
@@ -156,7 +144,7 @@ class TWordbookForm : public QWidget {
   TMemory& memory_;
   // The export ExportAs runs off the interface thread, and its progress; null when none runs.
   std::shared_ptr<TExportJob> exportJob_;
-  QFutureWatcher<std::optional<std::vector<shelf::TCardExtras>>>* exportWatcher_ = nullptr;
+  QFutureWatcher<TExtras>* exportWatcher_ = nullptr;
   QProgressDialog* progress_ = nullptr;
   std::vector<std::vector<store::TSavedWord>> removed_;  // for undo, newest last
   std::vector<store::TSavedWord> words_;                 // as listed
