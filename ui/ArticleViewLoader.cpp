@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "ui/ArticleView.h"
-#include "webview/Factory.h"
+#include "ui/ArticleViewFactory.h"
 
 namespace ui {
 
