@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/ErrorHandler.h"
+#include "lookup/Lookup.h"
 #include "ui/ArticleView.h"
 #include "ui/Ports.h"
 #include "userdict/UserDictionary.h"
@@ -65,17 +66,6 @@ class TSelectionPopup;
 struct TPopupUserParts;
 }  // namespace app
 
-// The lookup state shared by the main window's handlers; all empty or zero at program start.
-struct TLookupState {
-  std::string CurrentEntryId;  // id of the entry on show (decimal digits)
-  std::string CurrentWord;     // headword of the entry on show, GBK bytes as stored
-  std::string SearchTerm;      // last search text, trimmed
-  int PageCounter = 0;         // number of the page file last written, 0..10
-  std::string PagePath;        // "html/" + PageCounter + ".html"
-  bool VoiceChosen = false;    // the speech voice has been chosen in this run
-};
-extern TLookupState LookupState;
-
 // The platform services the main window uses; tests hand in fakes.
 struct TServices {
   ui::IDialogs* dialogs = nullptr;
@@ -117,6 +107,8 @@ struct TServices {
   // page like the others.
   std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>
       articleViews;
+  // The look-up the window draws; null: one of its own.
+  lookup::TLookup* lookup = nullptr;
 };
 
 class Tflexora : public QWidget {
@@ -167,16 +159,16 @@ class Tflexora : public QWidget {
   // Why a recording could not be played; hidden until then and from the next entry on.
   QLabel* SoundStatus = nullptr;
 
+  // The look-up behind every handler, and its state (LookupState).
+  lookup::TLookup& Look() const { return *look_; }
   // Result list (ResultList.cpp).
   void showxx(const search::TSearchStatement& statement, int mode);
   // A statement handed in as text runs as written (the start-up listing).
   void showxx(const std::string& statement, int mode);
   void showeno(int mode);
   void DBGridEh1CellClick();
-  // Entry page (EntryPage.cpp). The second form looks the word up on the word index connection
-  // the caller already holds open.
+  // Entry page (EntryPage.cpp).
   void shownr(const std::string& statement);
-  void shownr(const std::string& statement, TSQLiteDatabase& index);
   void Label2Click();
   // Search (Search.cpp).
   void Edit1Change();
@@ -184,7 +176,7 @@ class Tflexora : public QWidget {
   void esoKeyPress(char& Key);
   void Button1Click();
   // Did you mean (Suggestions.cpp): typing that finds no row offers close headwords.
-  void OfferSuggestions(TSQLiteDatabase& index);
+  void OfferSuggestions(const QStringList& words);
   void CloseSuggestions();
   // Pronunciation (Pronunciation.cpp), copy command (CopyCommand.cpp).
   void ToolButton1Click();
@@ -246,6 +238,9 @@ class Tflexora : public QWidget {
   // The section of the user's dictionaries for a page of the selection popup (GBK; empty when
   // none has the word), and the recording of its headword.
   app::TPopupUserParts PopupUserParts(const std::string& titleGbk, const std::string& entryGbk);
+  // Draws what a look-up changed (the suggestions, the list, the entry) in that order, then
+  // raises what ended it; mode as showxx's.
+  void Draw(lookup::TLookedUp result, int mode = lookup::kSilent);
   // The same for articles found already.
   app::TPopupUserParts PopupPartsOf(const std::vector<shelf::TFound>& found,
                                     const std::string& titleGbk);
@@ -276,6 +271,7 @@ class Tflexora : public QWidget {
   // asked: the user chose it now; otherwise it is the setting of an earlier run.
   void TakeUpShortcut(bool asked);
   void SetUpShelf();
+  void ShowEntry(lookup::TEntryShown& entry);
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).
   void ShowPage(const std::string& page, const std::vector<std::string>& words);
@@ -289,12 +285,8 @@ class Tflexora : public QWidget {
                  bool sameFile);
   // The articles of a pending look-up, of the window or of the popup, have been read.
   void ArticlesArrived(std::uint64_t sequence);
-  // The page of a word only the user's dictionaries have; false when none has it. The word
-  // is looked up as wordUtf8 when given (a headword GBK cannot write), else as termGbk.
-  bool ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8 = {});
   // The list's rows: the user's headwords offered first (typing), then the rows found.
-  void FillList(std::vector<shelf::TOffered> offered, std::vector<std::string> ids,
-                std::vector<std::string> words);
+  void FillList(lookup::TListRows rows);
   void ShowWordLink();
   void ToggleFold(int id);
   void FollowWordLink(const QString& word);
@@ -318,6 +310,8 @@ class Tflexora : public QWidget {
   void ShowSoundFailure(const QString& why);
 
   TServices services_;
+  std::unique_ptr<lookup::TLookup> ownLook_;
+  lookup::TLookup* look_;
   app::TErrorHandler errors_;
   std::string startupStatement_;
   std::unique_ptr<app::TMemory> memory_;
@@ -338,9 +332,7 @@ class Tflexora : public QWidget {
   std::string lastPage_;  // the last page shown with articles, without them (for folding)
   std::vector<std::string> lastWords_;
   std::uint64_t pendingRead_ = 0;  // the look-up whose articles the page on show waits for
-  // The headwords of the user's dictionaries at the top of the list (UTF-8), one per row.
-  std::vector<std::string> offered_;
-  std::vector<TJump> jumps_;  // the strip's, in its order
+  std::vector<TJump> jumps_;       // the strip's, in its order
   // The frame's bars as it last told them: (source, y).
   std::vector<std::pair<int, int>> frameBars_;
   bool frameMeasured_ = false;
