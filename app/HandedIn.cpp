@@ -3,8 +3,8 @@
 #include "app/ReaderText.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "desktop/X11Time.h"
 #include "ui/Controls.h"
-#include "ui/X11Time.h"
 
 void Tflexora::BringToFront() {
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

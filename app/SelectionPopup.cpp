@@ -22,7 +22,8 @@
 #include "app/Images.h"
 #include "app/ReaderText.h"
 #include "app/RecordingPlayer.h"
-#include "app/lexora.h"
+#include "app/Services.h"
+#include "desktop/PointerButtons.h"
 #include "entry/PageBuilder.h"
 #include "entry/Voice.h"
 #include "lookup/Lookup.h"
@@ -31,7 +32,6 @@
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
-#include "ui/PointerButtons.h"
 
 namespace app {
 

@@ -18,8 +18,8 @@
 
 #include "app/ErrorHandler.h"
 #include "app/SelectionFilter.h"
+#include "desktop/SelectionWatch.h"
 #include "shelf/RecordingChoice.h"
-#include "ui/SelectionWatch.h"
 
 class QLabel;
 class QPushButton;

@@ -10,13 +10,13 @@
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "desktop/GlobalShortcut.h"
+#include "desktop/SelectionWatch.h"
 #include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
-#include "ui/GlobalShortcut.h"
 #include "ui/PageZoom.h"
-#include "ui/SelectionWatch.h"
 
 namespace {
 

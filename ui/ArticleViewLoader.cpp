@@ -14,8 +14,8 @@
 #include <stdexcept>
 
 #include "ui/ArticleView.h"
+#include "ui/ArticleViewFactory.h"
 #include "ui/Ports.h"
-#include "webview/Factory.h"
 
 namespace ui {
 

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 
 #include "app/CommandLine.h"
+#include "desktop/SessionBus.h"
 #include "tests/app/AppFixture.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
-#include "ui/SessionBus.h"
 
 namespace {
 

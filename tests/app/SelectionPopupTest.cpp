@@ -13,12 +13,12 @@
 #include "app/ReaderText.h"
 #include "app/SelectionFilter.h"
 #include "app/SelectionPopup.h"
+#include "desktop/SelectionWatch.h"
 #include "tests/app/AppFixture.h"
 #include "ui/Controls.h"
 #include "ui/DataGrid.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/PageZoom.h"
-#include "ui/SelectionWatch.h"
 
 namespace {
 

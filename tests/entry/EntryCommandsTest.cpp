@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/lexora.h"
+#include "desktop/QtSpeech.h"
 #include "tests/entry/RecordingSpeech.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/StoreFixture.h"
@@ -18,7 +19,6 @@
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
-#include "ui/QtSpeech.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/QtSpeech.h"
+#include "desktop/QtSpeech.h"
 
 #include <QLocale>
 #include <QTextToSpeech>
