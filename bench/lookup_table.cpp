@@ -51,6 +51,7 @@
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
 #include "bench/Session.h"
+#include "lookup/Lookup.h"
 #include "search/IndexedQuery.h"
 #include "search/Query.h"
 #include "shelf/Shelf.h"
@@ -165,6 +166,25 @@ std::vector<double> Type(Session& s, const std::vector<std::vector<const char*>>
     }
   }
   Check(s, "typing");
+  return ms;
+}
+
+// The look-up alone, no window: each text typed, from the text to the value a window would
+// draw (rows, entry, page bytes); what the keystroke costs beyond it is the drawing.
+std::vector<double> LookUpAlone(const std::vector<std::vector<const char*>>& sequences,
+                                int rounds) {
+  lookup::TLookup look;
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    for (const auto& sequence : sequences) {
+      for (const char* text : sequence) {
+        const auto start = Clock::now();
+        const lookup::TLookedUp result = look.Typed(QString::fromUtf8(text));
+        ms.push_back(MsSince(start));
+        if (result.failure) std::rethrow_exception(result.failure);
+      }
+    }
+  }
   return ms;
 }
 
@@ -755,6 +775,11 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
     lines.push_back({"keystroke-en", Type(s, kEnglish, rounds),
                      "typed letter by letter: a ap app appl apple, b ba ban bank, q qu qui quic "
                      "quick, t th the, w we wen went"});
+  }
+  if (Wanted("lookup-en")) {
+    lines.push_back({"lookup-en", LookUpAlone(kEnglish, rounds),
+                     "keystroke-en's texts through the look-up alone (no window): rows, entry, "
+                     "page bytes"});
   }
   if (Wanted("keystroke-zh")) {
     lines.push_back(
