@@ -216,10 +216,26 @@ void Tflexora::ToolButton5Click() {
 }
 
 void Tflexora::Label6Click() {
-  if (wordbook_ == nullptr) {
-    wordbook_ = std::make_unique<app::TWordbookForm>(*this, *memory_, services_.settingsFile);
-  }
+  if (wordbook_ == nullptr) wordbook_ = std::make_unique<app::TWordbookForm>(WordbookLinks());
   wordbook_->ShowAndRaise();
+}
+
+app::TWordbookLinks Tflexora::WordbookLinks() {
+  app::TWordbookLinks links;
+  links.memory = memory_.get();
+  links.errors = &errors_;
+  links.dialogs = services_.dialogs;
+  links.zoom = PageZoom;
+  links.settingsFile = services_.settingsFile;
+  links.showWord = [this](const QString& word) { ShowWord(word); };
+  links.shownEntry = [this] {
+    return app::TShownEntry{look_->LookupState.CurrentEntryId, look_->Word()};
+  };
+  links.memoryChanged = [this] { UpdateMemoryButtons(); };
+  links.shelf = shelf_.get();
+  links.openDictionary = services_.openDictionary;
+  links.cacheFolder = services_.cacheFolder;
+  return links;
 }
 
 void Tflexora::ShowWord(const QString& word) {

@@ -5,7 +5,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
+#include <QException>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,23 +15,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
+#include <utility>
 
+#include "app/ErrorHandler.h"
 #include "app/UserMemory.h"
-#include "app/lexora.h"
 #include "entry/Card.h"
 #include "shelf/AccentSetting.h"
-#include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/Gbk.h"
 #include "ui/PageZoom.h"
@@ -100,15 +99,27 @@ QString FirstLine(const std::string& lines) {
   return QString::fromStdString(end == std::string::npos ? lines : lines.substr(0, end));
 }
 
+// A finished future's result; what its work threw is thrown again here, as it was thrown.
+template <class T>
+T ResultOf(const QFuture<T>& future) {
+  try {
+    return future.result();
+  } catch (const QUnhandledException& unhandled) {
+    if (unhandled.exception()) std::rethrow_exception(unhandled.exception());
+    throw;
+  }
+}
+
 }  // namespace
 
-TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& settingsFile)
-    : QWidget(nullptr, Qt::Window), main_(main), memory_(memory), settingsFile_(settingsFile) {
+TWordbookForm::TWordbookForm(TWordbookLinks links)
+    : QWidget(nullptr, Qt::Window), links_(std::move(links)), memory_(*links_.memory) {
   setObjectName(QStringLiteral("Wordbook"));
   setWindowTitle(QStringLiteral("生词本 - 青禾英语词典"));
   resize(640, 440);
-  if (!settingsFile_.isEmpty()) {
-    const QSize size = QSettings(settingsFile_, QSettings::IniFormat).value(kSizeKey).toSize();
+  if (!links_.settingsFile.isEmpty()) {
+    const QSize size =
+        QSettings(links_.settingsFile, QSettings::IniFormat).value(kSizeKey).toSize();
     if (size.isValid() && size.width() >= 200 && size.height() >= 150) resize(size);
   }
   auto* layout = new QVBoxLayout(this);
@@ -122,12 +133,33 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
     return;
   }
 
-  const auto run = [this](void (TWordbookForm::*handler)()) {
-    return [this, handler] { main_.Errors().Run([&] { (this->*handler)(); }); };
-  };
   Tabs = new QTabWidget(this);
   layout->addWidget(Tabs);
+  BuildWordsTab();
+  BuildHistoryTab();
 
+  WordList->installEventFilter(this);
+  connect(Filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+  Wire(ExportButton, &TWordbookForm::ExportAs);
+  Wire(AddFormButton, &TWordbookForm::AddShownForm);
+  Wire(ClearButton, &TWordbookForm::ClearHistory);
+  // A click on a word shows its entry in the main window.
+  const auto show = [this](const QModelIndex& index) {
+    const QString word = index.siblingAtColumn(0).data().toString();
+    links_.errors->Run([&] { links_.showWord(word); });
+  };
+  connect(WordList, &QAbstractItemView::clicked, this, show);
+  connect(HistoryList, &QAbstractItemView::clicked, this, show);
+  FollowZoom();
+  // Closing the main window ends the program, even with this window still open.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  // The lists have no caption of their own; their tabs' titles name them.
+  WordList->setAccessibleName(QStringLiteral("生词本"));
+  HistoryList->setAccessibleName(QStringLiteral("查词历史"));
+  ui::NameControls(*this);
+}
+
+void TWordbookForm::BuildWordsTab() {
   auto* wordsPage = new QWidget(Tabs);
   auto* wordsLayout = new QVBoxLayout(wordsPage);
   auto* top = new QHBoxLayout;
@@ -140,26 +172,8 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   top->addWidget(AddFormButton);
   ExportButton = new QPushButton(QStringLiteral("导出…"), wordsPage);
   ExportButton->setToolTip(QStringLiteral("导出为 Anki 文本文件 (.txt) 或 CSV 表格文件 (.csv)"));
-  connect(ExportButton, &QPushButton::clicked, this, run(&TWordbookForm::ExportAs));
   top->addWidget(ExportButton);
-  // After the button, in the tab order too: options of the export.
-  SoundBox = new QCheckBox(QStringLiteral("附带发音"), wordsPage);
-  SoundBox->setToolTip(
-      QStringLiteral("导出时附上用户词典中的单词录音：声音文件写入导出文件旁的 collection.media "
-                     "文件夹，复制到 Anki 的同名文件夹即可播放"));
-  ArticleBox = new QCheckBox(QStringLiteral("附带词典释义"), wordsPage);
-  ArticleBox->setToolTip(
-      QStringLiteral("导出时附上第一部有该词的用户词典的释义（去掉脚本、样式和图片）"));
-  for (auto [box, key] : {std::pair{SoundBox, kSoundKey}, std::pair{ArticleBox, kArticleKey}}) {
-    if (!settingsFile_.isEmpty()) {
-      box->setChecked(QSettings(settingsFile_, QSettings::IniFormat).value(key, false).toBool());
-    }
-    connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
-      if (!settingsFile_.isEmpty())
-        QSettings(settingsFile_, QSettings::IniFormat).setValue(key, on);
-    });
-    top->addWidget(box);
-  }
+  AddChoiceBoxes(*top);
   wordsLayout->addLayout(top);
   wordModel_ = new TRowsModel(
       {QStringLiteral("单词"), QStringLiteral("音标"), QStringLiteral("释义"),
@@ -187,7 +201,30 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   Count = new QLabel(wordsPage);
   wordsLayout->addWidget(Count);
   Tabs->addTab(wordsPage, QStringLiteral("生词本"));
+}
 
+void TWordbookForm::AddChoiceBoxes(QHBoxLayout& row) {
+  // After the export button, in the tab order too: options of the export.
+  SoundBox = new QCheckBox(QStringLiteral("附带发音"), row.parentWidget());
+  SoundBox->setToolTip(
+      QStringLiteral("导出时附上用户词典中的单词录音：声音文件写入导出文件旁的 collection.media "
+                     "文件夹，复制到 Anki 的同名文件夹即可播放"));
+  ArticleBox = new QCheckBox(QStringLiteral("附带词典释义"), row.parentWidget());
+  ArticleBox->setToolTip(
+      QStringLiteral("导出时附上第一部有该词的用户词典的释义（去掉脚本、样式和图片）"));
+  const QString& settings = links_.settingsFile;
+  for (auto [box, key] : {std::pair{SoundBox, kSoundKey}, std::pair{ArticleBox, kArticleKey}}) {
+    if (!settings.isEmpty()) {
+      box->setChecked(QSettings(settings, QSettings::IniFormat).value(key, false).toBool());
+    }
+    connect(box, &QCheckBox::toggled, this, [settings, key = key](bool on) {
+      if (!settings.isEmpty()) QSettings(settings, QSettings::IniFormat).setValue(key, on);
+    });
+    row.addWidget(box);
+  }
+}
+
+void TWordbookForm::BuildHistoryTab() {
   auto* historyPage = new QWidget(Tabs);
   auto* historyLayout = new QVBoxLayout(historyPage);
   historyModel_ = new TRowsModel(
@@ -214,44 +251,44 @@ TWordbookForm::TWordbookForm(Tflexora& main, TMemory& memory, const QString& set
   bottom->addWidget(ClearButton);
   historyLayout->addLayout(bottom);
   Tabs->addTab(historyPage, QStringLiteral("查词历史"));
+}
 
-  WordList->installEventFilter(this);
-  connect(Filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
-  connect(AddFormButton, &QPushButton::clicked, this, run(&TWordbookForm::AddShownForm));
-  connect(ClearButton, &QPushButton::clicked, this, run(&TWordbookForm::ClearHistory));
-  // A click on a word shows its entry in the main window.
-  const auto show = [this](const QModelIndex& index) {
-    const QString word = index.siblingAtColumn(0).data().toString();
-    main_.Errors().Run([&] { main_.ShowWord(word); });
-  };
-  connect(WordList, &QAbstractItemView::clicked, this, show);
-  connect(HistoryList, &QAbstractItemView::clicked, this, show);
+void TWordbookForm::FollowZoom() {
   // The lists read at the entry pages' zoom, and the zoom keys work here too.
-  if (main_.PageZoom != nullptr) {
-    const QFont base = WordList->font();
-    const auto zoom = [this, base](int percent) {
-      QFont font = base;
-      if (base.pointSizeF() > 0) {
-        font.setPointSizeF(base.pointSizeF() * percent / 100.0);
-      } else {
-        font.setPixelSize(std::max(1, base.pixelSize() * percent / 100));
-      }
-      WordList->setFont(font);
-      HistoryList->setFont(font);
-    };
-    zoom(main_.PageZoom->Percent());
-    connect(main_.PageZoom, &ui::TPageZoom::Changed, this, zoom);
-    ui::AddZoomKeys(*this, *main_.PageZoom);
-  }
-  // Closing the main window ends the program, even with this window still open.
-  setAttribute(Qt::WA_QuitOnClose, false);
-  // The lists have no caption of their own; their tabs' titles name them.
-  WordList->setAccessibleName(QStringLiteral("生词本"));
-  HistoryList->setAccessibleName(QStringLiteral("查词历史"));
-  ui::NameControls(*this);
+  if (links_.zoom == nullptr) return;
+  const QFont base = WordList->font();
+  const auto zoom = [this, base](int percent) {
+    QFont font = base;
+    if (base.pointSizeF() > 0) {
+      font.setPointSizeF(base.pointSizeF() * percent / 100.0);
+    } else {
+      font.setPixelSize(std::max(1, base.pixelSize() * percent / 100));
+    }
+    WordList->setFont(font);
+    HistoryList->setFont(font);
+  };
+  zoom(links_.zoom->Percent());
+  connect(links_.zoom, &ui::TPageZoom::Changed, this, zoom);
+  ui::AddZoomKeys(*this, *links_.zoom);
+}
+
+void TWordbookForm::Wire(QPushButton* button, void (TWordbookForm::*handler)()) {
+  connect(button, &QPushButton::clicked, this,
+          [this, handler] { links_.errors->Run([&] { (this->*handler)(); }); });
 }
 
 TWordbookForm::~TWordbookForm() {
+  if (exportWatcher_ != nullptr) {
+    // The program is ending with an export running: it stops, and nothing is written.
+    exportJob_->stop = true;
+    exportWatcher_->disconnect(this);
+    links_.errors->Run([this] {
+      WriteExport(*exportJob_, [this]() -> TExtras {
+        ResultOf(exportWatcher_->future());
+        return std::nullopt;
+      });
+    });
+  }
   // The lists outlive the rows they read: the widget base goes after the members.
   if (wordModel_ != nullptr) static_cast<TRowsModel*>(wordModel_)->Reset(0);
   if (historyModel_ != nullptr) static_cast<TRowsModel*>(historyModel_)->Reset(0);
@@ -272,7 +309,7 @@ void TWordbookForm::ShowAndRaise() {
 bool TWordbookForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == WordList && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-    main_.Errors().Run([this] { RemoveSelected(); });
+    links_.errors->Run([this] { RemoveSelected(); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -285,15 +322,15 @@ void TWordbookForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (WordList != nullptr && event->matches(QKeySequence::Undo)) {
-    main_.Errors().Run([this] { Undo(); });
+    links_.errors->Run([this] { Undo(); });
     return;
   }
   QWidget::keyPressEvent(event);
 }
 
 void TWordbookForm::closeEvent(QCloseEvent* event) {
-  if (!settingsFile_.isEmpty()) {
-    QSettings(settingsFile_, QSettings::IniFormat).setValue(kSizeKey, size());
+  if (!links_.settingsFile.isEmpty()) {
+    QSettings(links_.settingsFile, QSettings::IniFormat).setValue(kSizeKey, size());
   }
   // Undo reaches back only while the window is open.
   removed_.clear();
@@ -338,7 +375,7 @@ void TWordbookForm::RemoveSelected() {
   memory_.Remove(words);
   removed_.push_back(std::move(gone));
   WordsChanged();
-  main_.UpdateMemoryButtons();
+  links_.memoryChanged();
 }
 
 void TWordbookForm::Undo() {
@@ -346,25 +383,25 @@ void TWordbookForm::Undo() {
   memory_.Restore(removed_.back());
   removed_.pop_back();
   WordsChanged();
-  main_.UpdateMemoryButtons();
+  links_.memoryChanged();
 }
 
 void TWordbookForm::AddShownForm() {
-  const std::string& id = main_.Look().LookupState.CurrentEntryId;
-  if (id.empty()) return;
-  entry::TCard card = entry::CardOf(EntryTextById(id).value_or(QString()));
-  card.word = main_.Look().Word();
+  const TShownEntry shown = links_.shownEntry();
+  if (shown.id.empty()) return;
+  entry::TCard card = entry::CardOf(EntryTextById(shown.id).value_or(QString()));
+  card.word = shown.word;
   store::TSavedWord saved = SavedWordOf(card);
   saved.added = QDateTime::currentMSecsSinceEpoch();
   memory_.Add(saved);
   WordsChanged();
-  main_.UpdateMemoryButtons();
+  links_.memoryChanged();
 }
 
 void TWordbookForm::ClearHistory() {
   const int answer =
-      main_.Services().dialogs->MessageDlg(ui::Gbk("确实要清空全部查词历史吗？"),
-                                           ui::DialogType::Confirmation, ui::DialogButtons::YesNo);
+      links_.dialogs->MessageDlg(ui::Gbk("确实要清空全部查词历史吗？"),
+                                 ui::DialogType::Confirmation, ui::DialogButtons::YesNo);
   if (answer != ui::mrYes) return;
   memory_.ClearHistory();
   HistoryChanged();
@@ -386,119 +423,102 @@ TExportChoices TWordbookForm::Choices() const {
   return choices;
 }
 
-void TWordbookForm::ExportAs() {
-  QString file;
-  if (AskExportFile) {
-    file = AskExportFile();
-  } else {
-    const QString csv = QStringLiteral("CSV 表格文件 (*.csv)");
-    QString chosen;
-    file = QFileDialog::getSaveFileName(this, QStringLiteral("导出生词本"),
-                                        QDir::homePath() + QStringLiteral("/青禾生词本.txt"),
-                                        QStringLiteral("Anki 文本文件 (*.txt);;") + csv, &chosen);
-    // The type chosen in the dialog names a file given without an ending.
-    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
-      file += chosen == csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
-    }
+QString TWordbookForm::ChooseExportFile() {
+  if (AskExportFile) return AskExportFile();
+  const QString csv = QStringLiteral("CSV 表格文件 (*.csv)");
+  QString chosen;
+  QString file = QFileDialog::getSaveFileName(
+      this, QStringLiteral("导出生词本"), QDir::homePath() + QStringLiteral("/青禾生词本.txt"),
+      QStringLiteral("Anki 文本文件 (*.txt);;") + csv, &chosen);
+  // The type chosen in the dialog names a file given without an ending.
+  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
+    file += chosen == csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
   }
+  return file;
+}
+
+void TWordbookForm::ExportAs() {
+  if (Exporting()) return;
+  const QString file = ChooseExportFile();
   if (file.isEmpty()) return;
-  const TExportChoices choices = Choices();
-  const TExportResult result = Export(KindOf(file), file, choices);
+  std::shared_ptr<TExportJob> job = PrepareExport(KindOf(file), file, Choices());
+  if (job->WantsExtras() && !job->dictionaries.empty()) {
+    StartExport(std::move(job));
+    return;
+  }
+  ReportExport(*job, WriteExport(*job, [&] { return ReadExtras(*job, nullptr); }));
+}
+
+void TWordbookForm::ReportExport(const TExportJob& job, const TExportResult& result) {
   if (result.cancelled) return;
-  QString message = QStringLiteral("已导出 %1 个单词到 %2").arg(result.words).arg(file);
-  if (choices.sound) {
+  QString message = QStringLiteral("已导出 %1 个单词到 %2").arg(result.words).arg(job.file);
+  if (job.choices.sound) {
     message += QStringLiteral("\n%1 个发音文件在 %2，请复制到 Anki 的 collection.media 文件夹")
                    .arg(result.recordings)
-                   .arg(QDir::toNativeSeparators(MediaFolderOf(file)));
+                   .arg(QDir::toNativeSeparators(MediaFolderOf(job.file)));
   }
-  main_.Services().dialogs->MessageDlg(ui::ToGbk(message), ui::DialogType::Information,
-                                       ui::DialogButtons::OK);
+  links_.dialogs->MessageDlg(ui::ToGbk(message), ui::DialogType::Information,
+                             ui::DialogButtons::OK);
 }
 
-std::optional<std::vector<shelf::TCardExtras>> TWordbookForm::ReadExtras(
-    const std::vector<std::string>& words, const shelf::TExtrasRequest& request) {
-  std::vector<QString> files;
-  for (const shelf::TShelfItem& item : main_.Shelf().Items()) {
-    if (item.entry.enabled && item.state == shelf::TState::Open) files.push_back(item.entry.file);
-  }
-  if (files.empty()) return std::vector<shelf::TCardExtras>(words.size());
-  // Dictionaries of its own: a long export would hold the shelf's readers' locks and stall the
-  // window's look-ups meanwhile. Opening again maps the index the first opening cached.
-  const TServices& services = main_.Services();
-  const shelf::TOpener opener =
-      services.openDictionary ? services.openDictionary : shelf::TOpener(&userdict::Open);
-  userdict::TOpenOptions options;
-  options.cacheFolder = std::filesystem::path(services.cacheFolder.toStdString());
-
-  std::atomic<std::size_t> done{0};
-  std::atomic<bool> stop{false}, finished{false};
-  std::vector<shelf::TCardExtras> extras;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      std::vector<std::unique_ptr<userdict::TUserDictionary>> owned;
-      std::vector<const userdict::TUserDictionary*> dictionaries;
-      for (const QString& file : files) {
-        try {
-          owned.push_back(opener(std::filesystem::path(file.toStdString()), options));
-          dictionaries.push_back(owned.back().get());
-        } catch (const std::exception&) {
-          // Changed on disk since the shelf opened it: the cards go without it.
-        }
-      }
-      extras = shelf::ReadExtras(dictionaries, words, request, [&](std::size_t n) {
-        done = n;
-        return !stop;
-      });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    finished = true;
+void TWordbookForm::StartExport(std::shared_ptr<TExportJob> job) {
+  exportJob_ = job;
+  SetExportEnabled(false);
+  const int words = static_cast<int>(job->words.size());
+  progress_ = new QProgressDialog(QStringLiteral("正在从用户词典读取发音和释义…"),
+                                  QStringLiteral("取消"), 0, words, this);
+  progress_->setWindowTitle(QStringLiteral("导出生词本"));
+  progress_->setWindowModality(Qt::WindowModal);
+  progress_->setMinimumDuration(500);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  // The cancel button stops the reading at once; a cancel by other means with the next word.
+  connect(progress_, &QProgressDialog::canceled, this, [job] { job->stop = true; });
+  exportWatcher_ = new QFutureWatcher<TExtras>(this);
+  connect(exportWatcher_, &QFutureWatcherBase::progressValueChanged, this, [this, job](int done) {
+    if (progress_ == nullptr) return;
+    progress_->setValue(done);
+    if (progress_->wasCanceled()) job->stop = true;
   });
-  // Whatever happens here, the thread ends before what it uses does.
-  struct TJoin {
-    std::atomic<bool>& stop;
-    std::thread& thread;
-    ~TJoin() {
-      stop = true;
-      if (thread.joinable()) thread.join();
-    }
-  } join{stop, worker};
-
-  QProgressDialog progress(QStringLiteral("正在从用户词典读取发音和释义…"), QStringLiteral("取消"),
-                           0, static_cast<int>(words.size()), this);
-  progress.setWindowTitle(QStringLiteral("导出生词本"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(30);
-  connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (progress.wasCanceled()) stop = true;
-    if (finished) {
-      loop.quit();
-      return;
-    }
-    progress.setValue(static_cast<int>(done));
-  });
-  tick.start();
-  loop.exec();
-  const bool cancelled = progress.wasCanceled();
-  progress.close();
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  if (cancelled) return std::nullopt;
-  return extras;
+  connect(exportWatcher_, &QFutureWatcherBase::finished, this,
+          [this] { links_.errors->Run([this] { EndExport(); }); });
+  exportWatcher_->setFuture(QtConcurrent::run([job, words](QPromise<TExtras>& promise) {
+    promise.setProgressRange(0, words);
+    promise.addResult(ReadExtras(
+        *job, [&promise](std::size_t done) { promise.setProgressValue(static_cast<int>(done)); }));
+  }));
 }
 
-TExportResult TWordbookForm::Export(TExportKind kind, const QString& file, TExportChoices choices) {
+void TWordbookForm::EndExport() {
+  const std::shared_ptr<TExportJob> job = std::exchange(exportJob_, nullptr);
+  QFutureWatcher<TExtras>* watcher = std::exchange(exportWatcher_, nullptr);
+  watcher->deleteLater();
+  const bool cancelled = progress_->wasCanceled();
+  delete std::exchange(progress_, nullptr);
+  SetExportEnabled(true);
+  const TExportResult result = WriteExport(*job, [&]() -> TExtras {
+    TExtras extras = ResultOf(watcher->future());
+    if (cancelled) return std::nullopt;
+    return extras;
+  });
+  ReportExport(*job, result);
+}
+
+void TWordbookForm::SetExportEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{ExportButton, SoundBox, ArticleBox}) {
+    control->setEnabled(enabled);
+  }
+}
+
+std::shared_ptr<TExportJob> TWordbookForm::PrepareExport(TExportKind kind, const QString& file,
+                                                         TExportChoices choices) const {
+  auto job = std::make_shared<TExportJob>();
+  job->kind = kind;
+  job->file = file;
+  job->choices = choices;
   // Read afresh, as another process may have saved words since the list was filled.
   const std::vector<store::TSavedWord> words = memory_.Words();
-  std::vector<entry::TCard> cards;
-  QStringList added;
-  cards.reserve(words.size());
+  job->cards.reserve(words.size());
   for (const store::TSavedWord& w : words) {
     entry::TCard card = CardOf(w);
     // Words kept by an older version have no card of their own: the dictionary gives it.
@@ -508,55 +528,29 @@ TExportResult TWordbookForm::Export(TExportKind kind, const QString& file, TExpo
         card.word = QString::fromStdString(w.word);
       }
     }
-    cards.push_back(std::move(card));
-    added << Day(w.added);
+    job->cards.push_back(std::move(card));
+    job->added << Day(w.added);
+    job->words.push_back(w.word);
   }
-  const auto fail = [&](const QString& reason) {
-    throw ui::EPlatformError(
-        QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason));
-  };
-
-  TExportResult result;
-  result.words = words.size();
-  if (choices.sound || choices.article) {
-    std::vector<std::string> names;
-    names.reserve(words.size());
-    for (const store::TSavedWord& w : words) names.push_back(w.word);
-    shelf::TExtrasRequest request;
-    request.sound = choices.sound;
-    request.article = choices.article;
-    request.accent = shelf::AccentSetting(settingsFile_);
-    request.mediaFolder = std::filesystem::path(MediaFolderOf(file).toStdString());
-    std::optional<std::vector<shelf::TCardExtras>> extras;
-    try {
-      extras = ReadExtras(names, request);
-    } catch (const std::runtime_error& error) {
-      fail(UserText(error));
-    }
-    if (!extras) {
-      result.cancelled = true;
-      return result;
-    }
-    for (std::size_t i = 0; i < cards.size() && i < extras->size(); ++i) {
-      cards[i].sound = QString::fromStdString((*extras)[i].sound);
-      cards[i].article = QString::fromStdString((*extras)[i].article);
-      if (!cards[i].sound.isEmpty()) ++result.recordings;
+  if (!job->WantsExtras()) return job;
+  job->request.sound = choices.sound;
+  job->request.article = choices.article;
+  job->request.accent = shelf::AccentSetting(links_.settingsFile);
+  job->request.mediaFolder = std::filesystem::path(MediaFolderOf(file).toStdString());
+  if (links_.shelf != nullptr) {
+    for (const shelf::TShelfItem& item : links_.shelf->Items()) {
+      if (item.entry.enabled && item.state == shelf::TState::Open)
+        job->dictionaries.push_back(item.entry.file);
     }
   }
-  const entry::TCardFields fields{choices.sound, choices.article};
-  const QByteArray bytes = kind == TExportKind::Anki ? entry::AnkiText(cards, fields)
-                                                     : entry::CsvText(cards, added, fields);
+  job->opener = links_.openDictionary ? links_.openDictionary : shelf::TOpener(&userdict::Open);
+  job->options.cacheFolder = std::filesystem::path(links_.cacheFolder.toStdString());
+  return job;
+}
 
-  // Written beside the target and renamed over it only when complete.
-  QSaveFile out(file);
-  const auto failWriting = [&](const QString& reason) {
-    out.cancelWriting();
-    fail(reason);
-  };
-  if (!out.open(QIODevice::WriteOnly)) failWriting(out.errorString());
-  if (out.write(bytes) != bytes.size()) failWriting(out.errorString());
-  if (!out.commit()) failWriting(out.errorString());
-  return result;
+TExportResult TWordbookForm::Export(TExportKind kind, const QString& file, TExportChoices choices) {
+  const std::shared_ptr<TExportJob> job = PrepareExport(kind, file, choices);
+  return WriteExport(*job, [&] { return ReadExtras(*job, nullptr); });
 }
 
 }  // namespace app

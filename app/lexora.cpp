@@ -70,6 +70,74 @@ ui::TLabel* LinkLabel(QWidget* parent, const QString& caption, const QFont& font
   return label;
 }
 
+// The links along the window's foot: the current word, about, home page.
+void BuildLinks(Tflexora& w) {
+  w.Label2 = LinkLabel(&w, QStringLiteral("当前单词："), Song(13));
+  w.Label2->move(14, 528);
+  w.Label2->adjustSize();
+  w.Label3 = LinkLabel(&w, QStringLiteral("关于青禾词典"), Song(13));
+  w.Label3->move(534, 528);
+  w.Label3->adjustSize();
+  w.Label4 = LinkLabel(&w, QStringLiteral("官方主页"), Song(13));
+  w.Label4->move(630, 528);
+  w.Label4->adjustSize();
+}
+
+// The frame "检索结果": the search box over the result list.
+void BuildResultList(Tflexora& w) {
+  w.GroupBox1 = new QGroupBox(QStringLiteral("检索结果"), &w);
+  w.GroupBox1->setGeometry(8, 96, 185, 425);
+  w.ClientDataSet1 = new ui::TClientDataSet(&w);
+  w.DBGridEh1 = new ui::TDBGridEh(w.GroupBox1);
+  w.DBGridEh1->setGeometry(8, 50, 169, 365);
+  w.DBGridEh1->setModel(w.ClientDataSet1);
+  w.Edit1 = new ui::TEdit(QStringLiteral("请输入英语或汉字"), w.GroupBox1);
+  w.Edit1->setGeometry(8, 24, 169, 24);
+  w.Edit1->setToolTip(QStringLiteral("请输入英语或汉字"));
+}
+
+// The four quick-search modes in the frame "检索方式", word start chosen.
+void BuildModeButtons(Tflexora& w) {
+  const struct {
+    QRadioButton** button;
+    const char16_t* caption;
+    int left, top;
+  } radios[] = {{&w.r1, u"词首", 40, 32},
+                {&w.r2, u"词尾", 112, 32},
+                {&w.r3, u"模糊", 112, 60},
+                {&w.r4, u"精确", 40, 60}};
+  for (const auto& r : radios) {
+    *r.button = new QRadioButton(QString::fromUtf16(r.caption), &w);
+    (*r.button)->setGeometry(r.left, r.top, 57, 18);
+    (*r.button)->setFont(Song(13));
+  }
+  w.r1->setChecked(true);
+  // Only the selected mode button is a tab stop; Qt keeps that up once one of them has focus.
+  for (QRadioButton* r : {w.r2, w.r3, w.r4}) r->setFocusPolicy(Qt::ClickFocus);
+}
+
+// The frame "快速检索": its box, the find button and the help link.
+void BuildQuickSearch(Tflexora& w) {
+  w.GroupBox3 = new QGroupBox(QStringLiteral("快速检索"), &w);
+  w.GroupBox3->setGeometry(200, 8, 489, 81);
+  w.Label1 = new QLabel(QStringLiteral("请输入："), w.GroupBox3);
+  w.Label1->setGeometry(24, 36, 76, 19);
+  w.Label1->setFont(Song(19));
+  SetColor(w.Label1, kNavy);
+  w.Label5 = new ui::TLabel(QStringLiteral("使用说明"), w.GroupBox3);
+  w.Label5->setGeometry(160, 0, 57, 16);
+  w.Label5->setFont(SansSerif(11));
+  w.Label5->setCursor(Qt::PointingHandCursor);
+  w.eso = new ui::TEdit(w.GroupBox3);
+  w.eso->setGeometry(104, 32, 209, 28);
+  w.eso->setFont(SansSerif(16));
+  w.eso->setToolTip(QStringLiteral("请输入英语或汉语"));
+  w.Button1 = new QPushButton(QStringLiteral("查找"), w.GroupBox3);
+  w.Button1->setGeometry(336, 26, 81, 38);
+  w.Button1->setFont(Song(16));
+  SetColor(w.Button1, kNavy);
+}
+
 }  // namespace
 
 Tflexora::Tflexora(const TServices& services, QWidget* parent)
@@ -106,28 +174,10 @@ void Tflexora::BuildLayout() {
                  Qt::WindowCloseButtonHint);
   setFont(SansSerif(13));
 
-  Label2 = LinkLabel(this, QStringLiteral("当前单词："), Song(13));
-  Label2->move(14, 528);
-  Label2->adjustSize();
-  Label3 = LinkLabel(this, QStringLiteral("关于青禾词典"), Song(13));
-  Label3->move(534, 528);
-  Label3->adjustSize();
-  Label4 = LinkLabel(this, QStringLiteral("官方主页"), Song(13));
-  Label4->move(630, 528);
-  Label4->adjustSize();
-
+  BuildLinks(*this);
   RadioGroup1 = new QGroupBox(QStringLiteral("检索方式"), this);
   RadioGroup1->setGeometry(8, 8, 185, 81);
-
-  GroupBox1 = new QGroupBox(QStringLiteral("检索结果"), this);
-  GroupBox1->setGeometry(8, 96, 185, 425);
-  ClientDataSet1 = new ui::TClientDataSet(this);
-  DBGridEh1 = new ui::TDBGridEh(GroupBox1);
-  DBGridEh1->setGeometry(8, 50, 169, 365);
-  DBGridEh1->setModel(ClientDataSet1);
-  Edit1 = new ui::TEdit(QStringLiteral("请输入英语或汉字"), GroupBox1);
-  Edit1->setGeometry(8, 24, 169, 24);
-  Edit1->setToolTip(QStringLiteral("请输入英语或汉字"));
+  BuildResultList(*this);
 
   GroupBox2 = new ui::TGroupBox(QStringLiteral("英语单词"), this);
   GroupBox2->setGeometry(200, 96, 489, 425);
@@ -154,41 +204,8 @@ void Tflexora::BuildLayout() {
   EmbeddedWB1->setGeometry(8, 20, 473, 398);
   EmbeddedWB1->SetPageFont(PageFont());
 
-  const struct {
-    QRadioButton** button;
-    const char16_t* caption;
-    int left, top;
-  } radios[] = {{&r1, u"词首", 40, 32},
-                {&r2, u"词尾", 112, 32},
-                {&r3, u"模糊", 112, 60},
-                {&r4, u"精确", 40, 60}};
-  for (const auto& r : radios) {
-    *r.button = new QRadioButton(QString::fromUtf16(r.caption), this);
-    (*r.button)->setGeometry(r.left, r.top, 57, 18);
-    (*r.button)->setFont(Song(13));
-  }
-  r1->setChecked(true);
-  // Only the selected mode button is a tab stop; Qt keeps that up once one of them has focus.
-  for (QRadioButton* r : {r2, r3, r4}) r->setFocusPolicy(Qt::ClickFocus);
-
-  GroupBox3 = new QGroupBox(QStringLiteral("快速检索"), this);
-  GroupBox3->setGeometry(200, 8, 489, 81);
-  Label1 = new QLabel(QStringLiteral("请输入："), GroupBox3);
-  Label1->setGeometry(24, 36, 76, 19);
-  Label1->setFont(Song(19));
-  SetColor(Label1, kNavy);
-  Label5 = new ui::TLabel(QStringLiteral("使用说明"), GroupBox3);
-  Label5->setGeometry(160, 0, 57, 16);
-  Label5->setFont(SansSerif(11));
-  Label5->setCursor(Qt::PointingHandCursor);
-  eso = new ui::TEdit(GroupBox3);
-  eso->setGeometry(104, 32, 209, 28);
-  eso->setFont(SansSerif(16));
-  eso->setToolTip(QStringLiteral("请输入英语或汉语"));
-  Button1 = new QPushButton(QStringLiteral("查找"), GroupBox3);
-  Button1->setGeometry(336, 26, 81, 38);
-  Button1->setFont(Song(16));
-  SetColor(Button1, kNavy);
+  BuildModeButtons(*this);
+  BuildQuickSearch(*this);
 
   setTabOrder(DBGridEh1, Edit1);
   setTabOrder(Edit1, EmbeddedWB1);

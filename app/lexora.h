@@ -38,6 +38,7 @@ class TShelfManagerForm;
 class TMemory;
 class TRecordingPlayer;
 class TWordbookForm;
+struct TWordbookLinks;
 }  // namespace app
 namespace search {
 struct TSearchStatement;
@@ -202,6 +203,8 @@ class Tflexora : public QWidget {
   app::TPopupUserParts PopupPartsOf(const std::vector<shelf::TFound>& found,
                                     const std::string& titleGbk);
   app::TWordbookForm* Wordbook() const { return wordbook_.get(); }
+  // What the wordbook window is handed of this window.
+  app::TWordbookLinks WordbookLinks();
   // Starts again with every keystroke that shows an entry; the entry joins when it runs out.
   QTimer* TypingTimer() const { return typingTimer_; }
 

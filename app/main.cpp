@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "app/StartNumber.h"
@@ -64,12 +65,8 @@ void Print(std::FILE* to, const QString& text) {
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << app::FromLocaleBytes(argv[i]);
-  const app::TCommandLine line = app::ParseCommandLine(args);
+// The exit code of a command line that starts no window; nothing for one that does.
+std::optional<int> AnswerAlone(const app::TCommandLine& line) {
   switch (line.action) {
     case app::TCommandLine::TAction::Help:
       Print(stdout, app::HelpText());
@@ -83,6 +80,83 @@ int main(int argc, char** argv) {
     case app::TCommandLine::TAction::Start:
       break;
   }
+  return std::nullopt;
+}
+
+// A native Wayland window in a Wayland session, X11 elsewhere; each falls back on the other.
+// Returns whether the user had chosen Qt's platform already.
+bool ChoosePlatform() {
+  const bool chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+  const QByteArray platforms = ui::PreferredPlatforms(
+      qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"));
+  if (!platforms.isEmpty()) qputenv("QT_QPA_PLATFORM", platforms);
+  return chosen;
+}
+
+// The real platform services, made once the application object exists.
+struct TRealServices {
+  ui::TQtDialogs dialogs;
+  ui::TQtUrlOpener urls;
+  ui::TDesktopShellLinks links;
+  ui::TQtSpeechVoice speech;
+  ui::TQtSoundPlayer sounds;
+  ui::TQtClipboard clipboard;
+  ui::TNetworkPageFetcher pages;
+  ui::TQtFileChooser files;
+  // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
+  // can have one; the desktop may ask the user first, and lets them change it.
+  ui::TPortalShortcut shortcut{{QStringLiteral("lookup-selection"),
+                                QStringLiteral("青禾英语词典：查询选中的文字"),
+                                QStringLiteral("CTRL+ALT+d")}};
+};
+
+TServices ServicesOf(TRealServices& real, ui::TSelectionWatch* selection) {
+  TServices services;
+  services.dialogs = &real.dialogs;
+  services.urls = &real.urls;
+  services.links = &real.links;
+  services.speech = &real.speech;
+  services.sounds = &real.sounds;
+  services.clipboard = &real.clipboard;
+  services.pages = &real.pages;
+  services.seed = app::DefaultSeed;
+  const QString program = QCoreApplication::applicationFilePath();
+  services.exePath = ui::ToGbk(app::ShortcutTarget(program));
+  // The portable folder keeps its pages and marker; a shared installation writes nothing of
+  // its own, even for root, who could.
+  const app::TWritePlaces places =
+      app::ChooseWritePlaces(!app::IsInstalledCopy(program) && ui::FolderWritable("."));
+  services.markerPath = places.markerPath;
+  services.pageFolder = places.pageFolder;
+  services.settingsFile = places.settingsFile;
+  services.userDataFile = places.userDataFile;
+  services.cacheFolder = places.cacheFolder;
+  services.files = &real.files;
+  services.articleViews = ui::LoadArticleView;
+  services.selection = selection;
+  services.shortcut = &real.shortcut;
+  return services;
+}
+
+// What reaches the running window over the session bus goes to window.
+void AnswerTheBus(ui::TApplicationObject& busObject, Tflexora& window) {
+  busObject.SetHandlers({[&window] { window.BringToFront(); },
+                         [&window](const QString& words) { window.LookUpHandedIn(words); },
+                         [&window](const QByteArray& token) {
+                           // For a popup that must take the focus to read the selection.
+                           if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
+                           window.LookUpSelection();
+                           qunsetenv("XDG_ACTIVATION_TOKEN");
+                         }});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << app::FromLocaleBytes(argv[i]);
+  const app::TCommandLine line = app::ParseCommandLine(args);
+  if (const std::optional<int> code = AnswerAlone(line)) return *code;
 #ifdef _WIN32
   // The shell link object and the speech object live in this thread's single-threaded apartment.
   CoInitialize(nullptr);
@@ -90,11 +164,7 @@ int main(int argc, char** argv) {
 #endif
   ui::KeepFreedMemory();
   ui::KeepFromStartingABus();
-  // A native Wayland window in a Wayland session, X11 elsewhere; each falls back on the other.
-  const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-  const QByteArray platforms = ui::PreferredPlatforms(
-      qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"));
-  if (!platforms.isEmpty()) qputenv("QT_QPA_PLATFORM", platforms);
+  const bool platformChosen = ChoosePlatform();
   // Qt sees no argument: every word is the user's text, even one Qt would take for its own.
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
@@ -112,59 +182,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  ui::TQtDialogs dialogs;
-  ui::TQtUrlOpener urls;
-  ui::TDesktopShellLinks links;
-  ui::TQtSpeechVoice speech;
-  ui::TQtSoundPlayer sounds;
-  ui::TQtClipboard clipboard;
-  ui::TNetworkPageFetcher pages;
-  ui::TQtFileChooser files;
-
-  TServices services;
-  services.dialogs = &dialogs;
-  services.urls = &urls;
-  services.links = &links;
-  services.speech = &speech;
-  services.sounds = &sounds;
-  services.clipboard = &clipboard;
-  services.pages = &pages;
-  services.seed = app::DefaultSeed;
-  const QString program = QCoreApplication::applicationFilePath();
-  services.exePath = ui::ToGbk(app::ShortcutTarget(program));
-  // The portable folder keeps its pages and marker; a shared installation writes nothing of
-  // its own, even for root, who could.
-  const app::TWritePlaces places =
-      app::ChooseWritePlaces(!app::IsInstalledCopy(program) && ui::FolderWritable("."));
-  services.markerPath = places.markerPath;
-  services.pageFolder = places.pageFolder;
-  services.settingsFile = places.settingsFile;
-  services.userDataFile = places.userDataFile;
-  services.cacheFolder = places.cacheFolder;
-  services.files = &files;
-  services.articleViews = ui::LoadArticleView;
-  services.selection = selection.get();
-  // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
-  // can have one; the desktop may ask the user first, and lets them change it.
-  ui::TPortalShortcut shortcut({QStringLiteral("lookup-selection"),
-                                QStringLiteral("青禾英语词典：查询选中的文字"),
-                                QStringLiteral("CTRL+ALT+d")});
-  services.shortcut = &shortcut;
-
+  TRealServices real;
+  const TServices services = ServicesOf(real, selection.get());
   // Light or dark as the desktop is, before the first window is built.
   ui::TPortalColorScheme colorScheme;
   ui::TAppearance::Shared().Follow(&colorScheme);
 
   ui::InstallViewFocusFilters(application);
   const int result = app::Run(application, services, [&](Tflexora& window) {
-    busObject.SetHandlers({[&window] { window.BringToFront(); },
-                           [&window](const QString& words) { window.LookUpHandedIn(words); },
-                           [&window](const QByteArray& token) {
-                             // For a popup that must take the focus to read the selection.
-                             if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
-                             window.LookUpSelection();
-                             qunsetenv("XDG_ACTIVATION_TOKEN");
-                           }});
+    AnswerTheBus(busObject, window);
     if (!text.isEmpty()) window.LookUpHandedIn(text);
     if (line.lookupSelection) window.LookUpSelection();
   });

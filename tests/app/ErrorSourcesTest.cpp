@@ -32,7 +32,7 @@ TEST_F(ErrorSourcesTest, EachSourceShowsItsMessageInTheErrorBox) {
   services.userDataFile = QString::fromStdString((dir_.path() / "user.db").string());
   services.settingsFile = QString::fromStdString((dir_.path() / "settings.ini").string());
   Tflexora w(services);
-  app::TWordbookForm book(w, w.Memory(), services.settingsFile);
+  app::TWordbookForm book(w.WordbookLinks());
   const QString here = QDir::currentPath();
   const fs::path broken = dir_.path() / "坏词典.ifo";
   const QString unread =

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 
@@ -143,6 +144,8 @@ class ExportTest : public AppTest {
     fs::create_directories(file.parent_path());
     book.AskExportFile = [file] { return Local(file); };
     book.ExportAs();
+    // Reading the dictionaries goes on off the interface thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !book.Exporting(); }, 30000));
     return ReadFile(file);
   }
   fs::path Media() const { return dir_.path() / "out" / "collection.media"; }
@@ -210,11 +213,11 @@ TEST_F(ExportTest, AnkiCardsCarryTheRecordingAndACleanArticleAndTheChoicesAreKep
   }
 
   // Remembered for the next window.
-  app::TWordbookForm again(*w, w->Memory(), services.settingsFile);
+  app::TWordbookForm again(w->WordbookLinks());
   EXPECT_TRUE(again.SoundBox->isChecked());
   EXPECT_TRUE(again.ArticleBox->isChecked());
   again.SoundBox->setChecked(false);
-  app::TWordbookForm third(*w, w->Memory(), services.settingsFile);
+  app::TWordbookForm third(w->WordbookLinks());
   EXPECT_FALSE(third.SoundBox->isChecked());
   EXPECT_TRUE(third.ArticleBox->isChecked());
 }
@@ -251,6 +254,35 @@ TEST_F(ExportTest, StoppingWhileTheDictionariesAreReadWritesNothing) {
   EXPECT_FALSE(fs::exists(dir_.path() / "out" / "stopped.txt"));
   EXPECT_EQ(dialogs.shown.size(), messages);
   EXPECT_EQ(book.findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST_F(ExportTest, WhileTheDictionariesAreReadTheExportWaitsAndItsFailureReachesTheErrorBox) {
+  auto w = WindowWithStars();
+  app::TWordbookForm& book = *w->Wordbook();
+  book.SoundBox->setChecked(true);
+  // A file stands where the recordings' folder must go.
+  fs::create_directories(Media().parent_path());
+  std::ofstream(Media()) << "in the way";
+  const std::size_t messages = dialogs.shown.size();
+  shut = true;
+  bool waiting = false;
+  QTimer::singleShot(0, &book, [&] {
+    waiting = book.Exporting() && !book.ExportButton->isEnabled() && !book.SoundBox->isEnabled();
+    // The main window looks words up meanwhile.
+    w->Edit1->setText(QStringLiteral("cat"));
+    opener.set_value();
+  });
+  EXPECT_EQ(Export(book, "failed.txt"), "");
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(LookupState.CurrentWord, "cat");
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  const QString text = ui::FromGbk(dialogs.errors[0].second);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("无法导出到 \""))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("failed.txt"))) << text.toStdString();
+  EXPECT_EQ(dialogs.shown.size(), messages);
+  EXPECT_TRUE(book.ExportButton->isEnabled());
+  EXPECT_TRUE(book.SoundBox->isEnabled());
+  EXPECT_FALSE(fs::exists(dir_.path() / "out" / "failed.txt"));
 }
 
 }  // namespace
