@@ -68,7 +68,6 @@ class TSelectionPopup;
 struct TPopupUserParts;
 }  // namespace app
 
-
 class Tflexora : public QWidget {
   Q_OBJECT
 
