@@ -27,7 +27,7 @@ QString SizeText(std::uint64_t bytes) {
 }
 
 TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& recordings,
-                                   ui::IFileChooser* files, const TErrorHandler& errors)
+                                     ui::IFileChooser* files, const TErrorHandler& errors)
     : QWidget(nullptr, Qt::Window), shelf_(shelf), files_(files), errors_(errors) {
   setObjectName(QStringLiteral("DictManager"));
   setWindowTitle(QStringLiteral("词典管理 - 青禾英语词典"));
@@ -54,8 +54,27 @@ TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& rec
   List->setColumnWidth(kSize, 70);
   middle->addWidget(List, 1);
 
+  middle->addLayout(BuildButtons());
+  layout->addLayout(middle);
+  layout->addLayout(BuildFoot(recordings));
+
+  connect(List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (filling_ || column != kTitle) return;
+    const int row = List->indexOfTopLevelItem(item);
+    errors_.Run([&] { shelf_.SetEnabled(row, item->checkState(kTitle) == Qt::Checked); });
+  });
+  connect(&shelf_, &shelf::TShelf::Changed, this, &TShelfManagerForm::Fill);
+  connect(&shelf_, &shelf::TShelf::Progress, this, &TShelfManagerForm::ShowProgress);
+  connect(&shelf_, &shelf::TShelf::Failed, Status, &QLabel::setText);
+  Fill();
+  ShowProgress(shelf_.Done(), shelf_.Total());
+  ui::NameControls(*this);
+}
+
+QVBoxLayout* TShelfManagerForm::BuildButtons() {
   auto* buttons = new QVBoxLayout;
-  const auto button = [this, buttons](const QString& caption, void (TShelfManagerForm::*handler)()) {
+  const auto button = [this, buttons](const QString& caption,
+                                      void (TShelfManagerForm::*handler)()) {
     auto* b = new QPushButton(caption, this);
     buttons->addWidget(b);
     connect(b, &QPushButton::clicked, this,
@@ -74,9 +93,10 @@ TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& rec
   connect(DownButton, &QPushButton::clicked, this,
           [this] { errors_.Run([this] { MoveSelected(+1); }); });
   buttons->addStretch();
-  middle->addLayout(buttons);
-  layout->addLayout(middle);
+  return buttons;
+}
 
+QHBoxLayout* TShelfManagerForm::BuildFoot(TRecordingPlayer& recordings) {
   auto* bottom = new QHBoxLayout;
   auto* accentLabel = new QLabel(QStringLiteral("真人发音："), this);
   AccentBox = new QComboBox(this);
@@ -95,19 +115,7 @@ TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& rec
   Progress->setVisible(false);
   bottom->addWidget(Status, 1);
   bottom->addWidget(Progress);
-  layout->addLayout(bottom);
-
-  connect(List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    if (filling_ || column != kTitle) return;
-    const int row = List->indexOfTopLevelItem(item);
-    errors_.Run([&] { shelf_.SetEnabled(row, item->checkState(kTitle) == Qt::Checked); });
-  });
-  connect(&shelf_, &shelf::TShelf::Changed, this, &TShelfManagerForm::Fill);
-  connect(&shelf_, &shelf::TShelf::Progress, this, &TShelfManagerForm::ShowProgress);
-  connect(&shelf_, &shelf::TShelf::Failed, Status, &QLabel::setText);
-  Fill();
-  ShowProgress(shelf_.Done(), shelf_.Total());
-  ui::NameControls(*this);
+  return bottom;
 }
 
 void TShelfManagerForm::ShowAndRaise() {

@@ -12,10 +12,12 @@
 #include "app/ErrorHandler.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace shelf {
 class TShelf;
@@ -32,7 +34,7 @@ class TShelfManagerForm : public QWidget {
   Q_OBJECT
  public:
   TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& recordings, ui::IFileChooser* files,
-                   const TErrorHandler& errors);
+                    const TErrorHandler& errors);
 
   void ShowAndRaise();
 
@@ -59,6 +61,10 @@ class TShelfManagerForm : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The column of buttons beside the list, each wired to its handler.
+  QVBoxLayout* BuildButtons();
+  // The row under the list: the accent the speak buttons play, the status and the progress.
+  QHBoxLayout* BuildFoot(TRecordingPlayer& recordings);
   void Fill();
   int SelectedRow() const;
   void ShowProgress(int done, int total);
