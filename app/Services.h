@@ -21,6 +21,10 @@ class TGlobalShortcut;
 class TSelectionWatch;
 }  // namespace ui
 
+namespace lookup {
+class TLookup;
+}  // namespace lookup
+
 struct TServices {
   ui::IDialogs* dialogs = nullptr;
   ui::IUrlOpener* urls = nullptr;
@@ -61,4 +65,6 @@ struct TServices {
   // page like the others.
   std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>
       articleViews;
+  // The look-up the window draws; null: one of its own.
+  lookup::TLookup* lookup = nullptr;
 };

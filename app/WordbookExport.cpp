@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "ui/Gbk.h"
+#include "app/ErrorHandler.h"
 #include "ui/Ports.h"
 
 namespace app {
@@ -14,8 +14,8 @@ namespace app {
 namespace {
 
 [[noreturn]] void FailExport(const QString& file, const QString& reason) {
-  throw ui::EPlatformError(ui::ToGbk(
-      QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason)));
+  throw ui::EPlatformError(
+      QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ TExportResult WriteExport(TExportJob& job, const std::function<TExtras()>& read)
     try {
       extras = read();
     } catch (const std::runtime_error& error) {
-      FailExport(job.file, QString::fromStdString(error.what()));
+      FailExport(job.file, UserText(error));
     }
     if (!extras) {
       result.cancelled = true;

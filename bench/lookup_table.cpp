@@ -51,6 +51,7 @@
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
 #include "bench/Session.h"
+#include "lookup/Lookup.h"
 #include "search/IndexedQuery.h"
 #include "search/Query.h"
 #include "shelf/Shelf.h"
@@ -165,6 +166,25 @@ std::vector<double> Type(Session& s, const std::vector<std::vector<const char*>>
     }
   }
   Check(s, "typing");
+  return ms;
+}
+
+// The look-up alone, no window: each text typed, from the text to the value a window would
+// draw (rows, entry, page bytes); what the keystroke costs beyond it is the drawing.
+std::vector<double> LookUpAlone(const std::vector<std::vector<const char*>>& sequences,
+                                int rounds) {
+  lookup::TLookup look;
+  std::vector<double> ms;
+  for (int r = 0; r < rounds; ++r) {
+    for (const auto& sequence : sequences) {
+      for (const char* text : sequence) {
+        const auto start = Clock::now();
+        const lookup::TLookedUp result = look.Typed(QString::fromUtf8(text));
+        ms.push_back(MsSince(start));
+        if (result.failure) std::rethrow_exception(result.failure);
+      }
+    }
+  }
   return ms;
 }
 
@@ -756,6 +776,11 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
                      "typed letter by letter: a ap app appl apple, b ba ban bank, q qu qui quic "
                      "quick, t th the, w we wen went"});
   }
+  if (Wanted("lookup-en")) {
+    lines.push_back({"lookup-en", LookUpAlone(kEnglish, rounds),
+                     "keystroke-en's texts through the look-up alone (no window): rows, entry, "
+                     "page bytes"});
+  }
   if (Wanted("keystroke-zh")) {
     lines.push_back(
         {"keystroke-zh", Type(s, kChinese, rounds), "中 中国 中国人, 银 银行, 学 学生"});
@@ -850,8 +875,14 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   std::printf("%-21s %7s %7s %5s\n", "case", "p50_ms", "p95_ms", "n");
   for (const auto& l : lines) Print(l);
   if (baseline) {
-    std::printf("%-21s %7.1f\n", "ratio keystroke-en",
-                Percentile(base, 0.95) / Percentile(lines.front().ms, 0.95));
+    // Every interactive look-up against the same store-only baseline, p95 to p95.
+    for (const char* name : {"keystroke-en", "keystroke-zh", "userdict-lookup"}) {
+      const auto line =
+          std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.name == name; });
+      if (line == lines.end()) continue;
+      std::printf("%-21s %7.1f\n", ("ratio " + line->name).c_str(),
+                  Percentile(base, 0.95) / Percentile(line->ms, 0.95));
+    }
   }
   std::printf("%-21s %s\n", "headwords", headwords.c_str());
   std::printf("%-21s %7.1f\n", "peak-rss-mb", rss);

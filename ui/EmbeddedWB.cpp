@@ -1,5 +1,7 @@
 #include "ui/EmbeddedWB.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
@@ -600,13 +602,40 @@ QVariant TEmbeddedWB::loadResource(int type, const QUrl& name) {
   return QTextBrowser::loadResource(type, name);
 }
 
+QVariant TEmbeddedWB::SheetBytes(const QUrl& name) {
+  constexpr int kSheet = QTextDocument::StyleSheetResource;
+  // Every page links the same sheet: read again only when the file at its name changed.
+  if (!name.isLocalFile() || !QFileInfo(name.toLocalFile()).isAbsolute() ||
+      !searchPaths().isEmpty()) {
+    return QTextBrowser::loadResource(kSheet, name);
+  }
+  const QByteArray local = QFile::encodeName(name.toLocalFile());
+  struct stat now {};
+  const bool exists = ::stat(local.constData(), &now) == 0 && S_ISREG(now.st_mode);
+  TSheetFile& kept = sheetFiles_[name];
+  if (kept.read && kept.exists == exists &&
+      (!exists ||
+       (kept.device == now.st_dev && kept.inode == now.st_ino && kept.size == now.st_size &&
+        kept.seconds == now.st_mtim.tv_sec && kept.nanoseconds == now.st_mtim.tv_nsec))) {
+    return kept.bytes;
+  }
+  kept = {true,
+          exists,
+          now.st_dev,
+          now.st_ino,
+          now.st_size,
+          now.st_mtim.tv_sec,
+          now.st_mtim.tv_nsec,
+          QTextBrowser::loadResource(kSheet, name)};
+  return kept.bytes;
+}
+
 QVariant TEmbeddedWB::LoadStyleSheet(const QUrl& name) {
   // The page as written names the light sheet; a folder without the dark one keeps it.
   QVariant resource;
   constexpr int kSheet = QTextDocument::StyleSheetResource;
-  if (TAppearance::Shared().Dark())
-    resource = QTextBrowser::loadResource(kSheet, DarkSheetOf(name));
-  if (!resource.isValid()) resource = QTextBrowser::loadResource(kSheet, name);
+  if (TAppearance::Shared().Dark()) resource = SheetBytes(DarkSheetOf(name));
+  if (!resource.isValid()) resource = SheetBytes(name);
   if (resource.userType() != QMetaType::QByteArray) return resource;
   const QString sheet = StyleSheetText(resource.toByteArray(), pageEncoding_);
   const int percent = ZoomPercent();

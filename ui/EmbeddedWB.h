@@ -6,13 +6,17 @@
 // scheme a page's style sheet NAME.css is read from NAME-dark.css beside it where there is one.
 // A view given a zoom follows that too.
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <optional>
 #include <string>
@@ -124,6 +128,8 @@ class TEmbeddedWB : public QTextBrowser {
   bool Shows(const QString& html, const QUrl& base);
   // A linked style sheet as this view reads it: the dark scheme's twin, scaled to the zoom.
   QVariant LoadStyleSheet(const QUrl& name);
+  // The bytes of the sheet file name, as QTextBrowser reads them.
+  QVariant SheetBytes(const QUrl& name);
   // Lays the page on show out again, for a new scheme or zoom, where the reader was.
   void Restyle();
   void ApplyPageFont();
@@ -147,6 +153,18 @@ class TEmbeddedWB : public QTextBrowser {
   // The style sheets the page on show was laid out with, as they read then; and whether it
   // asked for any other resource (a picture may read differently now).
   QList<QPair<QUrl, QVariant>> pageSheets_;
+  // The sheet files read, with what their file was like then.
+  struct TSheetFile {
+    bool read = false;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    QVariant bytes;
+  };
+  QHash<QUrl, TSheetFile> sheetFiles_;
   bool pageOtherResources_ = false;
   const QString* loadingHtml_ = nullptr;  // the page being read, while it is
   TSideKeys sideKeys_;

@@ -38,6 +38,7 @@ class MainWindow : public ::testing::Test {
     fs::create_directory("html");
     ui::WriteFileBytes("html/encd.css", ".word{color:#c00000}");
     TServices services;
+    services.lookup = &look;
     services.dialogs = &dialogs;
     services.clipboard = &clipboard;
     services.speech = voice;
@@ -58,6 +59,9 @@ class MainWindow : public ::testing::Test {
   testsupport::FakeDialogs dialogs;
   testsupport::FakeClipboard clipboard;
   testsupport::RecordingSpeech speech;
+  // The look-up the window draws, and its state.
+  lookup::TLookup look;
+  TLookupState& LookupState = look.LookupState;
   std::unique_ptr<Tflexora> w;
 };
 
