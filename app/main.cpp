@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include "app/StartNumber.h"
 #include "app/Startup.h"
 #include "app/lexora.h"
+#include "pointer/Picture.h"
+#include "pointer/Recogniser.h"
 #include "ui/ArticleView.h"
 #include "ui/FileChooser.h"
 #include "ui/Files.h"
@@ -58,6 +61,18 @@ QString ReadSelectionNow(ui::TSelectionWatch& watch) {
   return text;
 }
 
+// The bytes of --lookup-in-picture's file ("-": standard input), one more than a picture may
+// have so that the look-up can say it is too large; nothing when it cannot be read.
+std::optional<QByteArray> ReadPicture(const QString& name) {
+  QFile file;
+  const bool open = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                               : (file.setFileName(name), file.open(QIODevice::ReadOnly));
+  if (!open) return std::nullopt;
+  QByteArray bytes = file.read(pointer::kMostPictureBytes + 1);
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
 void Print(std::FILE* to, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
@@ -82,6 +97,16 @@ int main(int argc, char** argv) {
     case app::TCommandLine::TAction::Start:
       break;
   }
+  std::optional<QByteArray> picture;
+  if (!line.picture.isEmpty()) {
+    picture = ReadPicture(line.picture);
+    if (!picture) {
+      Print(stderr, QStringLiteral("qinghe-dict: cannot read %1\n").arg(line.picture));
+      return 1;
+    }
+  }
+  // Before any thread is started: the reading of text from pixels keeps to one thread.
+  pointer::LimitEngineThreads();
 #ifdef _WIN32
   // The shell link object and the speech object live in this thread's single-threaded apartment.
   CoInitialize(nullptr);
@@ -105,11 +130,18 @@ int main(int argc, char** argv) {
   const QString text = line.selection ? ReadSelectionNow(*selection).trimmed() : line.text;
   // One window per session: a running one takes the text and this process ends.
   ui::TApplicationObject busObject;
-  if (ui::ClaimSessionName(busObject) == ui::TBusClaim::Taken &&
-      (line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
-                            : ui::HandToRunning(text, kHandOverTimeoutMs))) {
-    return 0;
-  }
+  const auto handOver = [&] {
+    if (line.lookupAtPointer) {
+      return ui::HandActionToRunning(QStringLiteral("lookup-at-pointer"), {}, kHandOverTimeoutMs);
+    }
+    if (picture) {
+      return ui::HandActionToRunning(QStringLiteral("lookup-in-picture"), {QVariant(*picture)},
+                                     kHandOverTimeoutMs);
+    }
+    return line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
+                                : ui::HandToRunning(text, kHandOverTimeoutMs);
+  };
+  if (ui::ClaimSessionName(busObject) == ui::TBusClaim::Taken && handOver()) return 0;
 
   ui::TQtDialogs dialogs;
   ui::TQtUrlOpener urls;
@@ -163,9 +195,13 @@ int main(int argc, char** argv) {
                              if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
                              window.LookUpSelection();
                              qunsetenv("XDG_ACTIVATION_TOKEN");
-                           }});
+                           },
+                           [&window] { window.LookUpAtPointer(); },
+                           [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); }});
     if (!text.isEmpty()) window.LookUpHandedIn(text);
     if (line.lookupSelection) window.LookUpSelection();
+    if (line.lookupAtPointer) window.LookUpAtPointer();
+    if (picture) window.LookUpInPicture(*picture);
   });
   // The window is gone: a call still on its way is only kept, never handed to it.
   busObject.SetHandlers({});
