@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTransform>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <numeric>
 
@@ -22,8 +23,10 @@ constexpr double kMostScaledPixels = 12e6;
 constexpr int kMargin = 12;
 // Words the engine is less sure of than this are noise: the ground's texture, a cut letter.
 constexpr float kLeastConfidence = 20;
-// Below this the Latin reading of what is pointed at may well be Chinese read wrong.
+// Below this the Latin reading of what is pointed at may well be Chinese read wrong; a line of
+// Chinese read as Latin has a word or two the engine is sure of, never the whole line.
 constexpr float kSureLatin = 55;
+constexpr float kSureLatinLine = 70;
 
 QString ModelFile(const QString& folder, TScript script) {
   return QDir(folder).filePath(script == TScript::Chinese ? QStringLiteral("chi_sim.traineddata")
@@ -231,7 +234,14 @@ std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoi
     return nullptr;
   };
   const TWord* word = pointed(latin);
-  if ((word != nullptr && word->confidence >= kSureLatin) || !recogniser.Has(TScript::Chinese)) {
+  std::vector<TWord> line;
+  if (word != nullptr) {
+    std::copy_if(latin.begin(), latin.end(), std::back_inserter(line),
+                 [&](const TWord& other) { return other.line == word->line; });
+  }
+  if ((word != nullptr && word->confidence >= kSureLatin &&
+       MeanConfidence(line) >= kSureLatinLine) ||
+      !recogniser.Has(TScript::Chinese)) {
     return latin;
   }
   std::vector<TWord> chinese = recogniser.Recognise(strip, TScript::Chinese, true);

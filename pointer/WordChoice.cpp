@@ -99,35 +99,66 @@ const TWord* WordAt(const std::vector<TWord>& words, QPoint at) {
   return nearest;
 }
 
-// The line's run of Han characters around the character pointed at, with their boxes.
+// Characters set on the square grid of Chinese type: Han and the full-width marks among them.
+bool FullWidth(char32_t c) {
+  if (c > 0xFFFF) return false;
+  return IsHan(c) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF60);
+}
+
+// The line's run of Han characters around x, with their boxes. The engine's boxes of single
+// Chinese characters drift by half a character or more, but the type stands on an even grid:
+// the run of full-width characters is cut evenly over the line's span of them.
 struct TRun {
   QString text;
   std::vector<QRect> boxes;
-  qsizetype pointed = 0;
+  qsizetype pointed = -1;
 };
 
-TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, qsizetype symbol) {
-  TRun run;
-  bool passed = false;
+TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, int x) {
+  // The line's runs of words of full-width characters; the one with the word pointed at.
+  std::vector<char32_t> grid;
+  QRect span;
+  bool found = false;
   for (const TWord& word : words) {
     if (word.line != hit.line) continue;
     const QList<uint> points = word.text.toUcs4();
-    const std::vector<QRect> boxes = SymbolBoxes(word);
-    for (qsizetype i = 0; i < points.size(); ++i) {
-      const bool here = &word == &hit && i == symbol;
-      if (!IsHan(points[i]) || points[i] > 0xFFFF) {
-        if (passed) return run;
-        run = TRun();
-        continue;
-      }
-      if (here) {
-        run.pointed = run.text.size();
-        passed = true;
-      }
-      run.text += QChar(static_cast<char16_t>(points[i]));
-      run.boxes.push_back(boxes[static_cast<std::size_t>(i)]);
+    const bool full = !points.isEmpty() && std::all_of(points.begin(), points.end(),
+                                                        [](uint c) { return FullWidth(c); });
+    if (!full) {
+      if (found) break;
+      grid.clear();
+      span = QRect();
+      continue;
     }
+    for (const uint c : points) grid.push_back(c);
+    span |= word.box;
+    found = found || &word == &hit;
   }
+  TRun run;
+  if (grid.empty()) return run;
+  // A mark ends a sentence at the left of its square: the span ends half a square early.
+  const bool markLast = !IsHan(grid.back());
+  const double pitch = span.width() / (static_cast<double>(grid.size()) - (markLast ? 0.5 : 0));
+  const auto pointed =
+      std::clamp<qsizetype>(static_cast<qsizetype>((x - span.left()) / pitch), 0,
+                            static_cast<qsizetype>(grid.size()) - 1);
+  // The Han characters around the one pointed at, between the marks.
+  qsizetype first = pointed;
+  while (first > 0 && IsHan(grid[static_cast<std::size_t>(first - 1)])) --first;
+  qsizetype last = pointed;
+  while (last + 1 < static_cast<qsizetype>(grid.size()) &&
+         IsHan(grid[static_cast<std::size_t>(last + 1)])) {
+    ++last;
+  }
+  if (!IsHan(grid[static_cast<std::size_t>(pointed)])) return run;
+  for (qsizetype i = first; i <= last; ++i) {
+    run.text += QChar(static_cast<char16_t>(grid[static_cast<std::size_t>(i)]));
+    const int left = span.left() + static_cast<int>(i * pitch);
+    run.boxes.emplace_back(QPoint(left, span.top()),
+                           QPoint(span.left() + static_cast<int>((i + 1) * pitch) - 1,
+                                  span.bottom()));
+  }
+  run.pointed = pointed - first;
   return run;
 }
 
@@ -198,10 +229,10 @@ std::optional<TChosenWord> ChooseWord(const std::vector<TWord>& words, QPoint at
   const QList<uint> points = hit->text.toUcs4();
   if (!points.isEmpty()) {
     const qsizetype symbol = NearestBox(boxes, at.x());
-    if (IsHan(points[symbol])) {
-      const TRun run = HanRunAt(words, *hit, symbol);
+    if (FullWidth(points[symbol])) {
+      const TRun run = HanRunAt(words, *hit, at.x());
+      if (run.pointed < 0) return std::nullopt;
       const TSpan cover = ChineseCover(run.text, run.pointed, exists);
-      if (cover.length == 0) return std::nullopt;
       chosen.word = run.text.mid(cover.start, cover.length);
       for (qsizetype i = cover.start; i < cover.start + cover.length; ++i) {
         chosen.box |= run.boxes[static_cast<std::size_t>(i)];
