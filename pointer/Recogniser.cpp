@@ -21,6 +21,8 @@ constexpr double kMostScale = 4;
 // A whole picture is not blown up past this many pixels: the time grows with them.
 constexpr double kMostScaledPixels = 12e6;
 constexpr int kMargin = 12;
+// Around the pointer, the columns that tell the ground and the size of the letters.
+constexpr int kFocusHalfWidth = 80;
 // Words the engine is less sure of than this are noise: the ground's texture, a cut letter.
 constexpr float kLeastConfidence = 20;
 // Below this the Latin reading of what is pointed at may well be Chinese read wrong; a line of
@@ -87,32 +89,41 @@ int InkHeight(const QImage& grey) {
   return runs[runs.size() / 2];
 }
 
-TPrepared Prepare(const QImage& picture) {
+TPrepared Prepare(const QImage& picture, QPoint focus) {
   TPrepared prepared;
   QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
   if (grey.isNull()) {
     prepared.blank = true;
     return prepared;
   }
-  std::int64_t sum = 0;
-  int low = 255;
-  int high = 0;
-  for (int y = 0; y < grey.height(); ++y) {
-    const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < grey.width(); ++x) {
-      sum += row[x];
-      low = std::min<int>(low, row[x]);
-      high = std::max<int>(high, row[x]);
-    }
+  // What is around the pointer decides: a strip may hold other windows and the desktop beside
+  // the page read, with grounds of their own.
+  QRect local = grey.rect();
+  if (grey.rect().contains(focus)) {
+    local = QRect(focus.x() - kFocusHalfWidth, 0, 2 * kFocusHalfWidth, grey.height()) & grey.rect();
   }
+  std::vector<int> counts(256, 0);
+  for (int y = local.top(); y <= local.bottom(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = local.left(); x <= local.right(); ++x) ++counts[row[x]];
+  }
+  const int total = local.width() * local.height();
+  int low = 0;
+  while (counts[static_cast<std::size_t>(low)] == 0) ++low;
+  int high = 255;
+  while (counts[static_cast<std::size_t>(high)] == 0) --high;
   // Too little contrast for a letter.
   if (high - low < 24) {
     prepared.blank = true;
     return prepared;
   }
-  // Light text on dark: the ground is the picture's most, so its mean is dark.
-  if (sum / (std::int64_t{grey.width()} * grey.height()) < 128) grey.invertPixels();
-  const int ink = InkHeight(grey);
+  // The ground is what most of the pixels are: light text on a dark ground is turned over.
+  int median = 0;
+  for (int seen = 0; seen + counts[static_cast<std::size_t>(median)] <= total / 2; ++median) {
+    seen += counts[static_cast<std::size_t>(median)];
+  }
+  if (median < 128) grey.invertPixels();
+  const int ink = InkHeight(grey.copy(local));
   double scale = ink > 0 ? static_cast<double>(kGoodInkHeight) / ink : 2.0;
   scale = std::clamp(scale, 1.0, kMostScale);
   const double pixels = static_cast<double>(grey.width()) * grey.height();
@@ -168,9 +179,10 @@ TRecogniser::TEngine& TRecogniser::Engine(TScript script) {
   return *engines_.emplace(script, std::move(engine)).first->second;
 }
 
-std::vector<TWord> TRecogniser::Recognise(const QImage& picture, TScript script, bool strip) {
+std::vector<TWord> TRecogniser::Recognise(const QImage& picture, TScript script, bool strip,
+                                          QPoint focus) {
   TEngine& engine = Engine(script);
-  const TPrepared prepared = Prepare(picture);
+  const TPrepared prepared = Prepare(picture, focus);
   if (prepared.blank) return {};
   tesseract::TessBaseAPI& api = engine.api;
   api.SetPageSegMode(strip ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
@@ -224,7 +236,7 @@ std::vector<TWord> TRecogniser::Recognise(const QImage& picture, TScript script,
 }
 
 std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoint at) {
-  std::vector<TWord> latin = recogniser.Recognise(strip, TScript::Latin, true);
+  std::vector<TWord> latin = recogniser.Recognise(strip, TScript::Latin, true, at);
   const auto pointed = [&](const std::vector<TWord>& words) -> const TWord* {
     const std::optional<TChosenWord> chosen = ChooseWord(words, at, nullptr);
     if (!chosen) return nullptr;
@@ -244,7 +256,7 @@ std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoi
       !recogniser.Has(TScript::Chinese)) {
     return latin;
   }
-  std::vector<TWord> chinese = recogniser.Recognise(strip, TScript::Chinese, true);
+  std::vector<TWord> chinese = recogniser.Recognise(strip, TScript::Chinese, true, at);
   const TWord* other = pointed(chinese);
   if (other == nullptr) return latin;
   if (word == nullptr || other->confidence > word->confidence) return chinese;

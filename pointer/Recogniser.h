@@ -31,7 +31,9 @@ struct TPrepared {
   int margin = 0;
   bool blank = false;  // one colour: nothing to read
 };
-TPrepared Prepare(const QImage& picture);
+// focus: the pointer; the columns around it tell the ground and the letters' size (outside the
+// picture: all of it does).
+TPrepared Prepare(const QImage& picture, QPoint focus = QPoint(-1, -1));
 // The median height of the runs of rows that hold ink in a grey picture of dark text on
 // light, in pixels; 0 when none.
 int InkHeight(const QImage& grey);
@@ -51,9 +53,10 @@ class TRecogniser {
   // Whether script's model is installed (nothing is loaded).
   bool Has(TScript script) const;
   // The words of picture in reading order, in picture's pixels, words the engine doubts
-  // little left out. strip: a few lines cut around the pointer, read as one block; else a page
-  // the engine lays out. Throws EOcrUnavailable when the model is missing.
-  std::vector<TWord> Recognise(const QImage& picture, TScript script, bool strip);
+  // little left out. strip: a few lines cut around the pointer (focus), read as one block; else
+  // a page the engine lays out. Throws EOcrUnavailable when the model is missing.
+  std::vector<TWord> Recognise(const QImage& picture, TScript script, bool strip,
+                               QPoint focus = QPoint(-1, -1));
 
  private:
   struct TEngine;
