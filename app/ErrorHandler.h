@@ -3,6 +3,7 @@
 // The application's default error handler: every error that escapes an event handler ends
 // up here, is shown in the error box, and the program goes on.
 
+#include <QString>
 #include <exception>
 #include <string>
 #include <utility>
@@ -17,6 +18,11 @@ std::string ApplicationTitle();
 // The box text for an error message: a full stop is appended when the message is not empty
 // and its last character sorts after ".".
 std::string ErrorBoxText(const std::string& message);
+QString ErrorBoxText(const QString& message);
+
+// What the user is told of error: an EUserError's text as its thrower made it; any other
+// error's what() (the C++ library's and Qt's own, plain ASCII) as UTF-8.
+QString UserText(const std::exception& error);
 
 class TErrorHandler {
  public:
@@ -32,12 +38,12 @@ class TErrorHandler {
     } catch (const std::exception& error) {
       Show(error);
     } catch (...) {
-      ShowText("Unknown error");
+      ShowText(QStringLiteral("Unknown error"));
     }
   }
 
  private:
-  void ShowText(const std::string& message) const noexcept;
+  void ShowText(const QString& message) const noexcept;
   ui::IDialogs& dialogs_;
 };
 

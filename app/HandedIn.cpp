@@ -3,8 +3,8 @@
 #include "app/ReaderText.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "desktop/X11Time.h"
 #include "ui/Controls.h"
-#include "ui/X11Time.h"
 
 void Tflexora::BringToFront() {
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -35,11 +35,11 @@ void Tflexora::LookUpHandedIn(const QString& handedIn) {
   // A store that fails is said once, here, and nothing more is looked up.
   bool failed = true;
   errors_.Run([&] {
-    text = app::ChooseReaderText(text, app::HasRowsFor);
+    text = app::ChooseReaderText(text, [this](const QString& t) { return look_->HasRows(t); });
     failed = false;
   });
   if (failed) return;
-  const int page = LookupState.PageCounter;
+  const int page = look_->LookupState.PageCounter;
   // The same text again sets nothing, so it is looked up as a retyped text would be.
   if (Edit1->text() == text) {
     errors_.Run([this] { Edit1Change(); });
@@ -48,5 +48,5 @@ void Tflexora::LookUpHandedIn(const QString& handedIn) {
   }
   // A word handed in is looked up on purpose: its entry joins the trail at once, not after the
   // pause that typing waits for. A text that found nothing wrote no page and joins nothing.
-  if (LookupState.PageCounter != page) JoinTrail();
+  if (look_->LookupState.PageCounter != page) JoinTrail();
 }

@@ -10,11 +10,11 @@
 
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
-#include "pointer/AccessibleText.h"
+#include "desktop/AccessibleText.h"
 #include "pointer/OcrWorker.h"
 #include "pointer/Picture.h"
 #include "pointer/Recogniser.h"
-#include "pointer/ScreenStrip.h"
+#include "desktop/ScreenStrip.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -61,8 +61,8 @@ pointer::THeadwordExists HeadwordExists() {
 // The readers of the desktop, used on the worker's thread only, kept from one look-up to the
 // next (the X connection, the accessibility bus).
 struct TPointerLookup::TDesktop {
-  pointer::TX11Screen screen;
-  pointer::TAccessibleText text;
+  ui::TX11Screen screen;
+  ui::TAccessibleText text;
 };
 
 struct TPointerLookup::TAnswer {
@@ -71,7 +71,7 @@ struct TPointerLookup::TAnswer {
   QPoint at;      // the pointer, in the server's pixels
   QPoint origin;  // of the strip
   QSize size;     // of the picture
-  std::optional<pointer::TTextAtPoint> text;
+  std::optional<ui::TTextAtPoint> text;
   std::vector<pointer::TWord> words;
 };
 
@@ -101,7 +101,7 @@ void TPointerLookup::AtPointer() {
   TSelectionPopup& popup = popup_();
   // The strip is of the page under our popup, not of the popup.
   if (popup.isVisible() &&
-      popup.frameGeometry().intersects(Logical(pointer::StripAround(QCursor::pos())))) {
+      popup.frameGeometry().intersects(Logical(ui::StripAround(QCursor::pos())))) {
     popup.hide();
     QTimer::singleShot(kUncoverMs, this, [this, asked] {
       if (asked == asked_) Read(asked);
@@ -116,14 +116,14 @@ void TPointerLookup::Read(std::uint64_t asked) {
   worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser& recogniser) {
     TAnswer answer;
     try {
-      const std::optional<pointer::TPointerPlace> place = desktop->screen.Pointer();
+      const std::optional<ui::TPointerPlace> place = desktop->screen.Pointer();
       if (!place) {
         answer.failure = QStringLiteral("读不到指针的位置：取词只在 X11 下可用");
       } else {
         answer.at = place->at;
         answer.text = desktop->text.At(place->at, place->pid);
         if (!answer.text) {
-          const pointer::TStrip strip = desktop->screen.Grab(pointer::StripAround(place->at));
+          const ui::TStrip strip = desktop->screen.Grab(ui::StripAround(place->at));
           // Taken: the popup may now say that it reads.
           QMetaObject::invokeMethod(
               this, [this, asked, at = place->at] {

@@ -3,13 +3,15 @@
 #include <QByteArray>
 #include <exception>
 
+#include "app/ErrorHandler.h"
 #include "shelf/AccentSetting.h"
 #include "shelf/Shelf.h"
 #include "ui/Ports.h"
 
 namespace app {
 
-TRecordingPlayer::TRecordingPlayer(const shelf::TShelf& shelf, ui::ISoundPlayer* player, QString settingsFile)
+TRecordingPlayer::TRecordingPlayer(const shelf::TShelf& shelf, ui::ISoundPlayer* player,
+                                   QString settingsFile)
     : shelf_(shelf),
       player_(player),
       settingsFile_(std::move(settingsFile)),
@@ -30,7 +32,7 @@ void TRecordingPlayer::SetAccent(shelf::TAccent accent) {
 }
 
 std::optional<shelf::TRecording> TRecordingPlayer::For(const std::vector<shelf::TFound>& found,
-                                                  const std::string& word) const {
+                                                       const std::string& word) const {
   if (player_ == nullptr || found.empty()) return std::nullopt;
   return shelf::RecordingOf(found, word, accent_);
 }
@@ -45,7 +47,7 @@ QString TRecordingPlayer::Hint(const std::optional<shelf::TRecording>& recording
 }
 
 bool TRecordingPlayer::Play(int source, const QString& name,
-                       std::function<void(const QString& why)> failed) {
+                            std::function<void(const QString& why)> failed) {
   if (player_ == nullptr) return false;
   player_->Stop();
   failTo_ = std::move(failed);
@@ -55,7 +57,7 @@ bool TRecordingPlayer::Play(int source, const QString& name,
     if (dictionary != nullptr) bytes = dictionary->Resource(name.toStdString());
   } catch (const std::exception& error) {
     // A damaged dictionary: its message names the file.
-    Fail(QString::fromUtf8(error.what()));
+    Fail(app::UserText(error));
     return false;
   }
   if (!bytes) {

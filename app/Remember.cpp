@@ -53,8 +53,8 @@ void Tflexora::SetUpMemory() {
   memory_ = std::make_unique<app::TMemory>(services_.userDataFile);
   if (!memory_->Problem().isEmpty()) {
     // Once per run; look-ups go on without the wordbook and the history.
-    errors_.Show(ui::EPlatformError(
-        ui::ToGbk(memory_->Problem() + QStringLiteral("。生词本和查词历史在本次运行中不可用"))));
+    errors_.Show(
+        EUserError(memory_->Problem() + QStringLiteral("。生词本和查词历史在本次运行中不可用")));
   }
 
   // Speak, copy, back, forward, star: each button 23 pixels wide.
@@ -100,7 +100,8 @@ void Tflexora::SetUpMemory() {
   // a quick search and a link in the page make the entry they show join at once.
   connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
     // An emptied box (the prompt going with the first click) looks nothing up.
-    if (!text.trimmed().isEmpty() && !LookupState.CurrentEntryId.empty()) typingTimer_->start();
+    if (!text.trimmed().isEmpty() && !look_->LookupState.CurrentEntryId.empty())
+      typingTimer_->start();
     UpdateMemoryButtons();
   });
   connect(DBGridEh1, &QAbstractItemView::clicked, this, run(&Tflexora::JoinTrail));
@@ -112,7 +113,7 @@ void Tflexora::SetUpMemory() {
 
 void Tflexora::UpdateMemoryButtons() {
   const app::TTrailStep* current = memory_->trail.Current();
-  const bool joined = current != nullptr && current->id == LookupState.CurrentEntryId;
+  const bool joined = current != nullptr && current->id == look_->LookupState.CurrentEntryId;
   ToolButton3->setEnabled(memory_->trail.CanBack() || (current != nullptr && !joined));
   ToolButton4->setEnabled(memory_->trail.CanForward());
 
@@ -123,7 +124,7 @@ void Tflexora::UpdateMemoryButtons() {
   } else {
     hint = saved ? QStringLiteral("移出生词本") : QStringLiteral("加入生词本");
   }
-  ToolButton5->setEnabled(memory_->Available() && !LookupState.CurrentWord.empty());
+  ToolButton5->setEnabled(memory_->Available() && !look_->LookupState.CurrentWord.empty());
   if (ToolButton5->toolTip() != hint) {
     ToolButton5->setToolTip(hint);
     ToolButton5->setAccessibleName(hint);
@@ -132,10 +133,10 @@ void Tflexora::UpdateMemoryButtons() {
 }
 
 QString Tflexora::SavedKey() const {
-  const QString word = ui::FromGbk(LookupState.CurrentWord);
+  const QString word = look_->Word();
   if (memory_->Saved(word)) return word;
   // A form saved as its headword in this run.
-  if (LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
+  if (look_->LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
     return ui::FromGbk(lemma_);
   }
   return {};
@@ -143,10 +144,10 @@ QString Tflexora::SavedKey() const {
 
 void Tflexora::JoinTrail() {
   typingTimer_->stop();
-  if (!LookupState.CurrentEntryId.empty() &&
-      memory_->trail.Join({LookupState.CurrentEntryId, LookupState.CurrentWord}) &&
+  if (!look_->LookupState.CurrentEntryId.empty() &&
+      memory_->trail.Join({look_->LookupState.CurrentEntryId, look_->LookupState.CurrentWord}) &&
       memory_->Available()) {
-    memory_->Queue(ui::FromGbk(LookupState.CurrentWord).toStdString(), Now());
+    memory_->Queue(look_->Word().toStdString(), Now());
     if (!recordTimer_->isActive()) recordTimer_->start();
   }
   UpdateMemoryButtons();
@@ -156,7 +157,7 @@ void Tflexora::ToolButton3Click() {
   typingTimer_->stop();
   // A typed entry not yet in the trail joins it, so that forward leads back to it.
   const app::TTrailStep* current = memory_->trail.Current();
-  if (current != nullptr && current->id != LookupState.CurrentEntryId) JoinTrail();
+  if (current != nullptr && current->id != look_->LookupState.CurrentEntryId) JoinTrail();
   if (const app::TTrailStep* step = memory_->trail.Back()) {
     shownr(search::EntryStatement(step->id));
   }
@@ -178,12 +179,12 @@ void Tflexora::ToolButton5Click() {
         ui::DialogType::Warning, ui::DialogButtons::OK);
     return;
   }
-  if (LookupState.CurrentWord.empty()) return;
-  const QString word = ui::FromGbk(LookupState.CurrentWord);
+  if (look_->LookupState.CurrentWord.empty()) return;
+  const QString word = look_->Word();
   if (const QString saved = SavedKey(); !saved.isEmpty()) {
     memory_->Remove({saved.toStdString()});
   } else {
-    const QString text = app::EntryTextById(LookupState.CurrentEntryId).value_or(QString());
+    const QString text = app::EntryTextById(look_->LookupState.CurrentEntryId).value_or(QString());
     const QString lemma = entry::LemmaOf(text);
     // A form ("went") is learnt as the headword it is a form of ("go").
     QString saveAs = word;
@@ -193,17 +194,17 @@ void Tflexora::ToolButton5Click() {
       const std::string lemmaGbk = ui::ToGbk(lemma);
       if (const auto id = app::IdOfWord(lemmaGbk))
         cardText = app::EntryTextById(*id).value_or(text);
-      lemmaWord_ = LookupState.CurrentWord;
+      lemmaWord_ = look_->LookupState.CurrentWord;
       lemma_ = lemmaGbk;
     }
     memory_->Add(SavedWordOf(saveAs, entry::CardOf(cardText)));
     if (!lemma.isEmpty()) {
       Label2->setText(QStringLiteral("已将 %1 加入生词本（%2 是它的词形）").arg(lemma, word));
       Label2->adjustSize();
-      const std::string shown = LookupState.CurrentEntryId;
+      const std::string shown = look_->LookupState.CurrentEntryId;
       QTimer::singleShot(kNoticeMs, Label2, [this, shown] {
-        if (LookupState.CurrentEntryId != shown) return;
-        Label2->setText(ui::FromGbk(ui::Gbk("联网查看单词:") + LookupState.CurrentWord));
+        if (look_->LookupState.CurrentEntryId != shown) return;
+        Label2->setText(QStringLiteral("联网查看单词:") + look_->Word());
         Label2->adjustSize();
       });
     }
@@ -222,10 +223,8 @@ void Tflexora::Label6Click() {
 }
 
 void Tflexora::ShowWord(const QString& word) {
-  const std::string text = ui::ToGbk(word);
-  if (text.empty()) return;
-  LookupState.SearchTerm = text;
-  showxx(search::QuickSearch(search::TQuickMode::Exact, text), 2);
+  if (word.isEmpty()) return;
+  Draw(look_->Word(word), lookup::kTell);
   JoinTrail();
 }
 

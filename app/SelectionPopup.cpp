@@ -22,20 +22,17 @@
 #include "app/Images.h"
 #include "app/ReaderText.h"
 #include "app/RecordingPlayer.h"
-#include "app/lexora.h"
+#include "app/Services.h"
+#include "desktop/PointerButtons.h"
 #include "entry/PageBuilder.h"
 #include "entry/Voice.h"
+#include "lookup/Lookup.h"
 #include "pointer/Placement.h"
-#include "search/IndexedQuery.h"
-#include "search/ListFill.h"
 #include "search/Query.h"
 #include "shelf/ArticleSection.h"
-#include "store/StoreTable.h"
-#include "store/gob.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
-#include "ui/PointerButtons.h"
 
 namespace app {
 
@@ -65,39 +62,14 @@ std::int64_t NowMs() {
 
 }  // namespace
 
-TPopupEntry LookUpForPopup(const std::string& text) {
-  TPopupEntry result;
-  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
-  const std::vector<search::TFoundRow> rows =
-      search::FindRows(index, search::IncrementalSearch(text));
-  if (rows.empty()) return result;
-  const search::TListFill fill = search::BuildListFill(rows, text);
-  const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(fill.entryId));
-  if (word->Count() == 0) return result;
-  const std::string title = word->FieldAsString(word->FieldIndex("title"));
-  const std::string id = word->FieldAsString(word->FieldIndex("id"));
-  const std::optional<std::string> entry = search::ReadEntryText(id);
-  if (!entry) return result;
-  result.found = true;
-  result.title = title;
-  result.page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
-  result.text = *entry;
-  return result;
-}
-
-bool HasRowsFor(const QString& text) {
-  const std::string term = search::SearchText(ui::ToGbk(text));
-  if (term.empty()) return false;
-  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
-  return !search::FindRows(index, search::IncrementalSearch(term)).empty();
-}
-
 TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler& errors,
+                                 const lookup::TLookup& look,
                                  std::function<void(const QString&)> showInMain)
     : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus),
       services_(services),
       errors_(errors),
+      look_(look),
       showInMain_(std::move(showInMain)),
       // Its own page beside the ring's, so the main window's pages stay as they are.
       pagePath_(services.pageFolder + "html/popup.html") {
@@ -321,28 +293,27 @@ void TSelectionPopup::Show(const QString& text) {
   recording_.reset();
   SpeakButton->setToolTip(QStringLiteral("朗读单词"));
   try {
-    std::string term = search::SearchText(ui::ToGbk(text));
-    TPopupEntry entry = LookUpForPopup(term);
+    lookup::TFoundEntry entry = look_.Find(text);
     // "Went" at the start of a sentence is the word went.
     if (const std::optional<QString> lowered = SentenceStartLowered(text);
         !entry.found && lowered) {
-      std::string lowerTerm = search::SearchText(ui::ToGbk(*lowered));
-      TPopupEntry other = LookUpForPopup(lowerTerm);
+      lookup::TFoundEntry other = look_.Find(*lowered);
       if (other.found) {
         entry = std::move(other);
-        term = std::move(lowerTerm);
         ShowLookedUp(*lowered);
       }
     }
-    TPopupUserParts user =
-        UserParts ? UserParts(entry.found ? entry.title : term, entry.text) : TPopupUserParts();
+    const std::string& term = entry.term;
+    TPopupUserParts user = UserParts
+                               ? UserParts(entry.found ? entry.titleGbk : term, entry.entryText)
+                               : TPopupUserParts();
     const std::string& section = user.section;
     if (!entry.found && section.empty()) {
       Say(QStringLiteral("没有找到：") + text);
       return;
     }
     if (!entry.found) {
-      entry.title = term;
+      entry.titleGbk = term;
       entry.page = entry::ExpandMarkup(entry::BuildPage(term, ""));
     }
     if (user.pending != 0) {
@@ -352,11 +323,11 @@ void TSelectionPopup::Show(const QString& text) {
     }
     if (!section.empty()) entry.page = entry::WithSection(entry.page, section);
     ShowPage(entry.page, std::move(user.recording));
-    title_ = entry.title;
+    title_ = entry.titleGbk;
     setWindowTitle(ui::FromGbk(title_));
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
-    Say(ui::FromGbk(error.what()));
+    Say(UserText(error));
   } catch (...) {
     Say(QStringLiteral("Unknown error"));
   }
@@ -386,7 +357,7 @@ void TSelectionPopup::UserPartsArrived(std::uint64_t pending) {
     // The same file: one look-up, one page.
     ShowPage(page, std::move(user.recording));
   } catch (const std::exception& error) {
-    Say(ui::FromGbk(error.what()));
+    Say(UserText(error));
   } catch (...) {
     Say(QStringLiteral("Unknown error"));
   }

@@ -18,32 +18,22 @@
 
 #include "app/ErrorHandler.h"
 #include "app/SelectionFilter.h"
+#include "desktop/SelectionWatch.h"
 #include "shelf/RecordingChoice.h"
-#include "ui/SelectionWatch.h"
 
 class QLabel;
 class QPushButton;
 class QToolButton;
 struct TServices;
+namespace lookup {
+class TLookup;
+}  // namespace lookup
 
 namespace ui {
 class TEmbeddedWB;
 }
 
 namespace app {
-
-// The entry the search box would show for text (GBK bytes, trimmed as typed): the same
-// statement and the same choice of row. found is false when nothing matches. Store errors
-// are raised.
-struct TPopupEntry {
-  bool found = false;
-  std::string title;  // GBK, as stored
-  std::string page;   // the page's bytes, markup expanded
-  std::string text;   // the entry text, GBK
-};
-TPopupEntry LookUpForPopup(const std::string& text);
-// Whether the search box's statement finds any row for text. Store errors are raised.
-bool HasRowsFor(const QString& text);
 
 // What the user's dictionaries hold for an entry of the popup.
 struct TPopupUserParts {
@@ -60,7 +50,7 @@ class TSelectionPopup : public QFrame {
   // showInMain looks a text up in the main window and raises it.
   // Errors of its buttons go to errors; those of a look-up are shown in the popup.
   TSelectionPopup(const TServices& services, const TErrorHandler& errors,
-                  std::function<void(const QString&)> showInMain);
+                  const lookup::TLookup& look, std::function<void(const QString&)> showInMain);
   ~TSelectionPopup() override;
 
   // The handler of a change of the primary selection: looks the selection up and shows the
@@ -156,6 +146,7 @@ class TSelectionPopup : public QFrame {
 
   const TServices& services_;
   const TErrorHandler& errors_;
+  const lookup::TLookup& look_;
   std::function<void(const QString&)> showInMain_;
   TSelectionFilter filter_;
   QString text_;

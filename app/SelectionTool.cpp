@@ -10,13 +10,13 @@
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
+#include "desktop/GlobalShortcut.h"
+#include "desktop/SelectionWatch.h"
 #include "shelf/Shelf.h"
 #include "ui/Accessible.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
-#include "ui/GlobalShortcut.h"
 #include "ui/PageZoom.h"
-#include "ui/SelectionWatch.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ void SaveSetting(const QString& file, const QString& key, bool on) {
   settings.setValue(key, on);
   settings.sync();
   if (settings.status() != QSettings::NoError) {
-    throw ui::EPlatformError("Cannot write the settings file \"" + ui::ToGbk(file) + "\"");
+    throw ui::EPlatformError(QStringLiteral("Cannot write the settings file \"") + file +
+                             QLatin1Char('"'));
   }
 }
 
@@ -154,7 +155,7 @@ void Tflexora::LookUpSelection() {
 app::TSelectionPopup& Tflexora::MakePopup() {
   if (!popup_) {
     popup_ = std::make_unique<app::TSelectionPopup>(
-        services_, errors_, [this](const QString& text) { LookUpHandedIn(text); });
+        services_, errors_, *look_, [this](const QString& text) { LookUpHandedIn(text); });
     // The popup reads at the main window's zoom, and its keys change it there too.
     popup_->View->FollowZoom(PageZoom);
     popup_->UserParts = [this](const std::string& title, const std::string& text) {

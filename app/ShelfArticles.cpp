@@ -1,8 +1,6 @@
 // The user's own dictionaries in the main window: the link to their manager, their articles
 // after the entry on show, and the frame that shows MDict articles in a browser engine.
 
-#include "app/ShelfArticles.h"
-
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,18 +36,6 @@ constexpr int kStripHeight = 24;
 
 }  // namespace
 
-namespace app {
-std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::string& entryGbk) {
-  std::vector<std::string> words{ui::FromGbk(titleGbk).toStdString()};
-  if (!entryGbk.empty()) {
-    const QString lemma = entry::LemmaOf(ui::FromGbk(entryGbk));
-    if (!lemma.isEmpty() && lemma.toStdString() != words.front())
-      words.push_back(lemma.toStdString());
-  }
-  return words;
-}
-}  // namespace app
-
 namespace {
 
 // The status line over the bottom of the entry view.
@@ -69,6 +55,7 @@ void Tflexora::SetUpShelf() {
   shelf_ = std::make_unique<shelf::TShelf>(
       services_.settingsFile, std::filesystem::path(services_.cacheFolder.toStdString()),
       services_.openDictionary);
+  look_->UseShelf(shelf_.get());
   Label7 = new ui::TLabel(QStringLiteral("词典管理"), this);
   Label7->setFont(Label3->font());
   Label7->setPalette(Label3->palette());
@@ -81,8 +68,8 @@ void Tflexora::SetUpShelf() {
   recordings_->Failed = [this](const QString& why) { ShowSoundFailure(why); };
   connect(recordings_.get(), &app::TRecordingPlayer::AccentChanged, this, [this] {
     // Articles still to come choose their recording as they arrive.
-    if (LookupState.CurrentWord.empty() || !shelf_->HasOpen() || pendingRead_ != 0) return;
-    ChooseRecording(shelf_->Find({ui::FromGbk(LookupState.CurrentWord).toStdString()}));
+    if (look_->LookupState.CurrentWord.empty() || !shelf_->HasOpen() || pendingRead_ != 0) return;
+    ChooseRecording(shelf_->Find({look_->Word().toStdString()}));
   });
   DictStrip = new QWidget(GroupBox2);
   DictStrip->setGeometry(kViewArea.x(), kViewArea.y(), kViewArea.width(), kStripHeight - 2);
@@ -101,7 +88,7 @@ void Tflexora::SetUpShelf() {
   connect(shelf_.get(), &shelf::TShelf::Arrived, this,
           [this](std::uint64_t sequence) { errors_.Run([&] { ArticlesArrived(sequence); }); });
   connect(shelf_.get(), &shelf::TShelf::SaveFailed, this,
-          [this](const QString& message) { errors_.Show(ui::EPlatformError(ui::ToGbk(message))); });
+          [this](const QString& message) { errors_.Show(EUserError(message)); });
   // Images of the articles in our page come from their dictionaries.
   EmbeddedWB1->Resources = [this](const QUrl& name) -> std::optional<QByteArray> {
     const QString path = name.path();
@@ -127,9 +114,7 @@ void Tflexora::Label7Click() {
 }
 
 void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words) {
-  ShowPage(page, words,
-           words.empty() || !shelf_->HasOpen() ? shelf::TLookUp()
-                                               : shelf_->Look(words, shelf::TReader::Window));
+  ShowPage(page, words, look_->Articles(words, shelf::TReader::Window));
 }
 
 void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words,
@@ -199,11 +184,7 @@ void Tflexora::WritePage(const std::string& page, std::vector<shelf::TFound> fou
     shown = page;
     FillStrip({}, {});
   }
-  if (!sameFile || LookupState.PageCounter == 0) {
-    LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
-    LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
-  }
-  const std::string file = services_.pageFolder + LookupState.PagePath;
+  const std::string file = services_.pageFolder + look_->NextPageFile(sameFile);
   ui::WriteFileBytes(file, shown);
   // The page just written, wherever the working folder is: the program folder may hold a
   // stale copy or none at all. Its bytes are at hand.
@@ -244,7 +225,7 @@ bool Tflexora::ArticleViewReady() {
   } catch (const std::exception& error) {
     // Once per run; the articles go into the entry page instead.
     articleViewFailed_ = true;
-    errors_.Show(ui::EPlatformError(ui::ToGbk(QString::fromUtf8(error.what()))));
+    errors_.Show(error);
     return false;
   }
   articleView_->OnLayout([this](int height, const std::vector<std::pair<int, int>>& bars) {
@@ -374,23 +355,6 @@ void Tflexora::PreviousDictionary() {
   }
 }
 
-bool Tflexora::ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8) {
-  if (termGbk.empty() || !shelf_->HasOpen()) return false;
-  const std::vector<std::string> words{wordUtf8.empty() ? ui::FromGbk(termGbk).toStdString()
-                                                        : wordUtf8};
-  shelf::TLookUp look = shelf_->Look(words, shelf::TReader::Window);
-  // Still being read: a dictionary has the word, only its block is large.
-  if (!look.pending && look.found.empty()) return false;
-  GroupBox2->SetCaption(
-      ui::FromGbk(ui::Gbk("单词: ") + termGbk).replace(QLatin1Char('&'), QLatin1String("&&")));
-  LookupState.CurrentWord = termGbk;
-  // No entry of ours: nothing to join the trail with.
-  LookupState.CurrentEntryId.clear();
-  ShowPage(entry::ExpandMarkup(entry::BuildPage(termGbk, "")), words, std::move(look));
-  ShowWordLink();
-  return true;
-}
-
 void Tflexora::ToggleFold(int id) {
   if (!folded_.erase(id)) folded_.insert(id);
   if (!lastPage_.empty()) ShowPage(lastPage_, lastWords_);
@@ -404,7 +368,8 @@ void Tflexora::FollowWordLink(const QString& word) {
 app::TPopupUserParts Tflexora::PopupUserParts(const std::string& titleGbk,
                                               const std::string& entryGbk) {
   if (!shelf_->HasOpen()) return {};
-  shelf::TLookUp look = shelf_->Look(app::UserWordsOf(titleGbk, entryGbk), shelf::TReader::Popup);
+  shelf::TLookUp look =
+      shelf_->Look(lookup::UserWordsOf(titleGbk, entryGbk), shelf::TReader::Popup);
   if (look.pending) return {shelf::PendingSection(), std::nullopt, look.sequence};
   return PopupPartsOf(look.found, titleGbk);
 }
@@ -417,14 +382,13 @@ app::TPopupUserParts Tflexora::PopupPartsOf(const std::vector<shelf::TFound>& fo
 }
 
 void Tflexora::ChooseRecording(const std::vector<shelf::TFound>& found) {
-  recordings_->SetCurrent(
-      recordings_->For(found, ui::FromGbk(LookupState.CurrentWord).toStdString()));
+  recordings_->SetCurrent(recordings_->For(found, look_->Word().toStdString()));
   ToolButton1->setToolTip(app::TRecordingPlayer::Hint(recordings_->Current()));
 }
 
 void Tflexora::PlaySoundLink(int source, const QString& name) {
   // The voice would talk over the recording.
-  if (LookupState.VoiceChosen && SpVoice1 != nullptr) {
+  if (look_->LookupState.VoiceChosen && SpVoice1 != nullptr) {
     errors_.Run([this] { SpVoice1->Speak(QString(), ui::SVSFPurgeBeforeSpeak); });
   }
   recordings_->Play(source, name);

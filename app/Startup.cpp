@@ -12,6 +12,7 @@
 
 #include "app/Images.h"
 #include "app/Unit3.h"
+#include "app/lexora.h"
 #include "ui/Gbk.h"
 
 namespace app {

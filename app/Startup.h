@@ -7,9 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "app/lexora.h"
+#include "app/Services.h"
 
 class QApplication;
+class Tflexora;
 
 namespace app {
 

@@ -5,7 +5,8 @@
 #include <QDialog>
 #include <string>
 
-#include "app/lexora.h"
+#include "app/ErrorHandler.h"
+#include "app/Services.h"
 
 class QEvent;
 class QGroupBox;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/ErrorHandler.h"
 #include "search/ListFill.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
@@ -54,7 +55,7 @@ TMemory::TMemory(const QString& fileName) {
     for (const auto& w : data_->Words()) saved_.insert(QString::fromStdString(w.word));
   } catch (const std::exception& e) {
     data_.reset();
-    problem_ = QString::fromUtf8(e.what());
+    problem_ = app::UserText(e);
   }
 }
 
@@ -66,33 +67,23 @@ TMemory::~TMemory() {
   }
 }
 
-template <typename F>
-auto TMemory::Guard(F&& body) {
-  try {
-    return std::forward<F>(body)();
-  } catch (const store::EUserDataError& e) {
-    // The error box shows GBK text.
-    throw ui::EPlatformError(ui::ToGbk(QString::fromUtf8(e.what())));
-  }
-}
-
 void TMemory::Add(const store::TSavedWord& word) {
-  Guard([&] { data_->AddWord(word); });
+  data_->AddWord(word);
   saved_.insert(QString::fromStdString(word.word));
 }
 
 void TMemory::Remove(const std::vector<std::string>& words) {
-  Guard([&] { data_->RemoveWords(words); });
+  data_->RemoveWords(words);
   for (const auto& w : words) saved_.remove(QString::fromStdString(w));
 }
 
 void TMemory::Restore(const std::vector<store::TSavedWord>& words) {
-  Guard([&] { data_->RestoreWords(words); });
+  data_->RestoreWords(words);
   for (const auto& w : words) saved_.insert(QString::fromStdString(w.word));
 }
 
 std::vector<store::TSavedWord> TMemory::Words() {
-  auto words = Guard([&] { return data_->Words(); });
+  auto words = data_->Words();
   // Another process may have changed the list since.
   saved_.clear();
   for (const auto& w : words) saved_.insert(QString::fromStdString(w.word));
@@ -100,7 +91,7 @@ std::vector<store::TSavedWord> TMemory::Words() {
 }
 
 void TMemory::Record(const std::string& word, std::int64_t time) {
-  Guard([&] { data_->RecordLookup(word, time); });
+  data_->RecordLookup(word, time);
 }
 
 void TMemory::Queue(const std::string& word, std::int64_t time) {
@@ -121,12 +112,8 @@ void TMemory::WriteQueued() {
   }
 }
 
-std::vector<store::THistoryItem> TMemory::History() {
-  return Guard([&] { return data_->History(); });
-}
+std::vector<store::THistoryItem> TMemory::History() { return data_->History(); }
 
-void TMemory::ClearHistory() {
-  Guard([&] { data_->ClearHistory(); });
-}
+void TMemory::ClearHistory() { data_->ClearHistory(); }
 
 }  // namespace app

@@ -42,7 +42,7 @@ class TMemory {
   // From the in-memory list, never the file.
   bool Saved(const QString& word) const { return saved_.contains(word); }
 
-  // The operations below raise ui::EPlatformError with the error box's text (GBK) when the file
+  // The operations below raise store::EUserDataError, naming the file, when the file
   // refuses them; the list in memory changes only after the file did.
   void Add(const store::TSavedWord& word);
   void Remove(const std::vector<std::string>& words);
@@ -58,9 +58,6 @@ class TMemory {
   TTrail trail;
 
  private:
-  template <typename F>
-  auto Guard(F&& body);
-
   std::unique_ptr<store::TUserData> data_;
   QString problem_;
   QSet<QString> saved_;

@@ -350,10 +350,10 @@ void TWordbookForm::Undo() {
 }
 
 void TWordbookForm::AddShownForm() {
-  const std::string& id = LookupState.CurrentEntryId;
+  const std::string& id = main_.Look().LookupState.CurrentEntryId;
   if (id.empty()) return;
   entry::TCard card = entry::CardOf(EntryTextById(id).value_or(QString()));
-  card.word = ui::FromGbk(LookupState.CurrentWord);
+  card.word = main_.Look().Word();
   store::TSavedWord saved = SavedWordOf(card);
   saved.added = QDateTime::currentMSecsSinceEpoch();
   memory_.Add(saved);
@@ -512,8 +512,8 @@ TExportResult TWordbookForm::Export(TExportKind kind, const QString& file, TExpo
     added << Day(w.added);
   }
   const auto fail = [&](const QString& reason) {
-    throw ui::EPlatformError(ui::ToGbk(
-        QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason)));
+    throw ui::EPlatformError(
+        QStringLiteral("无法导出到 \"%1\"：%2").arg(QDir::toNativeSeparators(file), reason));
   };
 
   TExportResult result;
@@ -531,7 +531,7 @@ TExportResult TWordbookForm::Export(TExportKind kind, const QString& file, TExpo
     try {
       extras = ReadExtras(names, request);
     } catch (const std::runtime_error& error) {
-      fail(QString::fromStdString(error.what()));
+      fail(UserText(error));
     }
     if (!extras) {
       result.cancelled = true;

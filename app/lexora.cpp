@@ -9,10 +9,10 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/ShelfManager.h"
 #include "app/Images.h"
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
+#include "app/ShelfManager.h"
 #include "app/Site.h"
 #include "app/StartNumber.h"
 #include "app/Unit3.h"
@@ -27,8 +27,6 @@
 #include "ui/Files.h"
 #include "ui/Gbk.h"
 #include "ui/PageZoom.h"
-
-TLookupState LookupState;
 
 namespace {
 
@@ -75,7 +73,11 @@ ui::TLabel* LinkLabel(QWidget* parent, const QString& caption, const QFont& font
 }  // namespace
 
 Tflexora::Tflexora(const TServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), errors_(*services.dialogs) {
+    : QWidget(parent),
+      services_(services),
+      ownLook_(services.lookup != nullptr ? nullptr : std::make_unique<lookup::TLookup>()),
+      look_(services.lookup != nullptr ? services.lookup : ownLook_.get()),
+      errors_(*services.dialogs) {
   SpVoice1 = services_.speech;
   BuildLayout();
   WireHandlers();
@@ -90,7 +92,10 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   UpdateMemoryButtons();
 }
 
-Tflexora::~Tflexora() = default;
+Tflexora::~Tflexora() {
+  // A look-up that outlives the window no longer asks its dictionaries.
+  if (look_->Shelf() == shelf_.get()) look_->UseShelf(nullptr);
+}
 
 void Tflexora::BuildLayout() {
   setObjectName(QStringLiteral("flexora"));
@@ -247,9 +252,7 @@ void Tflexora::FormCreate() {
     if (answer == ui::mrYes) CreateShortcut(services_.exePath, ui::Gbk("青禾英语词典"), "", -1);
     ui::WriteFileBytes(services_.markerPath, "ok");
   }
-  LookupState.VoiceChosen = false;
-  LookupState.PageCounter = 0;
-  LookupState.SearchTerm.clear();
+  look_->Start();
   std::uint32_t state = services_.seed ? services_.seed() : app::DefaultSeed();
   const std::uint32_t n = app::DrawStartNumber(state);
   startupStatement_ = "select * from enci where id>" + std::to_string(n) + " limit 5000";

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/ErrorHandler.h"
+#include "app/Services.h"
+#include "lookup/Lookup.h"
 #include "ui/ArticleView.h"
 #include "ui/Ports.h"
 #include "userdict/UserDictionary.h"
@@ -66,59 +68,6 @@ class TSelectionPopup;
 struct TPopupUserParts;
 }  // namespace app
 
-// The lookup state shared by the main window's handlers; all empty or zero at program start.
-struct TLookupState {
-  std::string CurrentEntryId;  // id of the entry on show (decimal digits)
-  std::string CurrentWord;     // headword of the entry on show, GBK bytes as stored
-  std::string SearchTerm;      // last search text, trimmed
-  int PageCounter = 0;         // number of the page file last written, 0..10
-  std::string PagePath;        // "html/" + PageCounter + ".html"
-  bool VoiceChosen = false;    // the speech voice has been chosen in this run
-};
-extern TLookupState LookupState;
-
-// The platform services the main window uses; tests hand in fakes.
-struct TServices {
-  ui::IDialogs* dialogs = nullptr;
-  ui::IUrlOpener* urls = nullptr;
-  ui::IShellLinks* links = nullptr;
-  ui::ISpeechVoice* speech = nullptr;
-  ui::IClipboard* clipboard = nullptr;
-  // Plays the recordings of the user's dictionaries; null: none is played.
-  ui::ISoundPlayer* sounds = nullptr;
-  // Loads the about window's page; null means no network access.
-  ui::IPageFetcher* pages = nullptr;
-  // Seed of the start-up listing's random number.
-  std::function<std::uint32_t()> seed;
-  // Full path of the running program file (GBK bytes).
-  std::string exePath;
-  // Where the first-run marker and the page ring are written (GBK bytes): by default the
-  // working folder; the user's own folders where that folder is not the user's to write.
-  std::string markerPath = "ado.dll";
-  std::string pageFolder;  // put before "html/N.html"; empty or ending in "/"
-  // Per-user settings (QSettings, INI format) and the user's database; local file names.
-  // Empty: nothing is remembered (tests that do not need them).
-  QString settingsFile;
-  QString userDataFile;
-  // Where the readers of the user's own dictionaries keep their indexes; empty: nowhere.
-  QString cacheFolder;
-  // Opens a user's dictionary (userdict::Open when null); called off the interface thread.
-  std::function<std::unique_ptr<userdict::TUserDictionary>(const std::filesystem::path&,
-                                                           const userdict::TOpenOptions&)>
-      openDictionary;
-  // The file dialogs of the dictionary manager.
-  ui::IFileChooser* files = nullptr;
-  // The primary selection of the whole session, for the selection popup; null: only what the
-  // tests hand to SelectionChanged.
-  ui::TSelectionWatch* selection = nullptr;
-  // A key the desktop binds for the look-up of the selection (its global shortcuts portal);
-  // null: none is offered.
-  ui::TGlobalShortcut* shortcut = nullptr;
-  // Makes the frame for MDict articles (ui::LoadArticleView); null: they go into the entry
-  // page like the others.
-  std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>
-      articleViews;
-};
 
 class Tflexora : public QWidget {
   Q_OBJECT
@@ -168,16 +117,16 @@ class Tflexora : public QWidget {
   // Why a recording could not be played; hidden until then and from the next entry on.
   QLabel* SoundStatus = nullptr;
 
+  // The look-up behind every handler, and its state (LookupState).
+  lookup::TLookup& Look() const { return *look_; }
   // Result list (ResultList.cpp).
   void showxx(const search::TSearchStatement& statement, int mode);
   // A statement handed in as text runs as written (the start-up listing).
   void showxx(const std::string& statement, int mode);
   void showeno(int mode);
   void DBGridEh1CellClick();
-  // Entry page (EntryPage.cpp). The second form looks the word up on the word index connection
-  // the caller already holds open.
+  // Entry page (EntryPage.cpp).
   void shownr(const std::string& statement);
-  void shownr(const std::string& statement, TSQLiteDatabase& index);
   void Label2Click();
   // Search (Search.cpp).
   void Edit1Change();
@@ -185,7 +134,7 @@ class Tflexora : public QWidget {
   void esoKeyPress(char& Key);
   void Button1Click();
   // Did you mean (Suggestions.cpp): typing that finds no row offers close headwords.
-  void OfferSuggestions(TSQLiteDatabase& index);
+  void OfferSuggestions(const QStringList& words);
   void CloseSuggestions();
   // Pronunciation (Pronunciation.cpp), copy command (CopyCommand.cpp).
   void ToolButton1Click();
@@ -251,6 +200,9 @@ class Tflexora : public QWidget {
   // The section of the user's dictionaries for a page of the selection popup (GBK; empty when
   // none has the word), and the recording of its headword.
   app::TPopupUserParts PopupUserParts(const std::string& titleGbk, const std::string& entryGbk);
+  // Draws what a look-up changed (the suggestions, the list, the entry) in that order, then
+  // raises what ended it; mode as showxx's.
+  void Draw(lookup::TLookedUp result, int mode = lookup::kSilent);
   // The same for articles found already.
   app::TPopupUserParts PopupPartsOf(const std::vector<shelf::TFound>& found,
                                     const std::string& titleGbk);
@@ -281,6 +233,7 @@ class Tflexora : public QWidget {
   // asked: the user chose it now; otherwise it is the setting of an earlier run.
   void TakeUpShortcut(bool asked);
   void SetUpShelf();
+  void ShowEntry(lookup::TEntryShown& entry);
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).
   void ShowPage(const std::string& page, const std::vector<std::string>& words);
@@ -294,12 +247,8 @@ class Tflexora : public QWidget {
                  bool sameFile);
   // The articles of a pending look-up, of the window or of the popup, have been read.
   void ArticlesArrived(std::uint64_t sequence);
-  // The page of a word only the user's dictionaries have; false when none has it. The word
-  // is looked up as wordUtf8 when given (a headword GBK cannot write), else as termGbk.
-  bool ShowUserOnly(const std::string& termGbk, const std::string& wordUtf8 = {});
   // The list's rows: the user's headwords offered first (typing), then the rows found.
-  void FillList(std::vector<shelf::TOffered> offered, std::vector<std::string> ids,
-                std::vector<std::string> words);
+  void FillList(lookup::TListRows rows);
   void ShowWordLink();
   void ToggleFold(int id);
   void FollowWordLink(const QString& word);
@@ -323,6 +272,8 @@ class Tflexora : public QWidget {
   void ShowSoundFailure(const QString& why);
 
   TServices services_;
+  std::unique_ptr<lookup::TLookup> ownLook_;
+  lookup::TLookup* look_;
   app::TErrorHandler errors_;
   std::string startupStatement_;
   std::unique_ptr<app::TMemory> memory_;
@@ -345,9 +296,7 @@ class Tflexora : public QWidget {
   std::string lastPage_;  // the last page shown with articles, without them (for folding)
   std::vector<std::string> lastWords_;
   std::uint64_t pendingRead_ = 0;  // the look-up whose articles the page on show waits for
-  // The headwords of the user's dictionaries at the top of the list (UTF-8), one per row.
-  std::vector<std::string> offered_;
-  std::vector<TJump> jumps_;  // the strip's, in its order
+  std::vector<TJump> jumps_;       // the strip's, in its order
   // The frame's bars as it last told them: (source, y).
   std::vector<std::pair<int, int>> frameBars_;
   bool frameMeasured_ = false;

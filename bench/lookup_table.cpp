@@ -850,8 +850,14 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   std::printf("%-21s %7s %7s %5s\n", "case", "p50_ms", "p95_ms", "n");
   for (const auto& l : lines) Print(l);
   if (baseline) {
-    std::printf("%-21s %7.1f\n", "ratio keystroke-en",
-                Percentile(base, 0.95) / Percentile(lines.front().ms, 0.95));
+    // Every interactive look-up against the same store-only baseline, p95 to p95.
+    for (const char* name : {"keystroke-en", "keystroke-zh", "userdict-lookup"}) {
+      const auto line =
+          std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.name == name; });
+      if (line == lines.end()) continue;
+      std::printf("%-21s %7.1f\n", ("ratio " + line->name).c_str(),
+                  Percentile(base, 0.95) / Percentile(line->ms, 0.95));
+    }
   }
   std::printf("%-21s %s\n", "headwords", headwords.c_str());
   std::printf("%-21s %7.1f\n", "peak-rss-mb", rss);

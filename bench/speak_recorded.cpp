@@ -36,6 +36,7 @@
 #include "app/lexora.h"
 #include "bench/Percentiles.h"
 #include "bench/SyntheticDictionary.h"
+#include "desktop/QtSoundPlayer.h"
 #include "shelf/Shelf.h"
 #include "store/gob.h"
 #include "tests/support/Fakes.h"
@@ -43,7 +44,6 @@
 #include "ui/Controls.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
-#include "ui/QtSoundPlayer.h"
 
 namespace {
 

@@ -58,7 +58,7 @@ void SaveEntries(const QString& settingsFile, const std::vector<TShelfEntry>& en
   settings.endArray();
   settings.sync();
   if (settings.status() != QSettings::NoError) {
-    throw ESettings("无法写入设置文件 “" + settingsFile.toStdString() + "”");
+    throw ESettings(QStringLiteral("无法写入设置文件 “") + settingsFile + QStringLiteral("”"));
   }
 }
 

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "store/UserError.h"
+
 namespace shelf {
 
 struct TShelfEntry {
@@ -22,9 +24,9 @@ struct TShelfEntry {
 };
 
 // A settings file that cannot be written.
-class ESettings : public std::runtime_error {
+class ESettings : public EUserError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ESettings(const QString& message) : EUserError(message) {}
 };
 
 // An empty name keeps nothing: loading finds none, saving does nothing.

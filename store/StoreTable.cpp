@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QStringDecoder>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,11 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& FileName, const char* Key) {
     Open(FileName, Key, true);
   }
 }
+
+ESQLiteException::ESQLiteException(const std::string& message)
+    : EUserError(QStringDecoder("GBK").decode(
+                     QByteArrayView(message.data(), static_cast<qsizetype>(message.size()))),
+                 message) {}
 
 void TSQLiteDatabase::Open(const std::string& FileName, const char* Key, bool pageHmac) {
   // Read-only and never creating: a missing store must not leave an empty file behind.

@@ -20,10 +20,13 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Every failure of the store layer.
-class ESQLiteException : public std::runtime_error {
+#include "store/UserError.h"
+
+// Every failure of the store layer; what() is the message's GBK bytes as the layer composed
+// them (a statement's text among them).
+class ESQLiteException : public EUserError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ESQLiteException(const std::string& message);
 };
 
 class TSQLiteTable;

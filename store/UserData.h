@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "store/UserError.h"
+
 struct sqlite3;
 
 namespace store {
 
 // Every failure of the user database; the message names the file and the reason.
-class EUserDataError : public std::runtime_error {
+class EUserDataError : public EUserError {
  public:
-  using std::runtime_error::runtime_error;
+  // message: UTF-8.
+  explicit EUserDataError(const std::string& message)
+      : EUserError(QString::fromStdString(message), message) {}
 };
 
 // One saved word and what a card for it needs. Lines within chinese are separated by "\n".

@@ -14,7 +14,8 @@
 #include <stdexcept>
 
 #include "ui/ArticleView.h"
-#include "webview/Factory.h"
+#include "ui/ArticleViewFactory.h"
+#include "ui/Ports.h"
 
 namespace ui {
 
@@ -23,8 +24,7 @@ namespace {
 const char kLibraryName[] = "libqinghe-webview.so";
 
 [[noreturn]] void Fail(const QString& library, const QString& reason) {
-  throw std::runtime_error(
-      QStringLiteral("无法载入网页引擎库 “%1”：%2").arg(library, reason).toUtf8().toStdString());
+  throw EPlatformError(QStringLiteral("无法载入网页引擎库 “%1”：%2").arg(library, reason));
 }
 
 QLoggingCategory::CategoryFilter previousFilter = nullptr;

@@ -35,6 +35,8 @@ std::string ExpandFileName(const std::string& path) {
   return LocalPathToGbk(std::filesystem::absolute(local).lexically_normal().string());
 }
 
+EFCreateError::EFCreateError(const std::string& message) : EUserError(FromGbk(message), message) {}
+
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   const std::string local = GbkToLocalPath(path);
   const auto fail = [&](int err) {

@@ -5,12 +5,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/UserError.h"
+
 namespace ui {
 
 // A file that could not be created or written.
-class EFCreateError : public std::runtime_error {
+class EFCreateError : public EUserError {
  public:
-  using std::runtime_error::runtime_error;
+  // message: GBK, as the file's name is.
+  explicit EFCreateError(const std::string& message);
 };
 
 bool FileExists(const std::string& path);  // a regular file; a directory does not count

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "ui/Ports.h"
+
 namespace ui {
 
 QString FromGbk(std::string_view gbk) {
@@ -25,6 +27,11 @@ std::string GbkToLocalPath(std::string_view gbk) {
   const QByteArray local = QFile::encodeName(FromGbk(gbk));
   return std::string(local.constData(), static_cast<std::size_t>(local.size()));
 }
+
+EPlatformError::EPlatformError(const QString& message) : EUserError(message, ToGbk(message)) {}
+
+EPlatformError::EPlatformError(const std::string& message)
+    : EUserError(FromGbk(message), message) {}
 
 std::string LocalPathToGbk(std::string_view local) {
   return ToGbk(QFile::decodeName(QByteArray(local.data(), static_cast<qsizetype>(local.size()))));

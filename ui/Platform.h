@@ -1,6 +1,7 @@
 #pragma once
 
-// The real platform services behind the ports of ui/Ports.h.
+// The message dialogs behind ui/Ports.h, memory kept for reuse and an application-wide event
+// hook. The desktop's services behind the other ports are in desktop/.
 
 #include <QObject>
 #include <functional>
@@ -21,32 +22,6 @@ class TQtDialogs : public IDialogs {
   int MessageDlg(const std::string& text, DialogType type, DialogButtons buttons) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
 };
-
-// Hands addresses to the system's default handler.
-class TQtUrlOpener : public IUrlOpener {
- public:
-  void Open(const std::string& address) override;
-};
-
-// Shell links: freedesktop desktop entries on Linux, shell link files on Windows.
-class TDesktopShellLinks : public IShellLinks {
- public:
-  std::unique_ptr<IShellLink> CreateLink() override;
-  std::optional<std::string> SpecialFolderPath(int csidl) override;
-};
-
-#ifndef _WIN32
-// The desktop-entry text for a link: UTF-8, the target as the one quoted word of Exec.
-// name, target and workingDir are GBK bytes.
-std::string DesktopEntryText(const std::string& name, const std::string& target,
-                             const std::string& workingDir);
-// The icon name a desktop entry carries: "qinghe-dict" once installed.
-std::string DesktopEntryIcon();
-// The folder a desktop shortcut goes to: the user's desktop as `xdg-user-dir DESKTOP` names
-// it, or, when there is none, the user's application-menu folder (made if missing). Empty when
-// neither can be had.
-QString DesktopFolder();
-#endif
 
 // Keeps memory the program frees for its next use instead of handing it back to the system at
 // once. A look-up of thousands of rows allocates and frees megabytes; with the C library's

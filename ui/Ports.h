@@ -4,9 +4,9 @@
 // tests hand in fakes with scripted answers. Text crossing these ports is GBK bytes unless a
 // QString says otherwise.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QByteArray>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,14 +14,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/UserError.h"
+
 class QWidget;
 
 namespace ui {
 
 // A platform call that reported failure.
-class EPlatformError : public std::runtime_error {
+class EPlatformError : public EUserError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EPlatformError(const QString& message);
+  // message: GBK.
+  explicit EPlatformError(const std::string& message);
+  explicit EPlatformError(const char* message) : EPlatformError(std::string(message)) {}
 };
 
 enum class DialogType { Warning, Error, Information, Confirmation };

@@ -14,13 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "store/UserError.h"
+
 namespace userdict {
 
 // Every failure to read a user's file. The message names the file and says why, in Chinese
 // for the user ("无法读取词典文件 “…”：…").
-class EUserDictionary : public std::runtime_error {
+class EUserDictionary : public EUserError {
  public:
-  using std::runtime_error::runtime_error;
+  // message: UTF-8.
+  explicit EUserDictionary(const std::string& message)
+      : EUserError(QString::fromStdString(message), message) {}
 };
 
 enum class TFormat { MDict, StarDict };

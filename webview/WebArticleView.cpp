@@ -33,7 +33,7 @@
 #include <cstring>
 #include <exception>
 
-#include "webview/Factory.h"
+#include "ui/ArticleViewFactory.h"
 
 namespace {
 

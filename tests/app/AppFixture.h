@@ -106,7 +106,7 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 class AppTest : public ::testing::Test {
  protected:
   AppTest() {
-    LookupState = TLookupState{};
+    services.lookup = &look;
     std::filesystem::create_directory("html");
     exe_ = dir_.path() / "dict.exe";
     std::ofstream(exe_) << "program";
@@ -120,7 +120,6 @@ class AppTest : public ::testing::Test {
     services.seed = [this] { return seed; };
     services.exePath = ui::LocalPathToGbk(exe_.string());
   }
-  ~AppTest() override { LookupState = TLookupState{}; }
 
   void WriteStores() {
     testsupport::WriteFixtureStores(
@@ -137,6 +136,9 @@ class AppTest : public ::testing::Test {
   FakePageFetcher pages;
   std::uint32_t seed = 0;
   TServices services;
+  // The look-up every window of a test draws, and its state.
+  lookup::TLookup look;
+  TLookupState& LookupState = look.LookupState;
 };
 
 }  // namespace apptest

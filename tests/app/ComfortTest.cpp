@@ -44,7 +44,7 @@ class ComfortTest : public AppTest {
   }
   static QColor HeadwordColour(const Tflexora& w) {
     const QTextCursor at = w.EmbeddedWB1->document()->find(
-        QString::fromStdString(ui::FromGbk(LookupState.CurrentWord).toStdString()));
+        QString::fromStdString(ui::FromGbk(w.Look().LookupState.CurrentWord).toStdString()));
     return at.charFormat().foreground().color();
   }
 };

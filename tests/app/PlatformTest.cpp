@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "desktop/DesktopShell.h"
 #include "ui/Controls.h"
 #include "ui/Gbk.h"
 #include "ui/Platform.h"

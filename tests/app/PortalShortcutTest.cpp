@@ -21,9 +21,9 @@
 #include <set>
 
 #include "app/SelectionPopup.h"
+#include "desktop/PortalShortcut.h"
+#include "desktop/SelectionWatch.h"
 #include "tests/app/AppFixture.h"
-#include "ui/PortalShortcut.h"
-#include "ui/SelectionWatch.h"
 
 namespace {
 

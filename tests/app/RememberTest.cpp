@@ -59,7 +59,7 @@ class RememberTest : public AppTest {
     w.eso->setText(QString::fromUtf8(word));
     w.Button1->click();
   }
-  static std::string Shown() { return LookupState.CurrentWord; }
+  std::string Shown() const { return LookupState.CurrentWord; }
   static void Alt(QWidget* widget, Qt::Key key) { QTest::keyClick(widget, key, Qt::AltModifier); }
   std::string UserDb() const { return (dir_.path() / "user.db").string(); }
 };

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/Shortcut.h"
+#include "desktop/DesktopShell.h"
 #include "tests/app/AppFixture.h"
-#include "ui/Platform.h"
 
 namespace {
 

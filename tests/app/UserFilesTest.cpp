@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "app/Startup.h"
+#include "desktop/DesktopShell.h"
 #include "tests/app/AppFixture.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
-#include "ui/Platform.h"
 
 namespace {
 

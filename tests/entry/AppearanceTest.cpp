@@ -15,13 +15,13 @@
 #include <iterator>
 #include <string>
 
+#include "desktop/PortalColorScheme.h"
 #include "tests/support/FakeColorScheme.h"
 #include "tests/support/TempDir.h"
 #include "ui/Appearance.h"
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
-#include "ui/PortalColorScheme.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/lexora.h"
+#include "desktop/QtSpeech.h"
 #include "tests/entry/RecordingSpeech.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/StoreFixture.h"
@@ -18,7 +19,6 @@
 #include "ui/EmbeddedWB.h"
 #include "ui/Files.h"
 #include "ui/Gbk.h"
-#include "ui/QtSpeech.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ class MainWindow : public ::testing::Test {
     fs::create_directory("html");
     ui::WriteFileBytes("html/encd.css", ".word{color:#c00000}");
     TServices services;
+    services.lookup = &look;
     services.dialogs = &dialogs;
     services.clipboard = &clipboard;
     services.speech = voice;
@@ -58,6 +59,9 @@ class MainWindow : public ::testing::Test {
   testsupport::FakeDialogs dialogs;
   testsupport::FakeClipboard clipboard;
   testsupport::RecordingSpeech speech;
+  // The look-up the window draws, and its state.
+  lookup::TLookup look;
+  TLookupState& LookupState = look.LookupState;
   std::unique_ptr<Tflexora> w;
 };
 

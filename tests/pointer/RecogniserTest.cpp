@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "pointer/Recogniser.h"
-#include "pointer/ScreenStrip.h"
+#include "desktop/ScreenStrip.h"
 #include "pointer/WordChoice.h"
 #include "tests/support/TextPicture.h"
 
@@ -27,7 +27,7 @@ QString Meant(const testpicture::TDrawnWord& word) { return pointer::CleanWord(w
 // desktop would give.
 QString Pointed(pointer::TRecogniser& recogniser, const QImage& page, QPoint at,
                 const pointer::THeadwordExists& exists) {
-  const QRect strip = pointer::StripAround(at) & page.rect();
+  const QRect strip = ui::StripAround(at) & page.rect();
   const std::vector<pointer::TWord> words =
       pointer::ReadAround(recogniser, page.copy(strip), at - strip.topLeft());
   const auto chosen = pointer::ChooseWord(words, at - strip.topLeft(), exists);

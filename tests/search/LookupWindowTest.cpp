@@ -80,6 +80,7 @@ class LookupWindow : public ::testing::Test {
     ui::WriteFileBytes("ado.dll", "ok");
     fs::create_directory("html");
     TServices services;
+    services.lookup = &look;
     services.dialogs = &dialogs;
     services.urls = &urls;
     services.seed = [] { return 0u; };  // draws n = 0: the start-up lists every id above 0
@@ -126,6 +127,9 @@ class LookupWindow : public ::testing::Test {
   testsupport::TempWorkDir dir;
   testsupport::FakeDialogs dialogs;
   testsupport::FakeUrlOpener urls;
+  // The look-up the window draws, and its state.
+  lookup::TLookup look;
+  TLookupState& LookupState = look.LookupState;
   std::unique_ptr<Tflexora> w;
 };
 

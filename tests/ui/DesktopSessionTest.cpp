@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/DesktopSession.h"
+#include "desktop/DesktopSession.h"
 
 namespace {
 

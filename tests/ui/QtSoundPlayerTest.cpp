@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "ui/QtSoundPlayer.h"
+#include "desktop/QtSoundPlayer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace pointer {
+namespace ui {
 
 struct TPointerPlace {
   QPoint at;        // on the screen, in the server's pixels
@@ -45,4 +45,4 @@ class TX11Screen {
 // the lines above and below (a word hyphenated at a line end goes on there).
 QRect StripAround(QPoint at);
 
-}  // namespace pointer
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "ui/PointerButtons.h"
+#include "desktop/PointerButtons.h"
 
 #include <xcb/xcb.h>
 

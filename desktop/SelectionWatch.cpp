@@ -1,11 +1,11 @@
-#include "ui/SelectionWatch.h"
+#include "desktop/SelectionWatch.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "ui/DataControlWatch.h"
-#include "ui/XWaylandWatch.h"
+#include "desktop/DataControlWatch.h"
+#include "desktop/XWaylandWatch.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/PortalShortcut.h"
+#include "desktop/PortalShortcut.h"
 
 #include <QDBusMetaType>
 #include <QDBusObjectPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-// The one symbol the engine's library exports, looked up by ui/ArticleViewLoader.cpp. Plain C
-// linkage so the name is the same whatever compiler built either side; the version is in the
-// name so a stale library beside a newer program is refused instead of misread.
+// The one symbol the engine's library (webview/) exports, looked up by ArticleViewLoader.cpp.
+// Plain C linkage so the name is the same whatever compiler built either side; the version is in
+// the name so a stale library beside a newer program is refused instead of misread.
 
 #include "ui/ArticleView.h"
 

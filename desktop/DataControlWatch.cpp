@@ -1,4 +1,4 @@
-#include "ui/DataControlWatch.h"
+#include "desktop/DataControlWatch.h"
 
 #include <fcntl.h>
 #include <unistd.h>

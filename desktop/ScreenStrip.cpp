@@ -1,4 +1,4 @@
-#include "pointer/ScreenStrip.h"
+#include "desktop/ScreenStrip.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace pointer {
+namespace ui {
 
 namespace {
 
@@ -180,4 +180,4 @@ TStrip TX11Screen::Grab(QRect rect) {
   return strip;
 }
 
-}  // namespace pointer
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "pointer/AccessibleText.h"
+#include "desktop/AccessibleText.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace pointer {
+namespace ui {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::optional<TTextAtPoint> TAccessibleText::At(QPoint at, qint64 pid) {
   return std::nullopt;
 }
 
-}  // namespace pointer
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "ui/XWaylandWatch.h"
+#include "desktop/XWaylandWatch.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>

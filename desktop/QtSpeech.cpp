@@ -1,16 +1,14 @@
-#include "ui/QtSpeech.h"
+#include "desktop/QtSpeech.h"
 
 #include <QLocale>
 #include <QTextToSpeech>
 #include <utility>
 
-#include "ui/Gbk.h"
-
 namespace ui {
 
 namespace {
 
-[[noreturn]] void Fail(const QString& message) { throw EPlatformError(ToGbk(message)); }
+[[noreturn]] void Fail(const QString& message) { throw EPlatformError(message); }
 
 // An engine that is up but already knows it cannot speak (flite finds no audio output when it
 // starts) is as unusable as one that failed to start. flite also leaves an initialisation

@@ -15,7 +15,7 @@
 #include <functional>
 #include <map>
 
-#include "ui/GlobalShortcut.h"
+#include "desktop/GlobalShortcut.h"
 
 namespace ui {
 

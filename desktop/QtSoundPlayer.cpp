@@ -1,4 +1,4 @@
-#include "ui/QtSoundPlayer.h"
+#include "desktop/QtSoundPlayer.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

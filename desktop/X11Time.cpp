@@ -1,4 +1,4 @@
-#include "ui/X11Time.h"
+#include "desktop/X11Time.h"
 
 #include <xcb/xcb.h>
 

@@ -34,8 +34,8 @@ class TApplicationObject : public QObject, protected QDBusContext {
     // caller's XDG activation token, for a popup that must take the focus to read it.
     std::function<void(const QByteArray& token)> lookUpSelection;
     // Looks up the word under the pointer, and the words of a picture (its bytes), in the popup.
-    std::function<void()> lookUpAtPointer;
-    std::function<void(const QByteArray& picture)> lookUpInPicture;
+    std::function<void()> lookUpAtPointer{};
+    std::function<void(const QByteArray& picture)> lookUpInPicture{};
   };
   using QObject::QObject;
   void SetHandlers(THandlers handlers);

@@ -1,4 +1,4 @@
-#include "ui/PortalColorScheme.h"
+#include "desktop/PortalColorScheme.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

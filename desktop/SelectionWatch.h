@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/DesktopSession.h"
+#include "desktop/DesktopSession.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ui/SelectionWatch.h"
+#include "desktop/SelectionWatch.h"
 
 namespace ui {
 

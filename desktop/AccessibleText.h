@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace pointer {
+namespace ui {
 
 struct TTextAtPoint {
   QString line;         // the line of text at the point
@@ -39,4 +39,4 @@ class TAccessibleText {
   bool tried_ = false;
 };
 
-}  // namespace pointer
+}  // namespace ui

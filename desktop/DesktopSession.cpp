@@ -1,4 +1,4 @@
-#include "ui/DesktopSession.h"
+#include "desktop/DesktopSession.h"
 
 #include <wayland-client.h>
 

@@ -1,0 +1,322 @@
+#include "lookup/Lookup.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "entry/Card.h"
+#include "entry/PageBuilder.h"
+#include "search/IndexedQuery.h"
+#include "search/ListFill.h"
+#include "search/Suggest.h"
+#include "store/StoreTable.h"
+#include "store/gob.h"
+#include "ui/Gbk.h"
+
+namespace lookup {
+
+namespace {
+
+// Headwords of each user's dictionary offered for a typed text that only they have: enough
+// to fill the list a few times over; more letters narrow them.
+constexpr std::size_t kOfferedPerDictionary = 100;
+
+// The smallest row limit of the typing statements: a list this long may have cut off the
+// word typed.
+constexpr std::size_t kShortestLimit = 800;
+
+std::string Utf8(const std::string& gbk) { return ui::FromGbk(gbk).toStdString(); }
+
+}  // namespace
+
+// The word index file as last seen, and what its schema said.
+struct TLookup::TStoreStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool idIsKey = false;
+};
+
+TLookup::TLookup() = default;
+TLookup::~TLookup() = default;
+
+QString TLookup::Word() const { return ui::FromGbk(LookupState.CurrentWord); }
+
+void TLookup::Start() {
+  LookupState.VoiceChosen = false;
+  LookupState.PageCounter = 0;
+  LookupState.SearchTerm.clear();
+}
+
+bool TLookup::HasOpenShelf() const { return shelf_ != nullptr && shelf_->HasOpen(); }
+
+TLookedUp TLookup::Typed(const QString& text) {
+  const std::string term = search::SearchText(ui::ToGbk(text));
+  if (term.empty()) return {};
+  LookupState.SearchTerm = term;
+  return Fill(search::IncrementalSearch(term), kSilent);
+}
+
+TLookedUp TLookup::Quick(const QString& text, std::optional<search::TQuickMode> mode) {
+  const std::string term = search::SearchText(ui::ToGbk(text));
+  LookupState.SearchTerm = term;
+  if (term.empty()) {
+    TLookedUp none;
+    none.emptyQuery = true;
+    return none;
+  }
+  if (!mode) return {};
+  return Fill(search::QuickSearch(*mode, term), kTell);
+}
+
+TLookedUp TLookup::Word(const QString& word) {
+  const std::string text = ui::ToGbk(word);
+  if (text.empty()) return {};
+  LookupState.SearchTerm = text;
+  return Fill(search::QuickSearch(search::TQuickMode::Exact, text), kTell);
+}
+
+TLookedUp TLookup::Fill(const search::TSearchStatement& statement, int mode) {
+  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+  return FillOn(index, statement, mode);
+}
+
+TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement& statement,
+                          int mode) {
+  TLookedUp out;
+  out.ran = true;
+  // The same rows in the same order, through the store's indexes where it has them. Every
+  // row is read before anything is chosen, so a failing read changes nothing.
+  const std::vector<search::TFoundRow> rows = search::FindRows(index, statement);
+  out.rowsFound = !rows.empty();
+  const std::string& term = LookupState.SearchTerm;
+  // Typing also offers the headwords of the user's dictionaries (the start-up listing has no
+  // search term).
+  const bool typing = mode == kSilent && !term.empty() && HasOpenShelf();
+  if (rows.empty()) {
+    if (mode != kSilent) return out;
+    try {
+      std::vector<shelf::TOffered> offered;
+      if (typing) offered = shelf_->Starting(Utf8(term), kOfferedPerDictionary);
+      if (!offered.empty()) {
+        // The list is theirs now; our suggestions would cover it.
+        out.suggest = TSuggest::Close;
+        offered_.clear();
+        for (const shelf::TOffered& o : offered) offered_.push_back(o.headword);
+        out.list = TListRows{std::move(offered), {}, {}};
+      } else {
+        out.suggest = TSuggest::Offer;
+        for (const std::string& w : search::FindSuggestions(index, term)) {
+          out.suggestions << ui::FromGbk(w);
+        }
+      }
+      // Typed or handed in, a word only the user's dictionaries have shows their articles.
+      UserOnly(term, {}, out);
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  }
+  out.suggest = TSuggest::Close;
+  search::TListFill fill = search::BuildListFill(rows, term);
+
+  // A headword of the user's dictionaries written exactly as typed, which ours lacks, leads
+  // the list, and its articles are the page.
+  std::optional<shelf::TOffered> theirs;
+  if (typing && !fill.exact) {
+    theirs = shelf_->Headword(Utf8(term));
+    // The rows may have been cut off before ours.
+    if (theirs && rows.size() >= kShortestLimit &&
+        !search::FindRows(index, search::QuickSearch(search::TQuickMode::Exact, term)).empty()) {
+      theirs.reset();
+    }
+  }
+  TListRows list;
+  offered_.clear();
+  if (theirs) {
+    offered_.push_back(theirs->headword);
+    list.offered.push_back(std::move(*theirs));
+  }
+  list.ids = std::move(fill.ids);
+  list.words = std::move(fill.words);
+  out.list = std::move(list);
+
+  try {
+    if (!offered_.empty() && UserOnly(term, offered_.front(), out)) return out;
+    // The entry's title is in its row already when the id is the row key; the entry statement
+    // would read the same row again.
+    const std::string* title = nullptr;
+    if (IdIsKey(index)) {
+      for (const search::TFoundRow& row : rows) {
+        if (row.id == fill.entryId) {
+          title = &row.title;
+          break;
+        }
+      }
+    }
+    ChooseEntry(index, fill.entryId, title, out);
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
+}
+
+TLookedUp TLookup::Show(const std::string& statement) {
+  TLookedUp out;
+  // Another entry on show: the suggestions for the text typed before no longer apply.
+  out.suggest = TSuggest::Close;
+  try {
+    TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+    const std::unique_ptr<TSQLiteTable> word = index.GetTable(statement);
+    if (word->Count() == 0) return out;
+    const std::string title = word->FieldAsString(word->FieldIndex("title"));
+    ChooseEntry(index, word->FieldAsString(word->FieldIndex("id")), &title, out);
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
+}
+
+TLookedUp TLookup::Chosen(int row, const std::string& id) {
+  if (row < 0) return {};
+  if (static_cast<std::size_t>(row) < offered_.size()) {
+    // A headword of the user's dictionaries: their articles, unless already on show.
+    const std::string word = offered_[static_cast<std::size_t>(row)];
+    const std::string wordGbk = ui::ToGbk(QString::fromStdString(word));
+    if (LookupState.CurrentEntryId.empty() && LookupState.CurrentWord == wordGbk) return {};
+    TLookedUp out;
+    try {
+      UserOnly(wordGbk, word, out);
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+    return out;
+  }
+  if (id == LookupState.CurrentEntryId) return {};
+  return Show(search::EntryStatement(id));
+}
+
+void TLookup::ChooseEntry(TSQLiteDatabase& index, const std::string& id, const std::string* title,
+                          TLookedUp& out) {
+  std::string read;
+  std::string shownId = id;
+  if (title == nullptr) {
+    const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(id));
+    if (word->Count() == 0) return;
+    read = word->FieldAsString(word->FieldIndex("title"));
+    shownId = word->FieldAsString(word->FieldIndex("id"));
+    title = &read;
+  }
+  TEntryShown& entry = out.entry.emplace();
+  entry.id = shownId;
+  entry.title = ui::FromGbk(*title);
+  LookupState.CurrentWord = *title;
+  LookupState.CurrentEntryId = shownId;
+
+  const std::optional<std::string> text = search::ReadEntryText(shownId);
+  if (!text) return;
+  entry.page = entry::ExpandMarkup(entry::BuildPage(*title, *text));
+  if (HasOpenShelf()) {
+    entry.userWords = UserWordsOf(*title, *text);
+    entry.articles = shelf_->Look(entry.userWords, shelf::TReader::Window);
+  }
+}
+
+bool TLookup::UserOnly(const std::string& termGbk, const std::string& wordUtf8, TLookedUp& out) {
+  if (termGbk.empty() || !HasOpenShelf()) return false;
+  std::vector<std::string> words{wordUtf8.empty() ? Utf8(termGbk) : wordUtf8};
+  shelf::TLookUp look = shelf_->Look(words, shelf::TReader::Window);
+  // Still being read: a dictionary has the word, only its block is large.
+  if (!look.pending && look.found.empty()) return false;
+  TEntryShown& entry = out.entry.emplace();
+  entry.title = ui::FromGbk(termGbk);
+  LookupState.CurrentWord = termGbk;
+  // No entry of ours: nothing to join the trail with.
+  LookupState.CurrentEntryId.clear();
+  entry.page = entry::ExpandMarkup(entry::BuildPage(termGbk, ""));
+  entry.userWords = std::move(words);
+  entry.articles = std::move(look);
+  return true;
+}
+
+shelf::TLookUp TLookup::Articles(const std::vector<std::string>& words,
+                                 shelf::TReader reader) const {
+  if (words.empty() || !HasOpenShelf()) return {};
+  return shelf_->Look(words, reader);
+}
+
+TFoundEntry TLookup::Find(const QString& text) const {
+  TFoundEntry result;
+  result.term = search::SearchText(ui::ToGbk(text));
+  const std::string& term = result.term;
+  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+  const std::vector<search::TFoundRow> rows =
+      search::FindRows(index, search::IncrementalSearch(term));
+  if (rows.empty()) return result;
+  const search::TListFill fill = search::BuildListFill(rows, term);
+  const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(fill.entryId));
+  if (word->Count() == 0) return result;
+  const std::string title = word->FieldAsString(word->FieldIndex("title"));
+  const std::optional<std::string> entry =
+      search::ReadEntryText(word->FieldAsString(word->FieldIndex("id")));
+  if (!entry) return result;
+  result.found = true;
+  result.title = ui::FromGbk(title);
+  result.titleGbk = title;
+  result.page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
+  result.entryText = *entry;
+  return result;
+}
+
+bool TLookup::HasRows(const QString& text) const {
+  const std::string term = search::SearchText(ui::ToGbk(text));
+  if (term.empty()) return false;
+  TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
+  return !search::FindRows(index, search::IncrementalSearch(term)).empty();
+}
+
+const std::string& TLookup::NextPageFile(bool sameFile) {
+  if (!sameFile || LookupState.PageCounter == 0) {
+    LookupState.PageCounter = entry::NextPageCounter(LookupState.PageCounter);
+    LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
+  }
+  return LookupState.PagePath;
+}
+
+bool TLookup::IdIsKey(TSQLiteDatabase& index) {
+  struct stat now {};
+  if (::stat(IndexStoreName, &now) != 0) return false;
+  if (stamp_ && stamp_->device == now.st_dev && stamp_->inode == now.st_ino &&
+      stamp_->size == now.st_size && stamp_->modified.tv_sec == now.st_mtim.tv_sec &&
+      stamp_->modified.tv_nsec == now.st_mtim.tv_nsec) {
+    return stamp_->idIsKey;
+  }
+  // An INTEGER PRIMARY KEY is the row's key: one row per id, so the row found is the row the
+  // entry statement finds.
+  const std::unique_ptr<TSQLiteTable> columns = index.GetTable("PRAGMA table_info(enci)");
+  int keys = 0;
+  bool idKey = false;
+  for (; !columns->Eof(); columns->Next()) {
+    if (columns->FieldAsString(columns->FieldIndex("pk")) == "0") continue;
+    ++keys;
+    idKey = columns->FieldAsString(columns->FieldIndex("name")) == "id" &&
+            QString::fromStdString(columns->FieldAsString(columns->FieldIndex("type")))
+                    .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+  }
+  stamp_ = std::make_unique<TStoreStamp>(
+      TStoreStamp{now.st_dev, now.st_ino, now.st_size, now.st_mtim, keys == 1 && idKey});
+  return stamp_->idIsKey;
+}
+
+std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::string& entryGbk) {
+  std::vector<std::string> words{Utf8(titleGbk)};
+  if (!entryGbk.empty()) {
+    const QString lemma = entry::LemmaOf(ui::FromGbk(entryGbk));
+    if (!lemma.isEmpty() && lemma.toStdString() != words.front())
+      words.push_back(lemma.toStdString());
+  }
+  return words;
+}
+
+}  // namespace lookup
