@@ -98,22 +98,9 @@ void TPointerLookup::StartWaiting(const QRect& near) {
 void TPointerLookup::AtPointer() {
   const std::uint64_t asked = ++asked_;
   waiting_.stop();
-  TSelectionPopup& popup = popup_();
-  // The strip is of the page under our popup, not of the popup.
-  if (popup.isVisible() &&
-      popup.frameGeometry().intersects(Logical(ui::StripAround(QCursor::pos())))) {
-    popup.hide();
-    QTimer::singleShot(kUncoverMs, this, [this, asked] {
-      if (asked == asked_) Read(asked);
-    });
-    return;
-  }
-  Read(asked);
-}
-
-void TPointerLookup::Read(std::uint64_t asked) {
   if (!desktop_) desktop_ = std::make_shared<TDesktop>();
-  worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser& recogniser) {
+  // The program's own text first: it is read under our popup as well, which need not go.
+  worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser&) {
     TAnswer answer;
     try {
       const std::optional<ui::TPointerPlace> place = desktop->screen.Pointer();
@@ -122,20 +109,53 @@ void TPointerLookup::Read(std::uint64_t asked) {
       } else {
         answer.at = place->at;
         answer.text = desktop->text.At(place->at, place->pid);
-        if (!answer.text) {
-          const ui::TStrip strip = desktop->screen.Grab(ui::StripAround(place->at));
-          // Taken: the popup may now say that it reads.
-          QMetaObject::invokeMethod(
-              this, [this, asked, at = place->at] {
-                if (asked == asked_) StartWaiting(Logical(AroundPoint(at)));
-              },
-              Qt::QueuedConnection);
-          answer.origin = strip.origin;
-          answer.failure = strip.failure;
-          if (!strip.image.isNull()) {
-            answer.words = pointer::ReadAround(recogniser, strip.image, place->at - strip.origin);
+      }
+    } catch (const std::exception& error) {
+      answer.failure = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, asked, answer = std::move(answer)] {
+          if (answer.text || !answer.failure.isEmpty()) {
+            Answered(asked, answer);
+          } else if (asked == asked_) {
+            Uncover(asked, answer.at);
           }
-        }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TPointerLookup::Uncover(std::uint64_t asked, QPoint at) {
+  TSelectionPopup& popup = popup_();
+  // The strip is of the page under our popup, not of the popup: it goes, and the windows it
+  // covered paint themselves again first.
+  if (popup.isVisible() && popup.frameGeometry().intersects(Logical(ui::StripAround(at)))) {
+    popup.hide();
+    QTimer::singleShot(kUncoverMs, this, [this, asked, at] {
+      if (asked == asked_) ReadPixels(asked, at);
+    });
+    return;
+  }
+  ReadPixels(asked, at);
+}
+
+void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
+  worker_->Post([this, asked, at, desktop = desktop_](pointer::TRecogniser& recogniser) {
+    TAnswer answer;
+    answer.at = at;
+    try {
+      const ui::TStrip strip = desktop->screen.Grab(ui::StripAround(at));
+      // Taken: the popup may now say that it reads.
+      QMetaObject::invokeMethod(
+          this, [this, asked, at] {
+            if (asked == asked_) StartWaiting(Logical(AroundPoint(at)));
+          },
+          Qt::QueuedConnection);
+      answer.origin = strip.origin;
+      answer.failure = strip.failure;
+      if (!strip.image.isNull()) {
+        answer.words = pointer::ReadAround(recogniser, strip.image, at - strip.origin);
       }
     } catch (const std::exception& error) {
       answer.failure = QString::fromUtf8(error.what());

@@ -39,7 +39,10 @@ class TPointerLookup : public QObject {
  private:
   struct TDesktop;
   struct TAnswer;
-  void Read(std::uint64_t asked);
+  // Where the program under the pointer gave no text: our popup out of the way, then the
+  // pixels around at (the server's pixels).
+  void Uncover(std::uint64_t asked, QPoint at);
+  void ReadPixels(std::uint64_t asked, QPoint at);
   void Answered(std::uint64_t asked, const TAnswer& answer);
   void StartWaiting(const QRect& near);
 

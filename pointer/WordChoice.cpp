@@ -138,7 +138,9 @@ TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, int x) {
   if (grid.empty()) return run;
   // A mark ends a sentence at the left of its square: the span ends half a square early.
   const bool markLast = !IsHan(grid.back());
-  const double pitch = span.width() / (static_cast<double>(grid.size()) - (markLast ? 0.5 : 0));
+  // A box of no width (the engine gives such) still has characters one pixel apart.
+  const double pitch = std::max(
+      1.0, span.width() / (static_cast<double>(grid.size()) - (markLast ? 0.5 : 0)));
   const auto pointed =
       std::clamp<qsizetype>(static_cast<qsizetype>((x - span.left()) / pitch), 0,
                             static_cast<qsizetype>(grid.size()) - 1);
