@@ -27,7 +27,7 @@ namespace {
 // Longer than a frame: the learner is told the text is being read.
 constexpr int kFrameMs = 16;
 // The windows our popup covered paint themselves again once it is gone; the strip waits.
-constexpr int kUncoverMs = 80;
+constexpr int kUncoverMs = 50;
 
 double PixelRatio() {
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -21,7 +21,6 @@
 #include "desktop/SelectionWatch.h"
 #include "desktop/SessionBus.h"
 #include "pointer/Picture.h"
-#include "pointer/Recogniser.h"
 #include "ui/ArticleView.h"
 #include "ui/FileChooser.h"
 #include "ui/Files.h"
@@ -106,8 +105,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Before any thread is started: the reading of text from pixels keeps to one thread.
-  pointer::LimitEngineThreads();
 #ifdef _WIN32
   // The shell link object and the speech object live in this thread's single-threaded apartment.
   CoInitialize(nullptr);

@@ -12,7 +12,7 @@ namespace ui {
 
 namespace {
 
-const QSize kStripSize(480, 96);
+const QSize kStripSize(400, 80);
 
 template <typename T>
 using TReply = std::unique_ptr<T, decltype(&std::free)>;

@@ -1,6 +1,7 @@
 #include "pointer/Recogniser.h"
 
 #include <tesseract/baseapi.h>
+#include <dlfcn.h>
 #include <tesseract/resultiterator.h>
 
 #include <QDir>
@@ -48,6 +49,17 @@ float MeanConfidence(const std::vector<TWord>& words) {
                                       return total + word.confidence;
                                     });
   return sum / static_cast<float>(words.size());
+}
+
+// Tesseract's OpenMP threads wait for work by spinning: on a small machine shared with other
+// work they take the processor from each other and from everything else, and a strip is read
+// several times slower than on the calling thread alone. No parallel region started from this
+// thread gets more. The runtime is the one Tesseract brought in, found as it is loaded.
+void KeepToThisThread() {
+  using TSetLevels = void (*)(int);
+  if (auto set = reinterpret_cast<TSetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) {
+    set(0);
+  }
 }
 
 }  // namespace
@@ -149,8 +161,6 @@ TPrepared Prepare(const QImage& picture, QPoint focus) {
   return prepared;
 }
 
-void LimitEngineThreads() { setenv("OMP_THREAD_LIMIT", "1", 0); }
-
 TRecogniser::TRecogniser(QString dataPath) : dataPath_(std::move(dataPath)) {
   if (dataPath_.isEmpty()) dataPath_ = qEnvironmentVariable("TESSDATA_PREFIX");
   if (dataPath_.isEmpty()) dataPath_ = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -163,6 +173,7 @@ bool TRecogniser::Has(TScript script) const {
 }
 
 TRecogniser::TEngine& TRecogniser::Engine(TScript script) {
+  KeepToThisThread();
   if (auto found = engines_.find(script); found != engines_.end()) return *found->second;
   if (!Has(script)) {
     throw EOcrUnavailable(std::string("找不到文字识别的数据，请安装软件包 ") + Package(script));

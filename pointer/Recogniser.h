@@ -38,10 +38,6 @@ TPrepared Prepare(const QImage& picture, QPoint focus = QPoint(-1, -1));
 // light, in pixels; 0 when none.
 int InkHeight(const QImage& grey);
 
-// Tesseract's OpenMP threads fight each other and every other process on a small machine; one
-// thread reads a strip several times faster there. Call before any other thread starts.
-void LimitEngineThreads();
-
 class TRecogniser {
  public:
   // dataPath: the folder of the .traineddata files; empty: TESSDATA_PREFIX, else Debian's.
