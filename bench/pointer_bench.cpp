@@ -201,6 +201,9 @@ int main(int argc, char** argv) {
     }
     Line("point-ocr", warm);
     const double after = bench::RssMb(QString::number(QCoreApplication::applicationPid()));
+    std::printf("# the window's resident memory: %.1f MB before the first look-up, %.1f MB with the "
+                "model warm\n",
+                before, after);
     std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-rss-mb", after - before, after - before);
 
     if (!textAt.empty()) {
