@@ -11,10 +11,10 @@
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "desktop/AccessibleText.h"
+#include "desktop/ScreenStrip.h"
 #include "pointer/OcrWorker.h"
 #include "pointer/Picture.h"
 #include "pointer/Recogniser.h"
-#include "desktop/ScreenStrip.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -53,8 +53,7 @@ pointer::THeadwordExists HeadwordExists() {
     const std::string term = search::SearchText(ui::ToGbk(word));
     if (term.empty()) return false;
     if (!*index) *index = std::make_unique<TSQLiteDatabase>(IndexStoreName, IndexStoreKey);
-    return (*index)->GetTable(search::QuickStatement(search::TQuickMode::Exact, term))->Count() >
-           0;
+    return (*index)->GetTable(search::QuickStatement(search::TQuickMode::Exact, term))->Count() > 0;
   };
 }
 
@@ -76,9 +75,7 @@ struct TPointerLookup::TAnswer {
 };
 
 TPointerLookup::TPointerLookup(std::function<TSelectionPopup&()> popup, QObject* parent)
-    : QObject(parent),
-      popup_(std::move(popup)),
-      worker_(std::make_unique<pointer::TOcrWorker>()) {
+    : QObject(parent), popup_(std::move(popup)), worker_(std::make_unique<pointer::TOcrWorker>()) {
   waiting_.setSingleShot(true);
   waiting_.setInterval(kFrameMs);
   connect(&waiting_, &QTimer::timeout, this,
@@ -148,7 +145,8 @@ void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
       const ui::TStrip strip = desktop->screen.Grab(ui::StripAround(at));
       // Taken: the popup may now say that it reads.
       QMetaObject::invokeMethod(
-          this, [this, asked, at] {
+          this,
+          [this, asked, at] {
             if (asked == asked_) StartWaiting(Logical(AroundPoint(at)));
           },
           Qt::QueuedConnection);
@@ -221,16 +219,16 @@ void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {
 
 void Tflexora::LookUpAtPointer() {
   if (pointer_ == nullptr) {
-    pointer_ = new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); },
-                                       this);
+    pointer_ =
+        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
   }
   pointer_->AtPointer();
 }
 
 void Tflexora::LookUpInPicture(const QByteArray& bytes) {
   if (pointer_ == nullptr) {
-    pointer_ = new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); },
-                                       this);
+    pointer_ =
+        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
   }
   pointer_->InPicture(bytes);
 }

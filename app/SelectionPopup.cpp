@@ -254,7 +254,8 @@ void TSelectionPopup::ShowWordsLabel(int current) {
 void TSelectionPopup::PresentBelow(const QRect& line) {
   const QScreen* screen = QGuiApplication::screenAt(line.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(line.topLeft(), size());
+  const QRect room =
+      screen != nullptr ? screen->availableGeometry() : QRect(line.topLeft(), size());
   const int x = line.contains(QCursor::pos()) ? QCursor::pos().x() : line.center().x();
   move(pointer::PlaceBelowLine(line, x, size(), room).topLeft());
   placed_ = true;

@@ -65,8 +65,9 @@ QString ReadSelectionNow(ui::TSelectionWatch& watch) {
 // have so that the look-up can say it is too large; nothing when it cannot be read.
 std::optional<QByteArray> ReadPicture(const QString& name) {
   QFile file;
-  const bool open = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                               : (file.setFileName(name), file.open(QIODevice::ReadOnly));
+  const bool open = name == QLatin1String("-")
+                        ? file.open(stdin, QIODevice::ReadOnly)
+                        : (file.setFileName(name), file.open(QIODevice::ReadOnly));
   if (!open) return std::nullopt;
   QByteArray bytes = file.read(pointer::kMostPictureBytes + 1);
   if (file.error() != QFileDevice::NoError) return std::nullopt;

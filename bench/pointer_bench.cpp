@@ -173,9 +173,9 @@ int main(int argc, char** argv) {
     if (Arg(argc, argv, "--no-accuracy").empty()) Accuracy(app::HeadwordExists());
 
     // A page of text on the screen, where the pointer is put on each word in turn.
-    const auto drawn = testpicture::DrawLines(
-        kEnglish, testpicture::PixelFont(QStringLiteral("DejaVu Serif"), 14), Qt::black,
-        QColor(252, 252, 248));
+    const auto drawn =
+        testpicture::DrawLines(kEnglish, testpicture::PixelFont(QStringLiteral("DejaVu Serif"), 14),
+                               Qt::black, QColor(252, 252, 248));
     QLabel page;
     page.setWindowFlags(Qt::FramelessWindowHint);
     page.setPixmap(QPixmap::fromImage(drawn.image));
@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
     }
     Line("point-ocr", warm);
     const double after = bench::RssMb(QString::number(QCoreApplication::applicationPid()));
-    std::printf("# the window's resident memory: %.1f MB before the first look-up, %.1f MB with the "
-                "model warm\n",
-                before, after);
+    std::printf(
+        "# the window's resident memory: %.1f MB before the first look-up, %.1f MB with the "
+        "model warm\n",
+        before, after);
     std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-rss-mb", after - before, after - before);
 
     if (!textAt.empty()) {

@@ -20,8 +20,8 @@ constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
 constexpr char kComponent[] = "org.a11y.atspi.Component";
 constexpr char kText[] = "org.a11y.atspi.Text";
 constexpr char kNullPath[] = "/org/a11y/atspi/null";
-constexpr uint kScreen = 0;      // ATSPI_COORD_TYPE_SCREEN
-constexpr uint kLineStart = 5;   // ATSPI_TEXT_BOUNDARY_LINE_START
+constexpr uint kScreen = 0;     // ATSPI_COORD_TYPE_SCREEN
+constexpr uint kLineStart = 5;  // ATSPI_TEXT_BOUNDARY_LINE_START
 // No look-up waits on the bus longer than this in all.
 constexpr qint64 kBudgetMs = 300;
 // A text field nests deeper than a window's frame, never this deep.
@@ -54,9 +54,8 @@ class TCalls {
                                    const QVariantList& arguments = {}) {
     const qint64 left = kBudgetMs - clock_.elapsed();
     if (left <= 0) return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(ref.service, ref.path,
-                                                       QLatin1String(interface),
-                                                       QLatin1String(method));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        ref.service, ref.path, QLatin1String(interface), QLatin1String(method));
     call.setArguments(arguments);
     const QDBusMessage reply =
         bus_.call(call, QDBus::Block, static_cast<int>(std::min<qint64>(left, timeoutMs_)));
@@ -155,11 +154,10 @@ std::optional<TTextAtPoint> TAccessibleText::At(QPoint at, qint64 pid) {
       TTextAtPoint text;
       text.line = line->at(0).toString();
       text.index = index - line->at(1).toInt();
-      if (const auto box =
-              calls.Call(deepest, kText, "GetCharacterExtents", {index, kScreen});
+      if (const auto box = calls.Call(deepest, kText, "GetCharacterExtents", {index, kScreen});
           box && box->size() == 4) {
-        text.character = QRect(box->at(0).toInt(), box->at(1).toInt(), box->at(2).toInt(),
-                               box->at(3).toInt());
+        text.character =
+            QRect(box->at(0).toInt(), box->at(1).toInt(), box->at(2).toInt(), box->at(3).toInt());
       }
       if (text.line.trimmed().isEmpty()) return std::nullopt;
       return text;

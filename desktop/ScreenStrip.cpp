@@ -79,8 +79,8 @@ struct TX11Screen::TImpl {
   qint64 PidOf(xcb_window_t window) {
     if (pidAtom == XCB_ATOM_NONE) return 0;
     const auto reply = Reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) != 4) return 0;
     std::uint32_t pid = 0;
     std::memcpy(&pid, xcb_get_property_value(reply.get()), 4);
@@ -101,8 +101,8 @@ TX11Screen::TX11Screen() : impl_(std::make_unique<TImpl>()) {
   const auto atom = Reply(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
   if (atom) impl_->pidAtom = atom->atom;
-  const auto shm = Reply(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection),
-                                                     nullptr));
+  const auto shm =
+      Reply(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
   impl_->shm = shm != nullptr;
 }
 
@@ -122,8 +122,8 @@ std::optional<TPointerPlace> TX11Screen::Pointer() {
   xcb_window_t window = reply->child;
   for (int depth = 0; window != XCB_WINDOW_NONE && depth < 8 && place.pid == 0; ++depth) {
     place.pid = impl_->PidOf(window);
-    reply = Reply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window),
-                                          nullptr));
+    reply =
+        Reply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr));
     window = reply ? reply->child : xcb_window_t{XCB_WINDOW_NONE};
   }
   return place;
@@ -174,9 +174,9 @@ TStrip TX11Screen::Grab(QRect rect) {
     strip.failure = QStringLiteral("读不到屏幕：X 服务器拒绝了");
     return strip;
   }
-  strip.image = QImage(xcb_get_image_data(reply.get()), width, height, width * 4,
-                       QImage::Format_RGB32)
-                    .copy();
+  strip.image =
+      QImage(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32)
+          .copy();
   return strip;
 }
 

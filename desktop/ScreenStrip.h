@@ -14,8 +14,8 @@
 namespace ui {
 
 struct TPointerPlace {
-  QPoint at;        // on the screen, in the server's pixels
-  qint64 pid = 0;   // the process of the window under it (_NET_WM_PID), 0: not known
+  QPoint at;       // on the screen, in the server's pixels
+  qint64 pid = 0;  // the process of the window under it (_NET_WM_PID), 0: not known
 };
 
 struct TStrip {

@@ -1,15 +1,15 @@
 #include "pointer/Recogniser.h"
 
-#include <tesseract/baseapi.h>
 #include <dlfcn.h>
+#include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTransform>
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 
 namespace pointer {
@@ -44,10 +44,9 @@ const char* Package(TScript script) {
 
 float MeanConfidence(const std::vector<TWord>& words) {
   if (words.empty()) return 0;
-  const float sum = std::accumulate(words.begin(), words.end(), 0.0F,
-                                    [](float total, const TWord& word) {
-                                      return total + word.confidence;
-                                    });
+  const float sum =
+      std::accumulate(words.begin(), words.end(), 0.0F,
+                      [](float total, const TWord& word) { return total + word.confidence; });
   return sum / static_cast<float>(words.size());
 }
 
@@ -143,14 +142,14 @@ TPrepared Prepare(const QImage& picture, QPoint focus) {
     scale = std::max(1.0, std::sqrt(kMostScaledPixels / pixels));
   }
   if (scale > 1.05) {
-    grey = grey.scaled(static_cast<int>(grey.width() * scale), static_cast<int>(grey.height() * scale),
-                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    grey =
+        grey.scaled(static_cast<int>(grey.width() * scale), static_cast<int>(grey.height() * scale),
+                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   } else {
     scale = 1;
   }
   // A margin of ground: letters touching the edge are read far worse.
-  QImage framed(grey.width() + 2 * kMargin, grey.height() + 2 * kMargin,
-                QImage::Format_Grayscale8);
+  QImage framed(grey.width() + 2 * kMargin, grey.height() + 2 * kMargin, QImage::Format_Grayscale8);
   framed.fill(255);
   for (int y = 0; y < grey.height(); ++y) {
     std::copy_n(grey.constScanLine(y), grey.width(), framed.scanLine(y + kMargin) + kMargin);
@@ -209,8 +208,8 @@ std::vector<TWord> TRecogniser::Recognise(const QImage& picture, TScript script,
     const auto at = [&](int v) {
       return static_cast<int>(std::lround((v - prepared.margin) / prepared.scale));
     };
-    return QRect(QPoint(at(left), at(top)), QPoint(std::max(at(left), at(right) - 1),
-                                                    std::max(at(top), at(bottom) - 1)));
+    return QRect(QPoint(at(left), at(top)),
+                 QPoint(std::max(at(left), at(right) - 1), std::max(at(top), at(bottom) - 1)));
   };
   const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   int line = -1;
@@ -229,8 +228,11 @@ std::vector<TWord> TRecogniser::Recognise(const QImage& picture, TScript script,
         keep = text && confidence >= kLeastConfidence;
         if (keep) {
           it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-          words.push_back({QString::fromUtf8(text.get()), back(left, top, right, bottom),
-                           std::max(line, 0), {}, confidence});
+          words.push_back({QString::fromUtf8(text.get()),
+                           back(left, top, right, bottom),
+                           std::max(line, 0),
+                           {},
+                           confidence});
         }
       }
       if (!keep) continue;

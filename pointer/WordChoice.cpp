@@ -25,15 +25,16 @@ bool HasHan(const QString& text) {
 }
 
 bool IsApostrophe(QChar c) {
-  return c == u'\'' || c == QChar(0x2019) || c == QChar(0x2018) || c == u'`' ||
-         c == QChar(0x00B4);
+  return c == u'\'' || c == QChar(0x2019) || c == QChar(0x2018) || c == u'`' || c == QChar(0x00B4);
 }
 
 bool IsHyphen(QChar c) { return c == u'-' || c == QChar(0x2010); }
 
 bool EndsWithHyphen(const QString& text) { return !text.isEmpty() && IsHyphen(text.back()); }
 
-bool InWord(QChar c) { return (c.isLetter() && !IsHan(c.unicode())) || IsApostrophe(c) || IsHyphen(c); }
+bool InWord(QChar c) {
+  return (c.isLetter() && !IsHan(c.unicode())) || IsApostrophe(c) || IsHyphen(c);
+}
 
 int Distance(int value, int low, int high) {
   if (value < low) return low - value;
@@ -49,8 +50,8 @@ std::vector<QRect> SymbolBoxes(const TWord& word) {
   for (qsizetype i = 0; i < count; ++i) {
     const int left = word.box.left() + static_cast<int>(word.box.width() * i / count);
     const int right = word.box.left() + static_cast<int>(word.box.width() * (i + 1) / count);
-    boxes.emplace_back(QPoint(left, word.box.top()), QPoint(std::max(left, right - 1),
-                                                              word.box.bottom()));
+    boxes.emplace_back(QPoint(left, word.box.top()),
+                       QPoint(std::max(left, right - 1), word.box.bottom()));
   }
   return boxes;
 }
@@ -123,7 +124,7 @@ TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, int x) {
     if (word.line != hit.line) continue;
     const QList<uint> points = word.text.toUcs4();
     const bool full = !points.isEmpty() && std::all_of(points.begin(), points.end(),
-                                                        [](uint c) { return FullWidth(c); });
+                                                       [](uint c) { return FullWidth(c); });
     if (!full) {
       if (found) break;
       grid.clear();
@@ -139,11 +140,10 @@ TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, int x) {
   // A mark ends a sentence at the left of its square: the span ends half a square early.
   const bool markLast = !IsHan(grid.back());
   // A box of no width (the engine gives such) still has characters one pixel apart.
-  const double pitch = std::max(
-      1.0, span.width() / (static_cast<double>(grid.size()) - (markLast ? 0.5 : 0)));
-  const auto pointed =
-      std::clamp<qsizetype>(static_cast<qsizetype>((x - span.left()) / pitch), 0,
-                            static_cast<qsizetype>(grid.size()) - 1);
+  const double pitch =
+      std::max(1.0, span.width() / (static_cast<double>(grid.size()) - (markLast ? 0.5 : 0)));
+  const auto pointed = std::clamp<qsizetype>(static_cast<qsizetype>((x - span.left()) / pitch), 0,
+                                             static_cast<qsizetype>(grid.size()) - 1);
   // The Han characters around the one pointed at, between the marks.
   qsizetype first = pointed;
   while (first > 0 && IsHan(grid[static_cast<std::size_t>(first - 1)])) --first;
@@ -156,9 +156,9 @@ TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, int x) {
   for (qsizetype i = first; i <= last; ++i) {
     run.text += QChar(static_cast<char16_t>(grid[static_cast<std::size_t>(i)]));
     const int left = span.left() + static_cast<int>(i * pitch);
-    run.boxes.emplace_back(QPoint(left, span.top()),
-                           QPoint(span.left() + static_cast<int>((i + 1) * pitch) - 1,
-                                  span.bottom()));
+    run.boxes.emplace_back(
+        QPoint(left, span.top()),
+        QPoint(span.left() + static_cast<int>((i + 1) * pitch) - 1, span.bottom()));
   }
   run.pointed = pointed - first;
   return run;
@@ -287,8 +287,7 @@ TPictureWords WordsOfPicture(const std::vector<TWord>& words, QPoint centre,
   auto add = [&](const QString& word, const QRect& box) {
     if (word.isEmpty() || result.words.size() >= kMostPictureWords) return;
     const QPoint d = box.center() - centre;
-    const std::int64_t distance =
-        std::int64_t{d.x()} * d.x() + std::int64_t{d.y()} * d.y();
+    const std::int64_t distance = std::int64_t{d.x()} * d.x() + std::int64_t{d.y()} * d.y();
     if (distance < nearest) {
       nearest = distance;
       result.first = static_cast<int>(result.words.size());

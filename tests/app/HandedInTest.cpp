@@ -127,8 +127,7 @@ struct Calls {
               tokens << qgetenv("XDG_ACTIVATION_TOKEN");
               popupTokens << token;
             },
-            [this] { ++pointed; },
-            [this](const QByteArray& picture) { pictures << picture; }};
+            [this] { ++pointed; }, [this](const QByteArray& picture) { pictures << picture; }};
   }
 };
 

@@ -551,8 +551,8 @@ TEST_F(SelectionPopupTest, AWordPointedAtShowsBelowItsLineAndAPicturesWordsAreLi
   popup.ShowWordAt(QStringLiteral("1,024"), line);
   EXPECT_EQ(popup.View->toPlainText(), QStringLiteral("指针下没有可查的文字"));
 
-  popup.ShowPictureWords({QStringLiteral("able"), QStringLiteral("bear"), QStringLiteral("<b>")},
-                         1, line);
+  popup.ShowPictureWords({QStringLiteral("able"), QStringLiteral("bear"), QStringLiteral("<b>")}, 1,
+                         line);
   EXPECT_TRUE(popup.WordsLabel->isVisible());
   EXPECT_EQ(popup.windowTitle(), QStringLiteral("bear"));
   EXPECT_TRUE(popup.WordsLabel->text().contains(QStringLiteral("&lt;b&gt;")));

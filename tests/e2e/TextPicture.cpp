@@ -1,14 +1,14 @@
 // Test-only: draws lines of text into a PNG with QPainter and prints every word's box as JSON
-// ({"size": [W, H], "words": [{"text", "x", "y", "w", "h", "line"}]}), for the pointer's look-up over a real image viewer.
-// usage: qinghe_e2e_text_picture OUT.png FAMILY PIXELS INK GROUND LINE...
+// ({"size": [W, H], "words": [{"text", "x", "y", "w", "h", "line"}]}), for the pointer's look-up
+// over a real image viewer. usage: qinghe_e2e_text_picture OUT.png FAMILY PIXELS INK GROUND LINE...
+
+#include "tests/support/TextPicture.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
-
-#include "tests/support/TextPicture.h"
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);

@@ -35,8 +35,8 @@ std::vector<pointer::TWord> Words(const std::uint8_t* data, std::size_t size) {
     word.line = data[at + 5 + length] % 8;
     if (length % 3 == 0) {
       for (qsizetype i = 0; i < word.text.toUcs4().size(); ++i) {
-        word.symbols.push_back(QRect(word.box.left() + static_cast<int>(i) * 7, word.box.top(), 7,
-                                     word.box.height()));
+        word.symbols.push_back(
+            QRect(word.box.left() + static_cast<int>(i) * 7, word.box.top(), 7, word.box.height()));
       }
     }
     words.push_back(std::move(word));

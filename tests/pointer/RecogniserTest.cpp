@@ -3,8 +3,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "pointer/Recogniser.h"
 #include "desktop/ScreenStrip.h"
+#include "pointer/Recogniser.h"
 #include "pointer/WordChoice.h"
 #include "tests/support/TextPicture.h"
 

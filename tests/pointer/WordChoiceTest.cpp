@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <QBuffer>
-#include <QtEndian>
 #include <QImage>
 #include <QSet>
+#include <QtEndian>
 
 #include "pointer/Picture.h"
 #include "pointer/Placement.h"
@@ -30,8 +29,13 @@ std::vector<TWord> Page() {
       {"inter-", QRect(90, 0, 50, 14), 0, {}},
       {"national", QRect(0, 20, 70, 14), 1, {}},
       {QString::fromUtf8("“quoted”,"), QRect(80, 20, 70, 14), 1, {}},
-      {QString::fromUtf8("我在"), QRect(160, 20, 28, 14), 1, {QRect(160, 20, 14, 14), QRect(174, 20, 14, 14)}},
-      {QString::fromUtf8("银行家"), QRect(188, 20, 42, 14), 1,
+      {QString::fromUtf8("我在"),
+       QRect(160, 20, 28, 14),
+       1,
+       {QRect(160, 20, 14, 14), QRect(174, 20, 14, 14)}},
+      {QString::fromUtf8("银行家"),
+       QRect(188, 20, 42, 14),
+       1,
        {QRect(188, 20, 14, 14), QRect(202, 20, 14, 14), QRect(216, 20, 14, 14)}},
       {"end.", QRect(0, 40, 30, 14), 2, {}},
   };
@@ -45,18 +49,18 @@ TEST(ChooseWordTest, TheWordUnderThePointerAsAReaderMeansIt) {
     const char* word;  // nullptr: nothing
   } cases[] = {
       {{10, 7}, "The"},
-      {{60, 7}, "dog"},                 // the possessive goes as a selection's does
-      {{33, 7}, "The"},                 // between two words: the nearer
+      {{60, 7}, "dog"},  // the possessive goes as a selection's does
+      {{33, 7}, "The"},  // between two words: the nearer
       {{84, 5}, "dog"},
-      {{100, 7}, "international"},      // a hyphen at the line's end joins the next line's start
-      {{30, 27}, "international"},      // and the other way round
-      {{100, 27}, "quoted"},            // quotes and the comma go
-      {{205, 27}, "银行家"},            // the longest headword covering the character
-      {{165, 27}, "我"},                // no headword: the character alone
+      {{100, 7}, "international"},  // a hyphen at the line's end joins the next line's start
+      {{30, 27}, "international"},  // and the other way round
+      {{100, 27}, "quoted"},        // quotes and the comma go
+      {{205, 27}, "银行家"},        // the longest headword covering the character
+      {{165, 27}, "我"},            // no headword: the character alone
       {{178, 27}, "在银"},
       {{15, 47}, "end"},
-      {{15, 15}, "The"},                // between lines, the nearer within half a line
-      {{15, 200}, nullptr},             // no line there
+      {{15, 15}, "The"},     // between lines, the nearer within half a line
+      {{15, 200}, nullptr},  // no line there
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word ? c.word : "nothing");
@@ -84,8 +88,8 @@ TEST(ChooseWordTest, ProgramTextAtAnIndex) {
     const char* word;
   } cases[] = {
       {"Hello, world!", 8, "world"},
-      {"Hello, world!", 12, "world"},   // the mark after the word
-      {"Hello, world!", 5, "Hello"},    // the comma right after it
+      {"Hello, world!", 12, "world"},  // the mark after the word
+      {"Hello, world!", 5, "Hello"},   // the comma right after it
       {"don't stop", 2, "don't"},
       {"a well-known word", 5, "well-known"},
       {"我在银行工作", 3, "银行"},
@@ -105,8 +109,8 @@ TEST(ChooseWordTest, ProgramTextAtAnIndex) {
 TEST(ChooseWordTest, APicturesWordsInReadingOrderTheNearestTheCentreFirst) {
   const auto exists = Headwords({"银行", "银行家"});
   const pointer::TPictureWords found = pointer::WordsOfPicture(Page(), QPoint(115, 27), exists);
-  const QStringList expected = {"The", "dog", "international", "quoted", "我", "在",
-                                "银行家", "end"};
+  const QStringList expected = {"The", "dog", "international", "quoted",
+                                "我",  "在",  "银行家",        "end"};
   EXPECT_EQ(found.words, expected);
   EXPECT_EQ(found.words.value(found.first), "quoted");
   EXPECT_EQ(pointer::WordsOfPicture({}, QPoint(), exists).first, -1);
@@ -117,9 +121,9 @@ TEST(ChooseWordTest, CleaningKeepsLettersApostrophesAndInnerHyphens) {
     const char* raw;
     const char* clean;
   } cases[] = {
-      {"learners’", "learners"}, {"(word)", "word"},   {"well-known.", "well-known"},
-      {"don’t", "don't"},         {"—", ""},            {"|word", "word"},
-      {"“银行”", "银行"},         {"e.g.", "eg"},       {"-ing", "ing"},
+      {"learners’", "learners"}, {"(word)", "word"}, {"well-known.", "well-known"},
+      {"don’t", "don't"},        {"—", ""},          {"|word", "word"},
+      {"“银行”", "银行"},        {"e.g.", "eg"},     {"-ing", "ing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
@@ -164,8 +168,8 @@ TEST(PictureTest, BadPicturesAreRefusedWithASentence) {
   QByteArray huge = Png(small);
   const char size[] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20};
   huge.replace(16, 8, QByteArray(size, 8));
-  const quint32 crc = qToBigEndian(static_cast<quint32>(
-      crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17)));
+  const quint32 crc = qToBigEndian(
+      static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17)));
   huge.replace(29, 4, QByteArray(reinterpret_cast<const char*>(&crc), 4));
   const struct {
     QByteArray bytes;

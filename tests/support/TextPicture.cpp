@@ -50,10 +50,9 @@ TDrawn DrawLines(const QStringList& lines, const QFont& font, QColor ink, QColor
       }
       const int left = margin + metrics.horizontalAdvance(line.left(start));
       const int right = margin + metrics.horizontalAdvance(line.left(end));
-      drawn.words.push_back({line.mid(start, end - start),
-                             QRect(left, baseline - metrics.ascent(), right - left,
-                                   metrics.height()),
-                             n});
+      drawn.words.push_back(
+          {line.mid(start, end - start),
+           QRect(left, baseline - metrics.ascent(), right - left, metrics.height()), n});
       start = end;
     }
   }
