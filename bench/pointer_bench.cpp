@@ -63,7 +63,9 @@ void Accuracy(const pointer::THeadwordExists& exists) {
   int allRight = 0;
   int all = 0;
   std::printf("# accuracy per material: right/tried\n");
+  const bool chineseOnly = qEnvironmentVariableIsSet("QINGHE_BENCH_CHINESE_ONLY");
   for (const char* family : {"DejaVu Serif", "DejaVu Sans", "DejaVu Sans Mono"}) {
+    if (chineseOnly) break;
     for (const int pixels : {11, 12, 13, 14, 15, 16}) {
       for (const bool dark : {false, true}) {
         const auto drawn = testpicture::DrawLines(
@@ -98,8 +100,10 @@ void Accuracy(const pointer::THeadwordExists& exists) {
                 100.0 * counts.first / counts.second, 100.0 * counts.first / counts.second,
                 counts.second);
   }
-  std::printf("%-21s %7.1f %7.1f %d\n", "accuracy-english", 100.0 * allRight / all,
-              100.0 * allRight / all, all);
+  if (all > 0) {
+    std::printf("%-21s %7.1f %7.1f %d\n", "accuracy-english", 100.0 * allRight / all,
+                100.0 * allRight / all, all);
+  }
   int right = 0;
   int tried = 0;
   for (const int pixels : {13, 14, 16}) {
@@ -109,19 +113,25 @@ void Accuracy(const pointer::THeadwordExists& exists) {
           dark ? Qt::white : Qt::black, dark ? QColor(34, 34, 34) : QColor(252, 252, 248));
       int materialRight = 0;
       int materialTried = 0;
+      QStringList missed;
+      std::map<int, qsizetype> next;  // each line's characters drawn so far
       for (const auto& word : drawn.words) {
+        const qsizetype index = next[word.line]++;
         if (pointer::CleanWord(word.text).isEmpty()) continue;
         const QString line = kChinese[word.line];
-        const qsizetype index = line.indexOf(word.text, 0);
         const pointer::TSpan cover = pointer::ChineseCover(line, index, exists);
         ++materialTried;
-        if (Pointed(recogniser, drawn.image, word.box.center(), exists) ==
-            line.mid(cover.start, cover.length)) {
+        const QString meant = line.mid(cover.start, cover.length);
+        const QString got = Pointed(recogniser, drawn.image, word.box.center(), exists);
+        if (got == meant) {
           ++materialRight;
+        } else {
+          missed << word.text + ":" + meant + "->" + got;
         }
       }
-      std::printf("# %-16s %2d px %-14s %3d/%3d\n", "WenQuanYi", pixels,
-                  dark ? "light-on-dark" : "dark-on-light", materialRight, materialTried);
+      std::printf("# %-16s %2d px %-14s %3d/%3d %s\n", "WenQuanYi", pixels,
+                  dark ? "light-on-dark" : "dark-on-light", materialRight, materialTried,
+                  missed.join(' ').toUtf8().constData());
       right += materialRight;
       tried += materialTried;
     }

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <map>
 
 #include "desktop/ScreenStrip.h"
 #include "pointer/Recogniser.h"
@@ -87,11 +88,12 @@ TEST(RecogniserTest, ChineseGivesTheLongestHeadwordOverTheCharacter) {
       const testpicture::TDrawn drawn =
           DrawLines(lines, PixelFont(QStringLiteral("WenQuanYi Micro Hei"), pixels),
                     dark ? Qt::white : Qt::black, dark ? QColor(30, 30, 30) : Qt::white);
+      std::map<int, qsizetype> next;  // each line's characters drawn so far
       for (const testpicture::TDrawnWord& word : drawn.words) {
+        const qsizetype at = next[word.line]++;
         if (pointer::CleanWord(word.text).isEmpty()) continue;
         // What a reader means by the character: the headword over it, else the character.
         const QString line = lines[word.line];
-        const qsizetype at = drawn.words.size() > 0 ? line.indexOf(word.text) : 0;
         const pointer::TSpan cover = pointer::ChineseCover(line, at, exists);
         const QString meant = line.mid(cover.start, cover.length);
         ++tried;
