@@ -95,6 +95,15 @@ void TPointerLookup::StartWaiting(const QRect& near) {
 void TPointerLookup::AtPointer() {
   const std::uint64_t asked = ++asked_;
   waiting_.stop();
+  // A Wayland client sees neither the pointer nor other programs' pixels; XWayland's root shows
+  // only its own windows.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    popup_().SayAt(QStringLiteral("Wayland 下读不到指针下的文字：请框出一块屏幕，用 "
+                                  "--lookup-in-picture 查图片里的词"),
+                   AroundPoint(QCursor::pos()));
+    return;
+  }
   if (!desktop_) desktop_ = std::make_shared<TDesktop>();
   // The program's own text first: it is read under our popup as well, which need not go.
   worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser&) {
