@@ -180,7 +180,6 @@ int main(int argc, char** argv) {
     Tflexora& window = session.Window();
     window.move(600, 400);
     std::printf("case                  p50_ms  p95_ms n\n");
-    if (Arg(argc, argv, "--no-accuracy").empty()) Accuracy(app::HeadwordExists());
 
     // A page of text on the screen, where the pointer is put on each word in turn.
     const auto drawn =
@@ -216,6 +215,17 @@ int main(int argc, char** argv) {
         "model warm\n",
         before, after);
     std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-rss-mb", after - before, after - before);
+    // A page of Chinese: the English reading is unsure there, and the Chinese model comes in.
+    const auto chinese = testpicture::DrawLines(
+        kChinese, testpicture::PixelFont(QStringLiteral("WenQuanYi Micro Hei"), 16), Qt::black,
+        QColor(252, 252, 248));
+    page.setPixmap(QPixmap::fromImage(chinese.image));
+    page.adjustSize();
+    QCursor::setPos(chinese.words[3].box.center());
+    bench::Wait([] { return false; }, 50);
+    Line("point-ocr-chinese-first", {TimedLookUp(window, paints)});
+    const double both = bench::RssMb(QString::number(QCoreApplication::applicationPid()));
+    std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-both-rss-mb", both - before, both - before);
 
     if (!textAt.empty()) {
       const QPoint at(std::stoi(textAt), std::stoi(textAt.substr(textAt.find(',') + 1)));
@@ -228,6 +238,8 @@ int main(int argc, char** argv) {
       }
       Line("point-text", text);
     }
+    // Last: its engines would be counted in the window's memory above.
+    if (Arg(argc, argv, "--no-accuracy").empty()) Accuracy(app::HeadwordExists());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pointer_bench: %s\n", error.what());
     return 1;
