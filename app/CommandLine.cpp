@@ -39,6 +39,11 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         line.selection = true;
       } else if (arg == QLatin1String("--lookup-selection")) {
         line.lookupSelection = true;
+      } else if (arg == QLatin1String("--lookup-at-pointer")) {
+        line.lookupAtPointer = true;
+      } else if (arg == QLatin1String("--lookup-in-picture") && std::next(it) != args.end() &&
+                 line.picture.isEmpty()) {
+        line.picture = *++it;
       } else {
         line.action = TCommandLine::TAction::Misuse;
         return line;
@@ -47,8 +52,9 @@ TCommandLine ParseCommandLine(const QStringList& args) {
       words << arg;
     }
   }
-  const int texts =
-      (line.selection ? 1 : 0) + (line.lookupSelection ? 1 : 0) + (words.isEmpty() ? 0 : 1);
+  const int texts = (line.selection ? 1 : 0) + (line.lookupSelection ? 1 : 0) +
+                    (line.lookupAtPointer ? 1 : 0) + (line.picture.isEmpty() ? 0 : 1) +
+                    (words.isEmpty() ? 0 : 1);
   if (texts > 1 && line.action == TCommandLine::TAction::Start) {
     // Two texts to look up: which one was meant is not ours to guess.
     line.action = TCommandLine::TAction::Misuse;
@@ -60,7 +66,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
 
 QString UsageLine() {
   return QStringLiteral(
-      "usage: qinghe-dict [--selection | --lookup-selection | WORD...] [--help] [--version]\n");
+      "usage: qinghe-dict [--selection | --lookup-selection | --lookup-at-pointer | "
+      "--lookup-in-picture FILE | WORD...] [--help] [--version]\n");
 }
 
 QString HelpText() {
@@ -76,6 +83,12 @@ QString HelpText() {
                            "  --lookup-selection  show the text selected in another program in "
                            "the selection popup\n"
                            "                      (for a key of the desktop's own)\n"
+                           "  --lookup-at-pointer show the word under the mouse pointer in the "
+                           "popup (X11)\n"
+                           "  --lookup-in-picture FILE\n"
+                           "                      show the words of a picture in the popup, the "
+                           "one nearest its\n"
+                           "                      centre first (FILE - reads standard input)\n"
                            "  --help              print this help and exit\n"
                            "  --version           print the version and exit\n"
                            "\n"

@@ -19,6 +19,8 @@ struct TCommandLine {
   QString text;                  // the words handed in, joined by one space
   bool selection = false;        // look up the primary selection in the main window
   bool lookupSelection = false;  // look up the primary selection in the selection popup
+  bool lookupAtPointer = false;  // look up the word under the pointer in the popup
+  QString picture;               // look up the words of this picture file ("-": standard input)
 };
 
 // args without the program name. "--" ends the options, so a word may begin with "-".

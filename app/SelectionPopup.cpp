@@ -27,6 +27,7 @@
 #include "entry/PageBuilder.h"
 #include "entry/Voice.h"
 #include "lookup/Lookup.h"
+#include "pointer/Placement.h"
 #include "search/Query.h"
 #include "shelf/ArticleSection.h"
 #include "ui/EmbeddedWB.h"
@@ -94,9 +95,21 @@ TSelectionPopup::TSelectionPopup(const TServices& services, const TErrorHandler&
   buttons->addWidget(SpeakButton);
   buttons->addWidget(TextLabel, 1);
   buttons->addWidget(MainButton);
+  WordsLabel = new QLabel(this);
+  WordsLabel->setWordWrap(true);
+  WordsLabel->setTextFormat(Qt::RichText);
+  WordsLabel->setContentsMargins(4, 2, 4, 0);
+  WordsLabel->hide();
+  connect(WordsLabel, &QLabel::linkActivated, this, [this](const QString& link) {
+    const int index = link.toInt();
+    if (index < 0 || index >= pictureWords_.size()) return;
+    ShowWordsLabel(index);
+    Show(pictureWords_[index]);
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(2);
+  layout->addWidget(WordsLabel);
   layout->addWidget(View, 1);
   layout->addLayout(buttons);
 
@@ -134,6 +147,7 @@ void TSelectionPopup::SelectionChanged(const QString& selection) {
 }
 
 void TSelectionPopup::SelectionAsked(const QString& selection) {
+  WordsLabel->hide();
   if (const std::optional<QString> text = SelectionTextToLookUp(selection)) {
     ShowFor(*text, QCursor::pos());
     return;
@@ -189,12 +203,68 @@ void TSelectionPopup::EndAwait() {
 }
 
 void TSelectionPopup::ShowFor(const QString& text, const QPoint& near) {
+  WordsLabel->hide();
   Show(text);
   Present(near);
 }
 
+void TSelectionPopup::ShowWordAt(const QString& word, const QRect& line) {
+  WordsLabel->hide();
+  const std::optional<QString> text = SelectionTextToLookUp(word);
+  if (!text) {
+    SayAt(QStringLiteral("指针下没有可查的文字"), line);
+    return;
+  }
+  Show(*text);
+  PresentBelow(line);
+}
+
+void TSelectionPopup::SayAt(const QString& sentence, const QRect& line) {
+  WordsLabel->hide();
+  ShowLookedUp(QString());
+  title_.clear();
+  recording_.reset();
+  Say(sentence);
+  PresentBelow(line);
+}
+
+void TSelectionPopup::ShowPictureWords(const QStringList& words, int first, const QRect& near) {
+  pictureWords_ = words;
+  if (words.isEmpty() || first < 0 || first >= words.size()) {
+    SayAt(QStringLiteral("图片里没有可查的文字"), near);
+    return;
+  }
+  ShowWordsLabel(first);
+  WordsLabel->show();
+  Show(words[first]);
+  PresentBelow(near);
+}
+
+void TSelectionPopup::ShowWordsLabel(int current) {
+  QString html;
+  for (int i = 0; i < pictureWords_.size(); ++i) {
+    const QString word = pictureWords_[i].toHtmlEscaped();
+    html += QStringLiteral("<a href=\"%1\">%2</a> ")
+                .arg(i)
+                .arg(i == current ? QStringLiteral("<b>") + word + QStringLiteral("</b>") : word);
+  }
+  WordsLabel->setText(html);
+}
+
+void TSelectionPopup::PresentBelow(const QRect& line) {
+  const QScreen* screen = QGuiApplication::screenAt(line.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  const QRect room =
+      screen != nullptr ? screen->availableGeometry() : QRect(line.topLeft(), size());
+  const int x = line.contains(QCursor::pos()) ? QCursor::pos().x() : line.center().x();
+  move(pointer::PlaceBelowLine(line, x, size(), room).topLeft());
+  placed_ = true;
+  Present(line.center());
+}
+
 void TSelectionPopup::Present(const QPoint& near) {
-  if (!isVisible()) Place(near);
+  if (!isVisible() && !placed_) Place(near);
+  placed_ = false;
   entered_ = false;
   // Shown without the focus; it may take it once the pointer has been over it.
   if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, true);

@@ -72,6 +72,15 @@ class TSelectionPopup : public QFrame {
   // else nothing.
   void AwaitOver();
 
+  // The word the learner points at (--lookup-at-pointer): looked up as a selection asked for
+  // is, the popup below its line (screen coordinates), never over it.
+  void ShowWordAt(const QString& word, const QRect& line);
+  // A sentence in the popup below line: reading, nothing there, what failed.
+  void SayAt(const QString& sentence, const QRect& line);
+  // The words of a picture in reading order as links over the page (WordsLabel); first is
+  // looked up.
+  void ShowPictureWords(const QStringList& words, int first, const QRect& near);
+
   // The text looked up for what is on show (a sentence start lowered when only that was
   // found); TextLabel shows it.
   const QString& Text() const { return text_; }
@@ -109,6 +118,7 @@ class TSelectionPopup : public QFrame {
   QToolButton* SpeakButton = nullptr;
   QLabel* TextLabel = nullptr;
   QPushButton* MainButton = nullptr;  // "在主窗口中查看"
+  QLabel* WordsLabel = nullptr;       // a picture's words
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -125,6 +135,8 @@ class TSelectionPopup : public QFrame {
   void SetLabel(const QString& line);
   void Place(const QPoint& near);
   void Present(const QPoint& near);
+  void PresentBelow(const QRect& line);
+  void ShowWordsLabel(int current);
   void Say(const QString& line);
   // Writes the popup's page file and shows it, with the recording the speak button plays.
   void ShowPage(const std::string& page, std::optional<shelf::TRecording> recording);
@@ -157,6 +169,8 @@ class TSelectionPopup : public QFrame {
   QPointer<ui::TSelectionWatch> awaited_;
   QMetaObject::Connection awaitedChange_;
   QTimer await_;
+  bool placed_ = false;  // moved by PresentBelow: Present leaves it there
+  QStringList pictureWords_;
 };
 
 }  // namespace app

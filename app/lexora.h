@@ -36,6 +36,7 @@ class TSQLiteDatabase;
 namespace app {
 class TShelfManagerForm;
 class TMemory;
+class TPointerLookup;
 class TRecordingPlayer;
 class TWordbookForm;
 struct TWordbookLinks;
@@ -152,6 +153,10 @@ class Tflexora : public QWidget {
   // Asked for by a key (--lookup-selection): the selection of now in the popup, whether or
   // not the toggle is on.
   void LookUpSelection();
+  // The word under the pointer (--lookup-at-pointer) and the words of a picture
+  // (--lookup-in-picture), in the popup whether or not the toggle is on (PointerLookup.cpp).
+  void LookUpAtPointer();
+  void LookUpInPicture(const QByteArray& bytes);
   // ShortcutAction chosen: on asks the desktop to bind the key (it may show a dialog of its own),
   // off lets it go. What the desktop answered is told in a message box.
   void ShortcutActionClick(bool on);
@@ -279,6 +284,8 @@ class Tflexora : public QWidget {
   QTimer* recordTimer_ = nullptr;  // writes the look-ups joined since it started
   std::string lemmaWord_, lemma_;  // the last form saved as its headword (GBK)
   std::unique_ptr<app::TSelectionPopup> popup_;
+  // Made with the first look-up at the pointer or in a picture; a child of the window.
+  app::TPointerLookup* pointer_ = nullptr;
   // The text handed in while the window is being brought up; the newest is looked up.
   std::optional<QString> handedIn_;
   // Declared before the windows that use them, so it goes after them.

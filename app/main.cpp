@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "desktop/QtSpeech.h"
 #include "desktop/SelectionWatch.h"
 #include "desktop/SessionBus.h"
+#include "pointer/Picture.h"
 #include "ui/ArticleView.h"
 #include "ui/FileChooser.h"
 #include "ui/Files.h"
@@ -58,6 +60,19 @@ QString ReadSelectionNow(ui::TSelectionWatch& watch) {
     loop.exec();
   }
   return text;
+}
+
+// The bytes of --lookup-in-picture's file ("-": standard input), one more than a picture may
+// have so that the look-up can say it is too large; nothing when it cannot be read.
+std::optional<QByteArray> ReadPicture(const QString& name) {
+  QFile file;
+  const bool open = name == QLatin1String("-")
+                        ? file.open(stdin, QIODevice::ReadOnly)
+                        : (file.setFileName(name), file.open(QIODevice::ReadOnly));
+  if (!open) return std::nullopt;
+  QByteArray bytes = file.read(pointer::kMostPictureBytes + 1);
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
 }
 
 void Print(std::FILE* to, const QString& text) {
@@ -147,7 +162,23 @@ void AnswerTheBus(ui::TApplicationObject& busObject, Tflexora& window) {
                            if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
                            window.LookUpSelection();
                            qunsetenv("XDG_ACTIVATION_TOKEN");
-                         }});
+                         },
+                         [&window] { window.LookUpAtPointer(); },
+                         [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); }});
+}
+
+// Hands what this start asks for to the window already running; false when none took it.
+bool HandOver(const app::TCommandLine& line, const std::optional<QByteArray>& picture,
+              const QString& text) {
+  if (line.lookupAtPointer) {
+    return ui::HandActionToRunning(QStringLiteral("lookup-at-pointer"), {}, kHandOverTimeoutMs);
+  }
+  if (picture) {
+    return ui::HandActionToRunning(QStringLiteral("lookup-in-picture"), {QVariant(*picture)},
+                                   kHandOverTimeoutMs);
+  }
+  return line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
+                              : ui::HandToRunning(text, kHandOverTimeoutMs);
 }
 
 }  // namespace
@@ -157,6 +188,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args << app::FromLocaleBytes(argv[i]);
   const app::TCommandLine line = app::ParseCommandLine(args);
   if (const std::optional<int> code = AnswerAlone(line)) return *code;
+  std::optional<QByteArray> picture;
+  if (!line.picture.isEmpty() && !(picture = ReadPicture(line.picture))) {
+    Print(stderr, QStringLiteral("qinghe-dict: cannot read %1\n").arg(line.picture));
+    return 1;
+  }
 #ifdef _WIN32
   // The shell link object and the speech object live in this thread's single-threaded apartment.
   CoInitialize(nullptr);
@@ -176,9 +212,7 @@ int main(int argc, char** argv) {
   const QString text = line.selection ? ReadSelectionNow(*selection).trimmed() : line.text;
   // One window per session: a running one takes the text and this process ends.
   ui::TApplicationObject busObject;
-  if (ui::ClaimSessionName(busObject) == ui::TBusClaim::Taken &&
-      (line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
-                            : ui::HandToRunning(text, kHandOverTimeoutMs))) {
+  if (ui::ClaimSessionName(busObject) == ui::TBusClaim::Taken && HandOver(line, picture, text)) {
     return 0;
   }
 
@@ -193,6 +227,8 @@ int main(int argc, char** argv) {
     AnswerTheBus(busObject, window);
     if (!text.isEmpty()) window.LookUpHandedIn(text);
     if (line.lookupSelection) window.LookUpSelection();
+    if (line.lookupAtPointer) window.LookUpAtPointer();
+    if (picture) window.LookUpInPicture(*picture);
   });
   // The window is gone: a call still on its way is only kept, never handed to it.
   busObject.SetHandlers({});

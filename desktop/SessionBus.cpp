@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <utility>
@@ -18,6 +19,9 @@ namespace {
 constexpr char kInterface[] = "org.freedesktop.Application";
 constexpr char kUriScheme[] = "qinghe-dict";
 constexpr int kClaimTimeoutMs = 3000;
+// A picture's bytes read for a path handed in: one more than the look-up takes, so that it says
+// the picture is too large rather than reading a cut one.
+constexpr qint64 kMostHandedPictureBytes = 32 * 1024 * 1024 + 1;
 
 constexpr char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
@@ -49,7 +53,8 @@ void TApplicationObject::SetHandlers(THandlers handlers) {
   handlers_ = std::move(handlers);
   if (pendingActivate_ || pendingText_ || pendingSelection_) {
     TCall call{std::exchange(pendingText_, std::nullopt), std::exchange(pendingSelection_, false),
-               std::exchange(pendingToken_, {})};
+               std::exchange(pendingToken_, {}), std::exchange(pendingPointer_, false),
+               std::exchange(pendingPicture_, std::nullopt)};
     pendingActivate_ = false;
     Deliver(call);
   }
@@ -60,6 +65,8 @@ void TApplicationObject::Deliver(const TCall& call) {
     pendingActivate_ = true;
     if (call.text) pendingText_ = call.text;
     pendingSelection_ = pendingSelection_ || call.selection;
+    pendingPointer_ = pendingPointer_ || call.pointer;
+    if (call.picture) pendingPicture_ = call.picture;
     if (!call.token.isEmpty()) pendingToken_ = call.token;
     return;
   }
@@ -68,9 +75,12 @@ void TApplicationObject::Deliver(const TCall& call) {
   if (!call.token.isEmpty()) qputenv(kTokenVariable, call.token);
   if (call.text && !call.text->isEmpty()) {
     handlers_.lookUp(*call.text);
-  } else if (!call.selection) {
+  } else if (!call.selection && !call.pointer && !call.picture) {
     handlers_.activate();
   }
+  // Like the selection's, these come up in the popup without raising the window.
+  if (call.pointer && handlers_.lookUpAtPointer) handlers_.lookUpAtPointer();
+  if (call.picture && handlers_.lookUpInPicture) handlers_.lookUpInPicture(*call.picture);
   if (call.selection) {
     // Nothing of the window is raised for it: the popup comes up without the focus, unless
     // only a focused window can read the selection; then the token is the popup's.
@@ -97,7 +107,7 @@ void TApplicationObject::Activate(const QVariantMap& platformData) {
 
 void TApplicationObject::Open(const QStringList& uris, const QVariantMap& platformData) {
   if (uris.isEmpty()) DeliverAfterReply({}, platformData);
-  for (const QString& uri : uris) DeliverAfterReply({TextOfUri(uri), false, {}}, platformData);
+  for (const QString& uri : uris) DeliverAfterReply({.text = TextOfUri(uri)}, platformData);
 }
 
 void TApplicationObject::ActivateAction(const QString& name, const QVariantList& parameter,
@@ -106,13 +116,26 @@ void TApplicationObject::ActivateAction(const QString& name, const QVariantList&
     DeliverAfterReply({}, platformData);
   } else if (name == QLatin1String("lookup") && parameter.size() == 1 &&
              parameter.front().metaType() == QMetaType::fromType<QString>()) {
-    DeliverAfterReply({parameter.front().toString(), false, {}}, platformData);
+    DeliverAfterReply({.text = parameter.front().toString()}, platformData);
   } else if (name == QLatin1String("lookup-selection") && parameter.isEmpty()) {
-    DeliverAfterReply({std::nullopt, true, {}}, platformData);
+    DeliverAfterReply({.selection = true}, platformData);
+  } else if (name == QLatin1String("lookup-at-pointer") && parameter.isEmpty()) {
+    DeliverAfterReply({.pointer = true}, platformData);
+  } else if (name == QLatin1String("lookup-in-picture") && parameter.size() == 1 &&
+             (parameter.front().metaType() == QMetaType::fromType<QByteArray>() ||
+              parameter.front().metaType() == QMetaType::fromType<QString>())) {
+    QByteArray picture = parameter.front().toByteArray();
+    if (parameter.front().metaType() == QMetaType::fromType<QString>()) {
+      // A path: read here, as far as a picture may go (the look-up refuses what is larger).
+      QFile file(parameter.front().toString());
+      picture = file.open(QIODevice::ReadOnly) ? file.read(kMostHandedPictureBytes) : QByteArray();
+    }
+    DeliverAfterReply({.picture = picture}, platformData);
   } else if (calledFromDBus()) {
     sendErrorReply(QDBusError::InvalidArgs,
                    QStringLiteral("unknown action or parameter: ") + name +
-                       QStringLiteral(" (lookup takes one string, lookup-selection none)"));
+                       QStringLiteral(" (lookup takes one string, lookup-in-picture bytes or a "
+                                      "path, lookup-selection and lookup-at-pointer none)"));
   }
 }
 
@@ -163,13 +186,17 @@ bool HandToRunning(const QString& text, int timeoutMs) {
 }
 
 bool HandSelectionToRunning(int timeoutMs) {
+  return HandActionToRunning(QStringLiteral("lookup-selection"), {}, timeoutMs);
+}
+
+bool HandActionToRunning(const QString& action, const QVariantList& parameter, int timeoutMs) {
   if (!SessionBusKnown()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   QDBusMessage call =
       QDBusMessage::createMethodCall(QLatin1String(kBusName), QLatin1String(kBusPath),
                                      QLatin1String(kInterface), QStringLiteral("ActivateAction"));
-  call << QStringLiteral("lookup-selection") << QVariantList() << PlatformData();
+  call << action << parameter << PlatformData();
   const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;
 }

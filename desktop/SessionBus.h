@@ -33,6 +33,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
     // Looks up the text selected now, in any program, in the selection popup; token is the
     // caller's XDG activation token, for a popup that must take the focus to read it.
     std::function<void(const QByteArray& token)> lookUpSelection;
+    // Looks up the word under the pointer, and the words of a picture (its bytes), in the popup.
+    std::function<void()> lookUpAtPointer{};
+    std::function<void(const QByteArray& picture)> lookUpInPicture{};
   };
   using QObject::QObject;
   void SetHandlers(THandlers handlers);
@@ -42,7 +45,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
   // Each URI's text (qinghe-dict:apple, or any text) is looked up in turn; the last one stays.
   void Open(const QStringList& uris, const QVariantMap& platformData);
   // "lookup" with one string parameter looks it up; "lookup-selection" without one looks up
-  // the primary selection; "activate" brings the window up. A caller's XDG activation token
+  // the primary selection; "lookup-at-pointer" without one the word under the pointer;
+  // "lookup-in-picture" with a picture's bytes (ay) or its file's path (s) the picture's
+  // words; "activate" brings the window up. A caller's XDG activation token
   // (platform data "activation-token") lets the window be raised and focused on Wayland.
   void ActivateAction(const QString& name, const QVariantList& parameter,
                       const QVariantMap& platformData);
@@ -50,9 +55,11 @@ class TApplicationObject : public QObject, protected QDBusContext {
  private:
   // A call: to come to the front (nothing), to look a text up, or the selection (selection).
   struct TCall {
-    std::optional<QString> text;
+    std::optional<QString> text{};
     bool selection = false;
-    QByteArray token;  // the caller's XDG activation token
+    QByteArray token{};  // the caller's XDG activation token
+    bool pointer = false;
+    std::optional<QByteArray> picture{};
   };
   void Deliver(const TCall& call);
   void DeliverAfterReply(TCall call, const QVariantMap& platformData);
@@ -62,6 +69,8 @@ class TApplicationObject : public QObject, protected QDBusContext {
   bool pendingSelection_ = false;
   std::optional<QString> pendingText_;
   QByteArray pendingToken_;
+  bool pendingPointer_ = false;
+  std::optional<QByteArray> pendingPicture_;
 };
 
 enum class TBusClaim {
@@ -85,6 +94,8 @@ bool HandToRunning(const QString& text, int timeoutMs);
 // Asks the process that owns kBusName to look up the primary selection in its popup. True when
 // it answered in time.
 bool HandSelectionToRunning(int timeoutMs);
+// Asks the process that owns kBusName for action with parameter. True when it answered in time.
+bool HandActionToRunning(const QString& action, const QVariantList& parameter, int timeoutMs);
 
 // The text the Open method looks up for one URI.
 QString TextOfUri(const QString& uri);

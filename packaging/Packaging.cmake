@@ -108,9 +108,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${QINGHE_SITE_HOST}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # qt6-wayland: the native window of a Wayland session (without it the program needs XWayland).
 # libqt6svg6: Qt's SVG plugins, which draw the tool bars' scalable images.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland, libqt6svg6")
+# tesseract-ocr-eng: the model the look-up at the pointer reads English pixels with (the library
+# comes through the shared libraries); tesseract-ocr-chi-sim reads Chinese, where it is there.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland, libqt6svg6, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fcitx5-frontend-qt6, qt6-speech-speechd-plugin | qt6-speech-flite-plugin")
+    "fcitx5-frontend-qt6, qt6-speech-speechd-plugin | qt6-speech-flite-plugin, tesseract-ocr-chi-sim")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -14,6 +14,7 @@ packages=(
   qt6-webengine-dev liblzo2-dev libcrypto++-dev zlib1g-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   gstreamer1.0-libav
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim libxcb-shm0-dev
 )
 # The tests, the benchmarks, the fuzz targets and the package.
 if [[ ${1:-} != --program ]]; then
@@ -22,7 +23,7 @@ if [[ ${1:-} != --program ]]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool xclip x11-apps x11-utils x11-xserver-utils pulseaudio pulseaudio-utils python3
     dbus dbus-daemon ibus ibus-libpinyin
-    at-spi2-core python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0
+    at-spi2-core python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 gir1.2-gtk-3.0 feh xterm
     dpkg-dev lintian desktop-file-utils appstream
     clang libclang-rt-14-dev
     python3-pyglossary python3-lxml python3-lzo stardict-czech dictzip sox

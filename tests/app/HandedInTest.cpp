@@ -65,6 +65,32 @@ TEST(CommandLineTest, ArgumentsTable) {
   EXPECT_TRUE(popup.lookupSelection);
   EXPECT_FALSE(popup.selection);
   EXPECT_TRUE(popup.text.isEmpty());
+
+  // The pointer and a picture: each a look-up of its own, never beside another text.
+  const struct {
+    QStringList args;
+    Action action;
+    bool pointer;
+    QString picture;
+  } pointed[] = {
+      {{"--lookup-at-pointer"}, Action::Start, true, ""},
+      {{"--lookup-in-picture", "shot.png"}, Action::Start, false, "shot.png"},
+      {{"--lookup-in-picture", "-"}, Action::Start, false, "-"},
+      {{"--lookup-in-picture"}, Action::Misuse, false, ""},
+      {{"--lookup-at-pointer", "apple"}, Action::Misuse, false, ""},
+      {{"--lookup-at-pointer", "--lookup-selection"}, Action::Misuse, false, ""},
+      {{"--lookup-in-picture", "a.png", "--lookup-in-picture", "b.png"}, Action::Misuse, false, ""},
+      {{"--lookup-in-picture", "a.png", "word"}, Action::Misuse, false, ""},
+  };
+  for (const auto& c : pointed) {
+    SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
+    const app::TCommandLine line = app::ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action != Action::Start) continue;
+    EXPECT_EQ(line.lookupAtPointer, c.pointer);
+    EXPECT_EQ(line.picture, c.picture);
+    EXPECT_TRUE(line.text.isEmpty());
+  }
 }
 
 TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
@@ -73,6 +99,8 @@ TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
   EXPECT_TRUE(app::HelpText().startsWith(app::UsageLine()));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--selection")));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-selection")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-at-pointer")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-in-picture FILE")));
   EXPECT_TRUE(app::VersionText().startsWith(QLatin1String("qinghe-dict ")));
 }
 
@@ -83,6 +111,8 @@ struct Calls {
   QStringList looked;
   QByteArrayList tokens;       // XDG_ACTIVATION_TOKEN as each call found it
   QByteArrayList popupTokens;  // handed to each look-up of the selection
+  int pointed = 0;
+  QByteArrayList pictures;
   ui::TApplicationObject::THandlers Handlers() {
     return {[this] {
               ++activations;
@@ -96,7 +126,8 @@ struct Calls {
               ++selections;
               tokens << qgetenv("XDG_ACTIVATION_TOKEN");
               popupTokens << token;
-            }};
+            },
+            [this] { ++pointed; }, [this](const QByteArray& picture) { pictures << picture; }};
   }
 };
 
@@ -117,6 +148,21 @@ TEST(ApplicationObjectTest, MethodsReachTheHandlers) {
   object.ActivateAction(QStringLiteral("lookup-selection"), {}, {});
   object.ActivateAction(QStringLiteral("lookup-selection"), {QStringLiteral("x")}, {});
   EXPECT_EQ(calls.selections, 1);
+  EXPECT_EQ(calls.activations, 2);
+  // The pointer and a picture (its bytes, or a path read by the running program) raise nothing.
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("shot.png"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("PNG bytes");
+  file.close();
+  object.ActivateAction(QStringLiteral("lookup-at-pointer"), {}, {});
+  object.ActivateAction(QStringLiteral("lookup-at-pointer"), {QStringLiteral("x")}, {});
+  object.ActivateAction(QStringLiteral("lookup-in-picture"), {QByteArray("bytes")}, {});
+  object.ActivateAction(QStringLiteral("lookup-in-picture"), {path}, {});
+  object.ActivateAction(QStringLiteral("lookup-in-picture"), {}, {});
+  EXPECT_EQ(calls.pointed, 1);
+  EXPECT_EQ(calls.pictures, (QByteArrayList{"bytes", "PNG bytes"}));
   EXPECT_EQ(calls.activations, 2);
 }
 

@@ -527,3 +527,40 @@ TEST_F(SelectionPopupTest, WhereNoClickElsewhereIsSeenItGoesAsANotificationDoes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectionPopupTest, AWordPointedAtShowsBelowItsLineAndAPicturesWordsAreLinks) {
+  FakeSelection selection;
+  services.selection = &selection;
+  Tflexora w(services);
+  ASSERT_FALSE(w.ToolButton6->isChecked());
+  selection.text = QStringLiteral("bear");
+  w.LookUpSelection();  // makes the popup
+  app::TSelectionPopup& popup = *w.Popup();
+  const QRect line(200, 300, 400, 18);
+  popup.ShowWordAt(QStringLiteral("“Studies,”"), line);
+  EXPECT_TRUE(popup.isVisible());
+  EXPECT_EQ(popup.windowTitle(), QStringLiteral("studies"));
+  EXPECT_FALSE(popup.frameGeometry().intersects(line));
+  EXPECT_GT(popup.frameGeometry().top(), line.bottom());
+  EXPECT_FALSE(popup.WordsLabel->isVisible());
+
+  popup.SayAt(QStringLiteral("正在识别…"), line);
+  EXPECT_EQ(popup.View->toPlainText(), QStringLiteral("正在识别…"));
+  popup.ShowWordAt(QStringLiteral("1,024"), line);
+  EXPECT_EQ(popup.View->toPlainText(), QStringLiteral("指针下没有可查的文字"));
+
+  popup.ShowPictureWords({QStringLiteral("able"), QStringLiteral("bear"), QStringLiteral("<b>")}, 1,
+                         line);
+  EXPECT_TRUE(popup.WordsLabel->isVisible());
+  EXPECT_EQ(popup.windowTitle(), QStringLiteral("bear"));
+  EXPECT_TRUE(popup.WordsLabel->text().contains(QStringLiteral("&lt;b&gt;")));
+  emit popup.WordsLabel->linkActivated(QStringLiteral("0"));
+  EXPECT_EQ(popup.windowTitle(), QStringLiteral("able"));
+  popup.ShowPictureWords({}, -1, line);
+  EXPECT_EQ(popup.View->toPlainText(), QStringLiteral("图片里没有可查的文字"));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+}  // namespace

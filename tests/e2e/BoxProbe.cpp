@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -38,6 +39,13 @@ class TBoxProbe : public QObject {
     }
     if (event->type() == QEvent::Show) {
       unpainted_.insert(widget);
+      // What the popup says in its page (a sentence in place of an entry) is reported too.
+      auto* page = widget->findChild<QTextEdit*>();
+      if (page != nullptr && widget->objectName() == QLatin1String("SelectionPopup") &&
+          !followed_.contains(page)) {
+        followed_.insert(page);
+        connect(page, &QTextEdit::textChanged, widget, [widget] { Report("text", *widget); });
+      }
     } else if (event->type() == QEvent::Paint && unpainted_.remove(widget)) {
       // Reported once the paint is done, as it goes to the screen.
       QTimer::singleShot(0, widget, [widget] { Report("painted", *widget); });
@@ -55,6 +63,10 @@ class TBoxProbe : public QObject {
         {"title", window.windowTitle()},
         {"object", window.objectName()},
         {"visible", window.isVisible()},
+        {"text", window.findChild<QTextEdit*>() != nullptr
+                     ? window.findChild<QTextEdit*>()->toPlainText().left(200)
+                     : QString()},
+        {"geometry", QJsonArray{window.x(), window.y(), window.width(), window.height()}},
         {"t",
          static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) /
              1000.0},
@@ -81,6 +93,7 @@ class TBoxProbe : public QObject {
   }
 
   QSet<QWidget*> unpainted_;
+  QSet<QTextEdit*> followed_;
 
   static void Write(const QMessageBox& box) {
     QJsonArray buttons;

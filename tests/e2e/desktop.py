@@ -364,8 +364,9 @@ def sanitizer_report(output):
     return None
 
 
-def xwd_to_png(xwd_path, png_path):
-    """A 24/32-bit TrueColor xwd dump (what Xvfb gives) as a PNG, standard library only."""
+def xwd_to_png(xwd_path, png_path, crop=None):
+    """A 24/32-bit TrueColor xwd dump (what Xvfb gives) as a PNG, standard library only; crop
+    (x, y, width, height) keeps that part."""
     import struct
     import zlib
     with open(xwd_path, "rb") as f:
@@ -388,9 +389,13 @@ def xwd_to_png(xwd_path, png_path):
             s += 1
         return s
     rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
+    left, top = 0, 0
+    if crop:
+        left, top = crop[0], crop[1]
+        width, height = min(crop[2], width - left), min(crop[3], height - top)
     rows = []
-    for y in range(height):
-        line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
+    for y in range(top, top + height):
+        line = pixels[y * bytes_per_line + 4 * left:y * bytes_per_line + 4 * (left + width)]
         row = bytearray(b"\0")
         for v in struct.unpack(order + "%dI" % width, line):
             row += bytes(((v & red_mask) >> rs, (v & green_mask) >> gs, (v & blue_mask) >> bs))
@@ -419,12 +424,14 @@ class Build:
         p.add_argument("--sample", required=True)
         p.add_argument("--out", required=True, help="folder for screenshots")
         p.add_argument("--fixtures", help="the tests' writer of user dictionaries")
+        p.add_argument("--text-picture", help="the tests' drawer of pictures of text")
         a = p.parse_args(argv)
         full = os.path.abspath
         self.app, self.probe = full(a.app), full(a.probe)
         self.builder, self.query = full(a.builder), full(a.query)
         self.sample, self.out = full(a.sample), full(a.out)
         self.fixtures = full(a.fixtures) if a.fixtures else None
+        self.text_picture = full(a.text_picture) if a.text_picture else None
         os.makedirs(self.out, exist_ok=True)
 
 

@@ -1,9 +1,9 @@
-#include "app/ReaderText.h"
+#include "pointer/ReaderText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace app {
+namespace pointer {
 
 namespace {
 
@@ -122,4 +122,4 @@ QString ChooseReaderText(const QString& text, const std::function<bool(const QSt
   return found(*lowered) ? *lowered : text;
 }
 
-}  // namespace app
+}  // namespace pointer

@@ -1,0 +1,243 @@
+#include "app/PointerLookup.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/SelectionPopup.h"
+#include "app/lexora.h"
+#include "desktop/AccessibleText.h"
+#include "desktop/ScreenStrip.h"
+#include "pointer/OcrWorker.h"
+#include "pointer/Picture.h"
+#include "pointer/Recogniser.h"
+#include "search/Query.h"
+#include "store/StoreTable.h"
+#include "store/gob.h"
+#include "ui/Gbk.h"
+
+namespace app {
+
+namespace {
+
+// Longer than a frame: the learner is told the text is being read.
+constexpr int kFrameMs = 16;
+// The windows our popup covered paint themselves again once it is gone; the strip waits.
+constexpr int kUncoverMs = 50;
+
+double PixelRatio() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+// The server's pixels as Qt's.
+QRect Logical(const QRect& rect) {
+  const double ratio = PixelRatio();
+  return QRect(QPoint(static_cast<int>(rect.x() / ratio), static_cast<int>(rect.y() / ratio)),
+               QSize(std::max(1, static_cast<int>(rect.width() / ratio)),
+                     std::max(1, static_cast<int>(rect.height() / ratio))));
+}
+
+// A line's worth of height around a point, where no line is known.
+QRect AroundPoint(QPoint at) { return QRect(at - QPoint(0, 8), QSize(1, 16)); }
+
+}  // namespace
+
+pointer::THeadwordExists HeadwordExists() {
+  auto index = std::make_shared<std::unique_ptr<TSQLiteDatabase>>();
+  return [index](const QString& word) {
+    const std::string term = search::SearchText(ui::ToGbk(word));
+    if (term.empty()) return false;
+    if (!*index) *index = std::make_unique<TSQLiteDatabase>(IndexStoreName, IndexStoreKey);
+    return (*index)->GetTable(search::QuickStatement(search::TQuickMode::Exact, term))->Count() > 0;
+  };
+}
+
+// The readers of the desktop, used on the worker's thread only, kept from one look-up to the
+// next (the X connection, the accessibility bus).
+struct TPointerLookup::TDesktop {
+  ui::TX11Screen screen;
+  ui::TAccessibleText text;
+};
+
+struct TPointerLookup::TAnswer {
+  QString failure;
+  bool picture = false;
+  QPoint at;      // the pointer, in the server's pixels
+  QPoint origin;  // of the strip
+  QSize size;     // of the picture
+  std::optional<ui::TTextAtPoint> text;
+  std::vector<pointer::TWord> words;
+};
+
+TPointerLookup::TPointerLookup(std::function<TSelectionPopup&()> popup, QObject* parent)
+    : QObject(parent), popup_(std::move(popup)), worker_(std::make_unique<pointer::TOcrWorker>()) {
+  waiting_.setSingleShot(true);
+  waiting_.setInterval(kFrameMs);
+  connect(&waiting_, &QTimer::timeout, this,
+          [this] { popup_().SayAt(QStringLiteral("正在识别…"), waitingNear_); });
+}
+
+TPointerLookup::~TPointerLookup() {
+  // The job under way finishes before anything it hands its answer to goes.
+  worker_.reset();
+}
+
+void TPointerLookup::StartWaiting(const QRect& near) {
+  waitingNear_ = near;
+  waiting_.start();
+}
+
+void TPointerLookup::AtPointer() {
+  const std::uint64_t asked = ++asked_;
+  waiting_.stop();
+  // A Wayland client sees neither the pointer nor other programs' pixels; XWayland's root shows
+  // only its own windows.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    popup_().SayAt(QStringLiteral("Wayland 下读不到指针下的文字：请框出一块屏幕，用 "
+                                  "--lookup-in-picture 查图片里的词"),
+                   AroundPoint(QCursor::pos()));
+    return;
+  }
+  if (!desktop_) desktop_ = std::make_shared<TDesktop>();
+  // The program's own text first: it is read under our popup as well, which need not go.
+  worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser&) {
+    TAnswer answer;
+    try {
+      const std::optional<ui::TPointerPlace> place = desktop->screen.Pointer();
+      if (!place) {
+        answer.failure = QStringLiteral("读不到指针的位置：取词只在 X11 下可用");
+      } else {
+        answer.at = place->at;
+        answer.text = desktop->text.At(place->at, place->pid);
+      }
+    } catch (const std::exception& error) {
+      answer.failure = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, asked, answer = std::move(answer)] {
+          if (answer.text || !answer.failure.isEmpty()) {
+            Answered(asked, answer);
+          } else if (asked == asked_) {
+            Uncover(asked, answer.at);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TPointerLookup::Uncover(std::uint64_t asked, QPoint at) {
+  TSelectionPopup& popup = popup_();
+  // The strip is of the page under our popup, not of the popup: it goes, and the windows it
+  // covered paint themselves again first.
+  if (popup.isVisible() && popup.frameGeometry().intersects(Logical(ui::StripAround(at)))) {
+    popup.hide();
+    QTimer::singleShot(kUncoverMs, this, [this, asked, at] {
+      if (asked == asked_) ReadPixels(asked, at);
+    });
+    return;
+  }
+  ReadPixels(asked, at);
+}
+
+void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
+  worker_->Post([this, asked, at, desktop = desktop_](pointer::TRecogniser& recogniser) {
+    TAnswer answer;
+    answer.at = at;
+    try {
+      const ui::TStrip strip = desktop->screen.Grab(ui::StripAround(at));
+      // Taken: the popup may now say that it reads.
+      QMetaObject::invokeMethod(
+          this,
+          [this, asked, at] {
+            if (asked == asked_) StartWaiting(Logical(AroundPoint(at)));
+          },
+          Qt::QueuedConnection);
+      answer.origin = strip.origin;
+      answer.failure = strip.failure;
+      if (!strip.image.isNull()) {
+        answer.words = pointer::ReadAround(recogniser, strip.image, at - strip.origin);
+      }
+    } catch (const std::exception& error) {
+      answer.failure = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
+        Qt::QueuedConnection);
+  });
+}
+
+void TPointerLookup::InPicture(const QByteArray& bytes) {
+  const std::uint64_t asked = ++asked_;
+  StartWaiting(AroundPoint(QCursor::pos()));
+  worker_->Post([this, asked, bytes](pointer::TRecogniser& recogniser) {
+    TAnswer answer;
+    answer.picture = true;
+    try {
+      const QImage picture = pointer::DecodePicture(bytes);
+      answer.size = picture.size();
+      answer.words = pointer::ReadPicture(recogniser, picture);
+    } catch (const std::exception& error) {
+      answer.failure = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
+        Qt::QueuedConnection);
+  });
+}
+
+void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {
+  if (asked != asked_) return;
+  waiting_.stop();
+  TSelectionPopup& popup = popup_();
+  const QRect near = answer.picture ? AroundPoint(QCursor::pos()) : Logical(AroundPoint(answer.at));
+  if (!answer.failure.isEmpty()) {
+    popup.SayAt(answer.failure, near);
+    return;
+  }
+  try {
+    const pointer::THeadwordExists exists = HeadwordExists();
+    if (answer.picture) {
+      const pointer::TPictureWords found = pointer::WordsOfPicture(
+          answer.words, QPoint(answer.size.width() / 2, answer.size.height() / 2), exists);
+      popup.ShowPictureWords(found.words, found.first, near);
+    } else if (answer.text) {
+      const QRect character = answer.text->character;
+      popup.ShowWordAt(pointer::WordInLine(answer.text->line, answer.text->index, exists),
+                       character.isValid() ? Logical(character) : near);
+    } else if (const std::optional<pointer::TChosenWord> chosen =
+                   pointer::ChooseWord(answer.words, answer.at - answer.origin, exists)) {
+      popup.ShowWordAt(chosen->word,
+                       Logical((chosen->line | chosen->box).translated(answer.origin)));
+    } else {
+      popup.SayAt(QStringLiteral("指针下没有可查的文字"), near);
+    }
+  } catch (const std::exception& error) {
+    // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
+    popup.SayAt(ui::FromGbk(error.what()), near);
+  }
+}
+
+}  // namespace app
+
+void Tflexora::LookUpAtPointer() {
+  if (pointer_ == nullptr) {
+    pointer_ =
+        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
+  }
+  pointer_->AtPointer();
+}
+
+void Tflexora::LookUpInPicture(const QByteArray& bytes) {
+  if (pointer_ == nullptr) {
+    pointer_ =
+        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
+  }
+  pointer_->InPicture(bytes);
+}

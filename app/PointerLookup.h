@@ -1,0 +1,58 @@
+#pragma once
+
+// The look-up of the word under the pointer and of the words in a picture: what pointer/ reads
+// off the interface thread, chosen with the dictionary's headwords and shown in the popup.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pointer/WordChoice.h"
+
+namespace pointer {
+class TOcrWorker;
+}
+
+namespace app {
+
+class TSelectionPopup;
+
+// Whether a text is one of our headwords, asked on one connection to the word index opened at
+// the first question. Store errors are raised.
+pointer::THeadwordExists HeadwordExists();
+
+class TPointerLookup : public QObject {
+  Q_OBJECT
+ public:
+  // popup gives the popup, made when first needed.
+  TPointerLookup(std::function<TSelectionPopup&()> popup, QObject* parent);
+  ~TPointerLookup() override;
+
+  void AtPointer();
+  void InPicture(const QByteArray& bytes);
+
+ private:
+  struct TDesktop;
+  struct TAnswer;
+  // Where the program under the pointer gave no text: our popup out of the way, then the
+  // pixels around at (the server's pixels).
+  void Uncover(std::uint64_t asked, QPoint at);
+  void ReadPixels(std::uint64_t asked, QPoint at);
+  void Answered(std::uint64_t asked, const TAnswer& answer);
+  void StartWaiting(const QRect& near);
+
+  std::function<TSelectionPopup&()> popup_;
+  std::unique_ptr<pointer::TOcrWorker> worker_;
+  std::shared_ptr<TDesktop> desktop_;
+  std::uint64_t asked_ = 0;
+  // "正在识别…" once a look-up takes longer than a frame.
+  QTimer waiting_;
+  QRect waitingNear_;
+};
+
+}  // namespace app
