@@ -1,0 +1,349 @@
+#include "fulltext/Index.h"
+
+#include <xapian.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+
+#include "fulltext/Texts.h"
+#include "userdict/UserDictionary.h"
+
+namespace fs = std::filesystem;
+
+namespace fulltext {
+namespace {
+
+constexpr std::size_t kMaxTokens = 20000;  // of one document: a hostile article stops there
+constexpr std::uint64_t kOurCommitEvery = 250000;
+
+void PutVar(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+std::uint64_t GetVar(std::string_view in, std::size_t& at) {
+  std::uint64_t v = 0;
+  for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
+    const auto b = static_cast<unsigned char>(in[at++]);
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return v;
+  }
+  throw std::runtime_error("damaged full-text document");
+}
+
+std::string_view Take(std::string_view in, std::size_t& at, std::uint64_t n) {
+  if (n > in.size() - at) throw std::runtime_error("damaged full-text document");
+  const std::string_view s = in.substr(at, static_cast<std::size_t>(n));
+  at += static_cast<std::size_t>(n);
+  return s;
+}
+
+// Returns whether the text gave any word.
+bool AddText(Xapian::Document& doc, const TLexicon& lexicon, std::string_view text) {
+  const std::vector<TToken> tokens = lexicon.Tokens(text);
+  const std::size_t n = std::min(tokens.size(), kMaxTokens);
+  for (std::size_t i = 0; i < n; ++i) doc.add_posting(tokens[i].term, tokens[i].position + 1);
+  return n > 0;
+}
+
+void RemoveAll(const fs::path& p) {
+  std::error_code ignored;
+  fs::remove_all(p, ignored);
+}
+
+// "went" in <div C="formof"><a C="fw" href="#go">go</a> 的...
+void AddFormOf(TLexicon& lexicon, const TEntryText& e) {
+  static constexpr std::string_view kFormOf = "<div C=\"formof\"><a C=\"fw\" href=\"#";
+  const std::size_t at = e.markup.find(kFormOf);
+  if (at == std::string::npos) return;
+  const std::size_t from = at + kFormOf.size();
+  const std::size_t q = e.markup.find('"', from);
+  if (q == std::string::npos) return;
+  std::string form = e.title, lemma = e.markup.substr(from, q - from);
+  const auto lower = [](std::string& s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  };
+  lower(form);
+  lower(lemma);
+  if (form.find(' ') == std::string::npos && lemma.find(' ') == std::string::npos)
+    lexicon.AddForm(std::move(form), std::move(lemma));
+}
+
+}  // namespace
+
+std::string PackDocument(const TDocument& d) {
+  std::string out;
+  out += d.ours ? 'E' : 'U';
+  if (d.ours) {
+    PutVar(out, static_cast<std::uint64_t>(d.entryId));
+    PutVar(out, d.block);
+  } else {
+    PutVar(out, d.key);
+    PutVar(out, d.article);
+  }
+  PutVar(out, d.headword.size());
+  out += d.headword;
+  out += d.text;
+  return out;
+}
+
+TDocument UnpackDocument(std::string_view data) {
+  TDocument d;
+  if (data.empty() || (data[0] != 'E' && data[0] != 'U'))
+    throw std::runtime_error("damaged full-text document");
+  d.ours = data[0] == 'E';
+  std::size_t at = 1;
+  if (d.ours) {
+    d.entryId = static_cast<std::int64_t>(GetVar(data, at));
+    d.block = static_cast<unsigned>(GetVar(data, at));
+  } else {
+    d.key = GetVar(data, at);
+    d.article = static_cast<unsigned>(GetVar(data, at));
+  }
+  d.headword = std::string(Take(data, at, GetVar(data, at)));
+  d.text = std::string(data.substr(at));
+  return d;
+}
+
+TLexicon LexiconOfEntries(const std::vector<TEntryText>& entries) {
+  TLexicon lexicon;
+  for (const TEntryText& e : entries) {
+    AddFormOf(lexicon, e);
+    lexicon.AddChineseWord(e.title);
+  }
+  return lexicon;
+}
+
+TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLexicon& lexicon,
+                               const fs::path& folder, unsigned threads) {
+  TOurIndexFigures figures;
+  std::vector<TDocument> docs;
+  {
+    std::unordered_set<std::size_t> seen;
+    for (const TEntryText& e : entries) {
+      for (TBlock& b : EntryBlocks(e.markup)) {
+        ++figures.blocks;
+        if (!seen.insert(std::hash<std::string>{}(b.text)).second) continue;
+        docs.push_back({true, e.id, b.ordinal, 0, 0, e.title, std::move(b.text)});
+      }
+    }
+  }
+  figures.documents = docs.size();
+  const fs::path out = folder / kFolder;
+  fs::create_directories(out);
+  threads = std::max(1u, std::min(threads, 8u));
+  std::vector<fs::path> parts;
+  for (unsigned t = 0; t < threads; ++t) parts.push_back(out / ("part-" + std::to_string(t)));
+  std::vector<std::exception_ptr> failures(threads);
+  const auto writePart = [&](unsigned t) {
+    try {
+      TLexicon own(lexicon);
+      const std::size_t from = docs.size() * t / threads, to = docs.size() * (t + 1) / threads;
+      Xapian::WritableDatabase db(parts[t].string(), Xapian::DB_CREATE_OR_OVERWRITE);
+      for (std::size_t i = from; i < to; ++i) {
+        Xapian::Document doc;
+        AddText(doc, own, docs[i].text);
+        doc.set_data(PackDocument(docs[i]));
+        db.add_document(doc);
+        if ((i - from + 1) % kOurCommitEvery == 0) db.commit();
+      }
+      db.commit();
+      db.close();
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(writePart, t);
+  writePart(0);
+  for (auto& w : workers) w.join();
+  for (auto& f : failures)
+    if (f) std::rethrow_exception(f);
+  try {
+    // One database, the parts' documents in order, compacted.
+    Xapian::Database all;
+    for (const fs::path& p : parts) all.add_database(Xapian::Database(p.string()));
+    const fs::path target = out / kOurDatabase;
+    RemoveAll(target);
+    all.compact(target.string(), Xapian::DBCOMPACT_MULTIPASS);
+  } catch (const Xapian::Error& e) {
+    throw std::runtime_error("full-text index: " + e.get_description());
+  }
+  for (const fs::path& p : parts) RemoveAll(p);
+  lexicon.Save(out / kLexiconFile);
+  figures.bytes = FolderBytes(out / kOurDatabase);
+  return figures;
+}
+
+std::uint64_t FolderBytes(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) {
+      const auto size = it->file_size(sizeError);
+      if (!sizeError) bytes += size;
+    }
+  }
+  return bytes;
+}
+
+std::string FileStamp(const fs::path& file) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(file, error);
+  const auto size = fs::file_size(file, error);
+  const auto time = fs::last_write_time(file, error);
+  if (error) return {};
+  return (absolute.empty() ? file : absolute).string() + '\n' + std::to_string(size) + '\n' +
+         std::to_string(time.time_since_epoch().count());
+}
+
+TUserIndexState UserIndexState(const fs::path& folder, const fs::path& file) {
+  TUserIndexState state;
+  const std::string stamp = FileStamp(file);
+  std::error_code error;
+  if (fs::exists(folder / "index", error)) {
+    try {
+      Xapian::Database db((folder / "index").string());
+      if (db.get_metadata("stamp") == stamp && !stamp.empty())
+        state.complete = true;
+      else
+        state.stale = true;
+    } catch (const Xapian::Error&) {
+      state.stale = true;
+    }
+  }
+  if (fs::exists(folder / "building", error)) {
+    try {
+      Xapian::Database db((folder / "building").string());
+      if (db.get_metadata("stamp") == stamp && !stamp.empty()) {
+        state.resumeAt = std::stoull("0" + db.get_metadata("next"));
+        state.total = std::stoull("0" + db.get_metadata("total"));
+      }
+    } catch (const std::exception&) {
+    } catch (const Xapian::Error&) {
+    }
+  }
+  return state;
+}
+
+TUserIndexReport IndexUserDictionary(
+    const userdict::TUserDictionary& dictionary, const TLexicon& lexicon, const fs::path& folder,
+    const std::atomic<bool>& cancel,
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+    const TUserIndexLimits& limits) {
+  using TOutcome = TUserIndexReport::TOutcome;
+  TUserIndexReport report;
+  const fs::path building = folder / "building", index = folder / "index";
+  const std::string stamp = FileStamp(dictionary.File());
+  const std::uint64_t total = dictionary.HeadwordCount();
+  TLexicon own(lexicon);
+  std::uint64_t next = 0;
+  const auto failed = [&](const std::string& why) {
+    RemoveAll(building);
+    report.outcome = TOutcome::Failed;
+    std::error_code error;
+    report.message = why + (fs::exists(index, error) ? "；原有的全文索引仍然可用" : "");
+    return report;
+  };
+  try {
+    fs::create_directories(folder);
+    std::unique_ptr<Xapian::WritableDatabase> db;
+    try {
+      db = std::make_unique<Xapian::WritableDatabase>(building.string(), Xapian::DB_OPEN);
+      if (db->get_metadata("stamp") != stamp) {
+        db.reset();
+      } else {
+        next = std::stoull("0" + db->get_metadata("next"));
+        report.skipped = std::stoull("0" + db->get_metadata("skipped"));
+      }
+    } catch (const Xapian::DatabaseError&) {
+      db.reset();  // none yet, or a damaged one: started again
+    }
+    if (!db) {
+      RemoveAll(building);
+      db = std::make_unique<Xapian::WritableDatabase>(building.string(),
+                                                      Xapian::DB_CREATE_OR_OVERWRITE);
+      db->set_metadata("stamp", stamp);
+      db->set_metadata("total", std::to_string(total));
+    }
+    std::unordered_set<std::size_t> seen;
+    std::uint64_t sinceCommit = 0;
+    bool stopped = false;
+    std::string overBound;
+    const auto commit = [&] {
+      db->set_metadata("next", std::to_string(next));
+      db->set_metadata("skipped", std::to_string(report.skipped));
+      db->commit();
+      sinceCommit = 0;
+      if (limits.maxBytes && FolderBytes(building) > limits.maxBytes)
+        overBound = "全文索引超出了缓存的上限（" + std::to_string(limits.maxBytes >> 20) + " MB）";
+      if (progress) progress(next, total);
+    };
+    dictionary.ForEachHeadword(next, [&](std::uint64_t number, const std::string& headword) {
+      if (cancel.load(std::memory_order_relaxed)) {
+        stopped = true;
+        return false;
+      }
+      try {
+        const std::vector<userdict::TArticle> articles = dictionary.Articles(headword);
+        for (unsigned a = 0; a < articles.size(); ++a) {
+          // An article reached by several keys (@@@LINK=) is one document.
+          if (!seen.insert(std::hash<std::string>{}(articles[a].html)).second) continue;
+          Xapian::Document doc;
+          if (!AddText(doc, own, PlainText(articles[a].html))) continue;
+          TDocument d;
+          d.ours = false;
+          d.key = number;
+          d.article = a;
+          d.headword = headword;
+          doc.set_data(PackDocument(d));
+          db->add_document(doc);
+          ++report.articles;
+        }
+      } catch (const userdict::EUserDictionary&) {
+        ++report.skipped;  // a damaged article: the rest are still worth having
+      } catch (const std::bad_alloc&) {
+        ++report.skipped;
+      }
+      next = number + 1;
+      if (++sinceCommit >= limits.commitEvery) commit();
+      return overBound.empty();
+    });
+    commit();
+    if (!overBound.empty()) return failed(overBound);
+    if (stopped) {
+      db->close();
+      report.outcome = TOutcome::Cancelled;
+      return report;
+    }
+    db->set_metadata("complete", "1");
+    db->commit();
+    db->close();
+    db.reset();
+    // The new index takes the old one's place only once it is whole.
+    const fs::path old = folder / "old";
+    RemoveAll(old);
+    std::error_code error;
+    if (fs::exists(index, error)) fs::rename(index, old);
+    fs::rename(building, index);
+    RemoveAll(old);
+    if (progress) progress(total, total);
+  } catch (const Xapian::Error& e) {
+    return failed("写入全文索引时出错（磁盘可能已满）：" + e.get_msg());
+  } catch (const fs::filesystem_error& e) {
+    return failed(std::string("写入全文索引时出错（磁盘可能已满）：") + e.what());
+  } catch (const userdict::EUserDictionary& e) {
+    return failed(e.what());
+  }
+  return report;
+}
+
+}  // namespace fulltext

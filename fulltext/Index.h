@@ -1,0 +1,95 @@
+#pragma once
+
+// The full-text indexes: one Xapian database per dictionary. Ours holds one document per
+// distinct searchable block of our entries (a sense, an example, a translation line), kept
+// with its text and the first (commonest) entry that shows it; a user dictionary's holds one
+// document per article, kept with its headword only (its text is read back from the file).
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fulltext/Lexicon.h"
+
+namespace userdict {
+class TUserDictionary;
+}
+
+namespace fulltext {
+
+// Where ours lies inside the dictionary's folder, and its lexicon.
+inline constexpr std::string_view kFolder = "fulltext";
+inline constexpr std::string_view kOurDatabase = "enci";
+inline constexpr std::string_view kLexiconFile = "lexicon.txt";
+
+// One entry of ours as the builder has it: UTF-8.
+struct TEntryText {
+  std::int64_t id = 0;
+  std::string title, markup;
+};
+
+// The lexicon our entries give: every form an entry says it is of ("went": go 的过去式), and
+// every Chinese headword.
+TLexicon LexiconOfEntries(const std::vector<TEntryText>& entries);
+
+struct TOurIndexFigures {
+  std::size_t blocks = 0, documents = 0;  // searchable blocks, of them distinct
+  std::uint64_t bytes = 0;                // the database on disk
+};
+
+// Writes our index and its lexicon into folder/fulltext (replacing what is there). The
+// entries in id order: a block several entries show is kept with the first. threads databases
+// are written at once and merged.
+TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLexicon& lexicon,
+                               const std::filesystem::path& folder, unsigned threads = 2);
+
+// What one document of an index holds.
+struct TDocument {
+  bool ours = true;
+  std::int64_t entryId = 0;  // ours
+  unsigned block = 0;        // ours: the block's ordinal in the entry
+  std::uint64_t key = 0;     // user's: the key's ordinal in the file
+  unsigned article = 0;      // user's: which of the headword's articles
+  std::string headword;
+  std::string text;  // ours only
+};
+std::string PackDocument(const TDocument& d);
+TDocument UnpackDocument(std::string_view data);
+
+// A user dictionary's index, built into folder (the dictionary's own folder in the cache):
+// folder/index when complete, folder/building while it is being built. Work already committed
+// to folder/building for the same file is taken up again.
+struct TUserIndexReport {
+  enum class TOutcome { Done, Cancelled, Failed } outcome = TOutcome::Done;
+  std::string message;  // Failed: why, for the user
+  std::uint64_t articles = 0, skipped = 0;
+};
+struct TUserIndexLimits {
+  std::uint64_t maxBytes = 0;  // 0: no bound on the index's size
+  std::uint64_t commitEvery = 20000;
+};
+TUserIndexReport IndexUserDictionary(
+    const userdict::TUserDictionary& dictionary, const TLexicon& lexicon,
+    const std::filesystem::path& folder, const std::atomic<bool>& cancel,
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& progress = {},
+    const TUserIndexLimits& limits = {});
+
+// The stamp of a dictionary's file: its absolute path, size and modification time. An index
+// whose stamp differs is out of date.
+std::string FileStamp(const std::filesystem::path& file);
+
+struct TUserIndexState {
+  bool complete = false;  // folder/index exists for this very file
+  bool stale = false;     // folder/index exists for an older form of the file
+  std::uint64_t resumeAt = 0, total = 0;  // folder/building's progress, 0 when none
+};
+TUserIndexState UserIndexState(const std::filesystem::path& folder,
+                               const std::filesystem::path& file);
+
+std::uint64_t FolderBytes(const std::filesystem::path& folder);
+
+}  // namespace fulltext
