@@ -3,6 +3,7 @@
 #include <xapian.h>
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
@@ -49,6 +50,13 @@ bool AddText(Xapian::Document& doc, const TLexicon& lexicon, std::string_view te
   const std::size_t n = std::min(tokens.size(), kMaxTokens);
   for (std::size_t i = 0; i < n; ++i) doc.add_posting(tokens[i].term, tokens[i].position + 1);
   return n > 0;
+}
+
+// A number kept in a database's metadata; 0 when there is none.
+std::uint64_t Number(const std::string& text) {
+  std::uint64_t n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
+  return n;
 }
 
 void RemoveAll(const fs::path& p) {
@@ -217,18 +225,18 @@ TUserIndexState UserIndexState(const fs::path& folder, const fs::path& file) {
       else
         state.stale = true;
     } catch (const Xapian::Error&) {
-      state.stale = true;
+      state.damaged = true;
     }
   }
   if (fs::exists(folder / "building", error)) {
     try {
       Xapian::Database db((folder / "building").string());
       if (db.get_metadata("stamp") == stamp && !stamp.empty()) {
-        state.resumeAt = std::stoull("0" + db.get_metadata("next"));
-        state.total = std::stoull("0" + db.get_metadata("total"));
+        state.resumeAt = Number(db.get_metadata("next"));
+        state.total = Number(db.get_metadata("total"));
       }
-    } catch (const std::exception&) {
     } catch (const Xapian::Error&) {
+      // A half-built index that cannot be read is started again.
     }
   }
   return state;
@@ -261,8 +269,8 @@ TUserIndexReport IndexUserDictionary(
       if (db->get_metadata("stamp") != stamp) {
         db.reset();
       } else {
-        next = std::stoull("0" + db->get_metadata("next"));
-        report.skipped = std::stoull("0" + db->get_metadata("skipped"));
+        next = Number(db->get_metadata("next"));
+        report.skipped = Number(db->get_metadata("skipped"));
       }
     } catch (const Xapian::DatabaseError&) {
       db.reset();  // none yet, or a damaged one: started again

@@ -85,6 +85,7 @@ std::string FileStamp(const std::filesystem::path& file);
 struct TUserIndexState {
   bool complete = false;  // folder/index exists for this very file
   bool stale = false;     // folder/index exists for an older form of the file
+  bool damaged = false;   // folder/index exists but cannot be read
   std::uint64_t resumeAt = 0, total = 0;  // folder/building's progress, 0 when none
 };
 TUserIndexState UserIndexState(const std::filesystem::path& folder,

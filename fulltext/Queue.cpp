@@ -40,6 +40,7 @@ TIndexStatus StatusOnDisk(const fs::path& folder, const fs::path& file) {
   TIndexStatus s;
   const TUserIndexState state = UserIndexState(folder, file);
   s.searchable = state.complete || state.stale;
+  if (state.damaged) s.message = "全文索引已损坏，正在重新建立";
   if (state.complete) {
     s.state = TIndexStatus::TState::Indexed;
     s.percent = 100;
@@ -185,6 +186,7 @@ void TIndexQueue::MakeRoom(const fs::path& keep) {
 void TIndexQueue::Work() {
   for (;;) {
     fs::path file;
+    bool damaged = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return quit_ || NextJob(file); });
@@ -193,6 +195,7 @@ void TIndexQueue::Work() {
       current_ = file;
       cancel_ = false;
       status_[file].state = TIndexStatus::TState::Indexing;
+      damaged = !status_[file].message.empty();
     }
     const fs::path folder = FolderOf(file);
     TIndexStatus done;
@@ -226,6 +229,8 @@ void TIndexQueue::Work() {
         done.message = report.message;
       } else if (report.outcome == TUserIndexReport::TOutcome::Cancelled) {
         done.state = TIndexStatus::TState::Waiting;
+      } else if (damaged) {
+        done.message = "全文索引曾损坏，已重新建立";
       }
     } catch (const std::exception& e) {
       // A file that cannot be opened: the others are still indexed.

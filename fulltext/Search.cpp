@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QList>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 #include <set>
@@ -82,9 +83,11 @@ std::string CharsGbkLacks(std::string_view utf8) {
   for (const char32_t c : text.toUcs4()) {
     if (c < 0x80 || seen.count(c)) continue;
     QStringEncoder encoder("GBK");
+    QStringDecoder decoder("GBK");
     const QString one = QString::fromUcs4(&c, 1);
-    (void)encoder.encode(one);
-    if (encoder.hasError()) {
+    // The codec may put a substitute in silently: only the way back tells.
+    const QString back = decoder.decode(encoder.encode(one));
+    if (encoder.hasError() || back != one) {
       seen.insert(c);
       lacking += one.toStdString();
     }
