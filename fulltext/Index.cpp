@@ -153,10 +153,13 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
     try {
       TLexicon own(lexicon);
       const std::size_t from = docs.size() * t / threads, to = docs.size() * (t + 1) / threads;
-      Xapian::WritableDatabase db(parts[t].string(), Xapian::DB_CREATE_OR_OVERWRITE);
+      Xapian::WritableDatabase db(parts[t].string(),
+                                  Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_TERMLIST);
       for (std::size_t i = from; i < to; ++i) {
         Xapian::Document doc;
         AddText(doc, own, docs[i].text);
+        // The text is read back from enci.dbf: kept here it would double the index.
+        docs[i].text.clear();
         doc.set_data(PackDocument(docs[i]));
         db.add_document(doc);
         if ((i - from + 1) % kOurCommitEvery == 0) db.commit();
@@ -265,7 +268,8 @@ TUserIndexReport IndexUserDictionary(
     fs::create_directories(folder);
     std::unique_ptr<Xapian::WritableDatabase> db;
     try {
-      db = std::make_unique<Xapian::WritableDatabase>(building.string(), Xapian::DB_OPEN);
+      db = std::make_unique<Xapian::WritableDatabase>(building.string(),
+                                                      Xapian::DB_OPEN | Xapian::DB_NO_TERMLIST);
       if (db->get_metadata("stamp") != stamp) {
         db.reset();
       } else {
@@ -277,8 +281,9 @@ TUserIndexReport IndexUserDictionary(
     }
     if (!db) {
       RemoveAll(building);
-      db = std::make_unique<Xapian::WritableDatabase>(building.string(),
-                                                      Xapian::DB_CREATE_OR_OVERWRITE);
+      // No term lists: documents are never replaced one by one, the index is built anew.
+      db = std::make_unique<Xapian::WritableDatabase>(
+          building.string(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_TERMLIST);
       db->set_metadata("stamp", stamp);
       db->set_metadata("total", std::to_string(total));
     }

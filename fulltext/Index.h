@@ -2,8 +2,9 @@
 
 // The full-text indexes: one Xapian database per dictionary. Ours holds one document per
 // distinct searchable block of our entries (a sense, an example, a translation line), kept
-// with its text and the first (commonest) entry that shows it; a user dictionary's holds one
-// document per article, kept with its headword only (its text is read back from the file).
+// with the first (commonest) entry that shows it; a user dictionary's holds one document per
+// article, kept with its headword. Neither keeps the text: it is read back from enci.dbf or the
+// user's file for the results shown.
 
 #include <atomic>
 #include <cstdint>
@@ -55,7 +56,7 @@ struct TDocument {
   std::uint64_t key = 0;     // user's: the key's ordinal in the file
   unsigned article = 0;      // user's: which of the headword's articles
   std::string headword;
-  std::string text;  // ours only
+  std::string text;  // what the builder indexes; never kept
 };
 std::string PackDocument(const TDocument& d);
 TDocument UnpackDocument(std::string_view data);

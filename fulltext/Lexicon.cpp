@@ -159,10 +159,10 @@ TLexicon TLexicon::Load(const std::filesystem::path& file) {
 }
 
 std::string TLexicon::EnglishTerm(std::string_view lowerWord) const {
+  if (const auto cached = stems_.find(lowerWord); cached != stems_.end()) return cached->second;
   const std::string word(lowerWord);
-  if (const auto cached = stems_.find(word); cached != stems_.end()) return cached->second;
   std::string lemma = word;
-  if (const auto found = words_->lemmas.find(word); found != words_->lemmas.end())
+  if (const auto found = words_->lemmas.find(lowerWord); found != words_->lemmas.end())
     lemma = found->second;
   std::string term = lemma.size() > kMaxTermBytes ? lemma.substr(0, kMaxTermBytes) : (*stem_)(lemma);
   if (term.empty()) term = lemma;
@@ -187,7 +187,7 @@ std::vector<std::string> TLexicon::Segment(std::string_view chinese, std::size_t
     std::size_t take = 1;
     for (std::size_t n = std::min(longest, count - at); n >= 2; --n) {
       const std::string_view candidate = chinese.substr(starts[at], starts[at + n] - starts[at]);
-      if (words_->chinese.count(std::string(candidate))) {
+      if (words_->chinese.find(candidate) != words_->chinese.end()) {
         take = n;
         break;
       }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,16 +62,21 @@ class TLexicon {
   static constexpr unsigned kSentenceGap = 64;
 
  private:
+  // Looked up by a view of the text, with no copy.
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   struct TWords {
-    std::unordered_map<std::string, std::string> lemmas;
-    std::unordered_set<std::string> chinese;
+    std::unordered_map<std::string, std::string, THash, std::equal_to<>> lemmas;
+    std::unordered_set<std::string, THash, std::equal_to<>> chinese;
     std::size_t longest = 1;  // characters of the longest Chinese word
   };
   TWords& Words();
 
   std::shared_ptr<TWords> words_;
   std::unique_ptr<Xapian::Stem> stem_;
-  mutable std::unordered_map<std::string, std::string> stems_;
+  mutable std::unordered_map<std::string, std::string, THash, std::equal_to<>> stems_;
 };
 
 // A stop word (English "the", "of"; Chinese 的, 了) as a term.

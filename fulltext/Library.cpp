@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fulltext/Index.h"
+#include "store/gob.h"
 #include "userdict/UserDictionary.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +21,7 @@ TLibrary::TLibrary(const fs::path& dictionaryFolder, fs::path cacheFolder, std::
                    bool background) {
   const fs::path folder = dictionaryFolder / kFolder;
   ours_ = folder / kOurDatabase;
+  entries_ = dictionaryFolder / EntryStoreName;
   TLexicon lexicon;
   std::error_code error;
   if (fs::exists(ours_, error)) {
@@ -46,7 +48,7 @@ TAnswer TLibrary::Search(std::string_view query, std::size_t limit) {
   std::vector<fs::path> fileOf;
   std::string notes;
   if (hasOurs_) {
-    sources.push_back({std::string(kOurName), ours_, nullptr});
+    sources.push_back({std::string(kOurName), ours_, nullptr, entries_});
     fileOf.emplace_back();
   } else {
     notes = oursProblem_;
@@ -70,7 +72,7 @@ TAnswer TLibrary::Search(std::string_view query, std::size_t limit) {
         continue;
       }
     }
-    sources.push_back({opened->Title(), index, opened});
+    sources.push_back({opened->Title(), index, opened, {}});
     fileOf.push_back(file);
   }
   TAnswer answer = searcher_->Search(query, sources, limit);

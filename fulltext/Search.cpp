@@ -12,6 +12,7 @@
 
 #include "fulltext/Index.h"
 #include "fulltext/Texts.h"
+#include "store/StoreTable.h"
 #include "userdict/UserDictionary.h"
 
 namespace fulltext {
@@ -72,6 +73,26 @@ std::pair<std::size_t, std::size_t> Spot(const std::vector<TToken>& tokens,
   for (const TToken& t : tokens)
     if (wanted.count(t.term)) return {t.begin, t.end};
   return {0, 0};
+}
+
+// The text of block ordinal of our entry id, read from enci.dbf (opened on first use).
+std::string BlockText(std::unique_ptr<TSQLiteDatabase>& store, const std::filesystem::path& file,
+                      std::int64_t id, unsigned ordinal) {
+  if (file.empty()) return {};
+  if (!store) store = std::make_unique<TSQLiteDatabase>(file.string(), nullptr);
+  std::string markup;
+  store->ForEachRow("SELECT a FROM enci WHERE id = " + std::to_string(id),
+                    [&](const TSQLiteRow& row) {
+                      const std::string_view gbk = row.Text(0).value_or("");
+                      QStringDecoder decoder("GBK");
+                      markup = QString(decoder.decode(
+                                           QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size()))))
+                                   .toStdString();
+                      return false;
+                    });
+  for (TBlock& b : EntryBlocks(markup))
+    if (b.ordinal == ordinal) return std::move(b.text);
+  return {};
 }
 
 }  // namespace
@@ -168,6 +189,7 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
   }
 
   answer.searched = true;
+  std::unique_ptr<TSQLiteDatabase> entries;  // opened for the first of our results
   std::vector<std::unordered_set<Xapian::docid>> seen(sources.size());
   std::vector<Xapian::Database*> dbs(sources.size(), nullptr);
   const auto Damaged = [&](TAnswer& a, std::size_t s, const std::string& why) {
@@ -218,7 +240,7 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
           r.key = d.key;
           r.article = d.article;
           if (d.ours) {
-            r.text = d.text;
+            r.text = BlockText(entries, sources[s].entries, d.entryId, d.block);
           } else if (sources[s].dictionary) {
             try {
               const auto articles = sources[s].dictionary->Articles(d.headword);
@@ -236,6 +258,9 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
         }
       } catch (const Xapian::Error& e) {
         Damaged(answer, s, e.get_msg());
+      } catch (const ESQLiteException& e) {
+        // enci.dbf itself failed: the store's error, as every look-up reports it.
+        throw;
       } catch (const std::runtime_error& e) {
         Damaged(answer, s, e.what());
       }

@@ -34,6 +34,7 @@ struct TSource {
   std::filesystem::path database;  // its index
   // A user dictionary's file, for the article's text; null for ours.
   std::shared_ptr<const userdict::TUserDictionary> dictionary;
+  std::filesystem::path entries;  // ours: enci.dbf, for the block's text
 };
 
 struct TResult {

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QByteArray>
+#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "fulltext/Index.h"
 #include "fulltext/Library.h"
 #include "fulltext/Texts.h"
+#include "store/StoreWriter.h"
+#include "store/gob.h"
 #include "tests/support/TempDir.h"
 #include "tests/userdict/MdictWriter.h"
 #include "userdict/UserDictionary.h"
@@ -79,6 +83,12 @@ class FullTextTest : public ::testing::Test {
   void SetUp() override {
     const auto entries = OurEntries();
     WriteOurIndex(entries, LexiconOfEntries(entries), dir_.path() / "dict");
+    std::vector<EntryRow> rows;
+    for (const auto& e : entries) {
+      QStringEncoder gbk("GBK");
+      rows.push_back({e.id, QByteArray(gbk.encode(QString::fromStdString(e.markup))).toStdString()});
+    }
+    WriteEntryStore((dir_.path() / "dict" / EntryStoreName).string(), rows);
     WriteMdx(mdx_, MdictEntries());
   }
 
@@ -254,7 +264,7 @@ TEST_F(FullTextTest, AFullDiskKeepsTheOldIndex) {
   EXPECT_NE(report.message.find("原有的全文索引仍然可用"), std::string::npos) << report.message;
   EXPECT_FALSE(fs::exists(folder / "building"));
   TSearcher searcher(lexicon);
-  const TAnswer a = searcher.Search("holidays", {TSource{"Learner", folder / "index", changed}});
+  const TAnswer a = searcher.Search("holidays", {TSource{"Learner", folder / "index", changed, {}}});
   EXPECT_EQ(a.results.size(), 1u);
 }
 
@@ -288,7 +298,7 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
   EXPECT_EQ(rest.articles, 300u - half.resumeAt);
   EXPECT_TRUE(UserIndexState(folder, mdx_).complete);
   TSearcher searcher(lexicon);
-  EXPECT_EQ(searcher.Search("entry", {TSource{"L", folder / "index", dictionary}}, 0).results.size(), 300u);
+  EXPECT_EQ(searcher.Search("entry", {TSource{"L", folder / "index", dictionary, {}}}, 0).results.size(), 300u);
 
   // The file changes: the index is out of date until it is built again.
   many.push_back({"zz", "a fresh entry"});
@@ -330,7 +340,7 @@ TEST_F(FullTextTest, RecallAgainstAPlainScan) {
   ASSERT_EQ(IndexUserDictionary(*dictionary, lexicon, dir_.path() / "r", cancel).outcome,
             TUserIndexReport::TOutcome::Done);
   TSearcher searcher(lexicon);
-  const std::vector<TSource> sources = {TSource{"L", dir_.path() / "r" / "index", dictionary}};
+  const std::vector<TSource> sources = {TSource{"L", dir_.path() / "r" / "index", dictionary, {}}};
   for (int trial = 0; trial < 60; ++trial) {
     const auto& picked = words[random() % words.size()];
     const std::size_t from = random() % picked.size();
