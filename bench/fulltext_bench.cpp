@@ -5,6 +5,7 @@
 // stores as the dictionary builder writes it, its time and size against enci.dbf.
 //
 // fulltext_bench --dict=FOLDER --learner=MDX --work=FOLDER [--rounds=N] [--no-build]
+// fulltext_bench --dict=FOLDER --work=FOLDER --build-only
 //
 // One line a case: case p50_ms p95_ms n (or a figure and what it is).
 
@@ -116,6 +117,20 @@ std::vector<fulltext::TEntryText> StoredEntries(const fs::path& dict) {
   return entries;
 }
 
+void Build(const fs::path& dict, const fs::path& work) {
+  const auto entries = StoredEntries(dict);
+  const double begin = NowMs();
+  const auto figures =
+      fulltext::WriteOurIndex(entries, fulltext::LexiconOfEntries(entries), work / "ours", 2);
+  const double took = (NowMs() - begin) / 1000;
+  const auto dbf = fs::file_size(dict / EntryStoreName);
+  std::printf("%-24s %7.1f   s, %zu blocks (%zu distinct) of %zu entries, two threads\n",
+              "fulltext-build-s", took, figures.blocks, figures.documents, entries.size());
+  std::printf("%-24s %7.1f   MB, %.2f of enci.dbf\n", "fulltext-index-mb",
+              static_cast<double>(figures.bytes) / 1e6,
+              static_cast<double>(figures.bytes) / static_cast<double>(dbf));
+}
+
 int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rounds, bool build) {
   fs::remove_all(work / "cache");
   fs::create_directories(work);
@@ -172,19 +187,7 @@ int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rou
         "a Chinese word, the first screen");
   std::printf("# results found: %zu\n", found);
 
-  if (build) {
-    const auto entries = StoredEntries(dict);
-    const double begin = NowMs();
-    const auto figures =
-        fulltext::WriteOurIndex(entries, fulltext::LexiconOfEntries(entries), work / "ours", 2);
-    const double took = (NowMs() - begin) / 1000;
-    const auto dbf = fs::file_size(dict / EntryStoreName);
-    std::printf("%-24s %7.1f   s, %zu blocks (%zu distinct) of %zu entries, two threads\n",
-                "fulltext-build-s", took, figures.blocks, figures.documents, entries.size());
-    std::printf("%-24s %7.1f   MB, %.2f of enci.dbf\n", "fulltext-index-mb",
-                static_cast<double>(figures.bytes) / 1e6,
-                static_cast<double>(figures.bytes) / static_cast<double>(dbf));
-  }
+  if (build) Build(dict, work);
   return 0;
 }
 
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   fs::path dict, mdx, work;
   int rounds = 10;
-  bool build = true;
+  bool build = true, buildOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--dict=", 0) == 0) {
@@ -207,14 +210,20 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(arg.c_str() + 9));
     } else if (arg == "--no-build") {
       build = false;
+    } else if (arg == "--build-only") {
+      buildOnly = true;
     } else {
       dict.clear();
       break;
     }
   }
+  if (buildOnly && !dict.empty() && !work.empty()) {
+    Build(dict, work);
+    return 0;
+  }
   if (dict.empty() || mdx.empty() || work.empty()) {
     std::cerr << "usage: fulltext_bench --dict=FOLDER --learner=MDX --work=FOLDER [--rounds=N] "
-                 "[--no-build]\n";
+                 "[--no-build]\n       fulltext_bench --dict=FOLDER --work=FOLDER --build-only\n";
     return 2;
   }
   try {

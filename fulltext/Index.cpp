@@ -138,7 +138,8 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
       for (TBlock& b : EntryBlocks(e.markup)) {
         ++figures.blocks;
         if (!seen.insert(std::hash<std::string>{}(b.text)).second) continue;
-        docs.push_back({true, e.id, b.ordinal, 0, 0, e.title, std::move(b.text)});
+        // The headword, as the text, is read back from the stores.
+        docs.push_back({true, e.id, b.ordinal, 0, 0, {}, std::move(b.text)});
       }
     }
   }

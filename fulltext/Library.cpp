@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "fulltext/Index.h"
-#include "store/gob.h"
 #include "userdict/UserDictionary.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +20,7 @@ TLibrary::TLibrary(const fs::path& dictionaryFolder, fs::path cacheFolder, std::
                    bool background) {
   const fs::path folder = dictionaryFolder / kFolder;
   ours_ = folder / kOurDatabase;
-  entries_ = dictionaryFolder / EntryStoreName;
+  stores_ = dictionaryFolder;
   TLexicon lexicon;
   std::error_code error;
   if (fs::exists(ours_, error)) {
@@ -48,7 +47,7 @@ TAnswer TLibrary::Search(std::string_view query, std::size_t limit) {
   std::vector<fs::path> fileOf;
   std::string notes;
   if (hasOurs_) {
-    sources.push_back({std::string(kOurName), ours_, nullptr, entries_});
+    sources.push_back({std::string(kOurName), ours_, nullptr, stores_});
     fileOf.emplace_back();
   } else {
     notes = oursProblem_;

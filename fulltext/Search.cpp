@@ -13,6 +13,7 @@
 #include "fulltext/Index.h"
 #include "fulltext/Texts.h"
 #include "store/StoreTable.h"
+#include "store/gob.h"
 #include "userdict/UserDictionary.h"
 
 namespace fulltext {
@@ -75,24 +76,41 @@ std::pair<std::size_t, std::size_t> Spot(const std::vector<TToken>& tokens,
   return {0, 0};
 }
 
-// The text of block ordinal of our entry id, read from enci.dbf (opened on first use).
-std::string BlockText(std::unique_ptr<TSQLiteDatabase>& store, const std::filesystem::path& file,
-                      std::int64_t id, unsigned ordinal) {
-  if (file.empty()) return {};
-  if (!store) store = std::make_unique<TSQLiteDatabase>(file.string(), nullptr);
-  std::string markup;
-  store->ForEachRow("SELECT a FROM enci WHERE id = " + std::to_string(id),
-                    [&](const TSQLiteRow& row) {
-                      const std::string_view gbk = row.Text(0).value_or("");
-                      QStringDecoder decoder("GBK");
-                      markup = QString(decoder.decode(
-                                           QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size()))))
-                                   .toStdString();
-                      return false;
-                    });
-  for (TBlock& b : EntryBlocks(markup))
-    if (b.ordinal == ordinal) return std::move(b.text);
-  return {};
+// Our stores, opened for the first of our results of a search.
+struct TStores {
+  std::unique_ptr<TSQLiteDatabase> index, entries;
+};
+
+// The one text column of our entry id in a store, as UTF-8.
+std::string StoredText(TSQLiteDatabase& store, const char* column, std::int64_t id) {
+  std::string text;
+  store.ForEachRow(std::string("SELECT ") + column + " FROM enci WHERE id = " + std::to_string(id),
+                   [&](const TSQLiteRow& row) {
+                     const std::string_view gbk = row.Text(0).value_or("");
+                     QStringDecoder decoder("GBK");
+                     text = QString(decoder.decode(QByteArrayView(
+                                        gbk.data(), static_cast<qsizetype>(gbk.size()))))
+                                .toStdString();
+                     return false;
+                   });
+  return text;
+}
+
+// Our entry's headword and the text of its block ordinal.
+void ReadOurs(TStores& stores, const std::filesystem::path& folder, TResult& r) {
+  if (folder.empty()) return;
+  if (!stores.index) {
+    stores.index = std::make_unique<TSQLiteDatabase>((folder / IndexStoreName).string(),
+                                                     IndexStoreKey);
+    stores.entries = std::make_unique<TSQLiteDatabase>((folder / EntryStoreName).string(), nullptr);
+  }
+  r.headword = StoredText(*stores.index, "title", r.entryId);
+  for (TBlock& b : EntryBlocks(StoredText(*stores.entries, "a", r.entryId))) {
+    if (b.ordinal == r.block) {
+      r.text = std::move(b.text);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -189,7 +207,7 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
   }
 
   answer.searched = true;
-  std::unique_ptr<TSQLiteDatabase> entries;  // opened for the first of our results
+  TStores stores;
   std::vector<std::unordered_set<Xapian::docid>> seen(sources.size());
   std::vector<Xapian::Database*> dbs(sources.size(), nullptr);
   const auto Damaged = [&](TAnswer& a, std::size_t s, const std::string& why) {
@@ -240,7 +258,7 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
           r.key = d.key;
           r.article = d.article;
           if (d.ours) {
-            r.text = BlockText(entries, sources[s].entries, d.entryId, d.block);
+            ReadOurs(stores, sources[s].stores, r);
           } else if (sources[s].dictionary) {
             try {
               const auto articles = sources[s].dictionary->Articles(d.headword);

@@ -34,7 +34,8 @@ struct TSource {
   std::filesystem::path database;  // its index
   // A user dictionary's file, for the article's text; null for ours.
   std::shared_ptr<const userdict::TUserDictionary> dictionary;
-  std::filesystem::path entries;  // ours: enci.dbf, for the block's text
+  // Ours: the folder of enci.edt and enci.dbf, for the headword and the block's text.
+  std::filesystem::path stores;
 };
 
 struct TResult {

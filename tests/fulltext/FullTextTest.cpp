@@ -84,11 +84,17 @@ class FullTextTest : public ::testing::Test {
     const auto entries = OurEntries();
     WriteOurIndex(entries, LexiconOfEntries(entries), dir_.path() / "dict");
     std::vector<EntryRow> rows;
+    std::vector<IndexRow> titles;
+    const auto gbk = [](const std::string& utf8) {
+      QStringEncoder encoder("GBK");
+      return QByteArray(encoder.encode(QString::fromStdString(utf8))).toStdString();
+    };
     for (const auto& e : entries) {
-      QStringEncoder gbk("GBK");
-      rows.push_back({e.id, QByteArray(gbk.encode(QString::fromStdString(e.markup))).toStdString()});
+      rows.push_back({e.id, gbk(e.markup)});
+      titles.push_back({e.id, gbk(e.title)});
     }
     WriteEntryStore((dir_.path() / "dict" / EntryStoreName).string(), rows);
+    WriteIndexStore((dir_.path() / "dict" / IndexStoreName).string(), titles);
     WriteMdx(mdx_, MdictEntries());
   }
 
