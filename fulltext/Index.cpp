@@ -3,6 +3,7 @@
 #include <xapian.h>
 
 #include <algorithm>
+#include <fstream>
 #include <charconv>
 #include <stdexcept>
 #include <thread>
@@ -119,6 +120,19 @@ TDocument UnpackDocument(std::string_view data) {
   return d;
 }
 
+std::optional<TOurPlace> OurPlace(const fs::path& blocksFile, unsigned docid) {
+  std::ifstream in(blocksFile, std::ios::binary);
+  unsigned char b[6];
+  if (docid == 0 || !in.seekg(static_cast<std::streamoff>(docid - 1) * 6) ||
+      !in.read(reinterpret_cast<char*>(b), 6))
+    return std::nullopt;
+  TOurPlace place;
+  place.entryId = static_cast<std::int64_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                            static_cast<std::uint32_t>(b[3]) << 24);
+  place.block = static_cast<unsigned>(b[4] | b[5] << 8);
+  return place;
+}
+
 TLexicon LexiconOfEntries(const std::vector<TEntryText>& entries) {
   TLexicon lexicon;
   for (const TEntryText& e : entries) {
@@ -161,7 +175,6 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
         AddText(doc, own, docs[i].text);
         // The text is read back from enci.dbf: kept here it would double the index.
         docs[i].text.clear();
-        doc.set_data(PackDocument(docs[i]));
         db.add_document(doc);
         if ((i - from + 1) % kOurCommitEvery == 0) db.commit();
       }
@@ -188,8 +201,17 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
     throw std::runtime_error("full-text index: " + e.get_description());
   }
   for (const fs::path& p : parts) RemoveAll(p);
+  std::string blocks;
+  blocks.reserve(docs.size() * 6);
+  for (const TDocument& d : docs) {
+    for (int b = 0; b < 4; ++b) blocks += static_cast<char>((d.entryId >> (8 * b)) & 0xFF);
+    const unsigned ordinal = std::min(d.block, 0xFFFFu);
+    blocks += static_cast<char>(ordinal & 0xFF);
+    blocks += static_cast<char>(ordinal >> 8);
+  }
+  std::ofstream(out / kBlocksFile, std::ios::binary | std::ios::trunc) << blocks;
   lexicon.Save(out / kLexiconFile);
-  figures.bytes = FolderBytes(out / kOurDatabase);
+  figures.bytes = FolderBytes(out / kOurDatabase) + blocks.size();
   return figures;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,16 @@ namespace fulltext {
 inline constexpr std::string_view kFolder = "fulltext";
 inline constexpr std::string_view kOurDatabase = "enci";
 inline constexpr std::string_view kLexiconFile = "lexicon.txt";
+// Ours: for document n, the entry id and block ordinal at byte 6 (n - 1), little-endian, 4 + 2
+// bytes; kept beside the database rather than in it, where each would cost a tree item.
+inline constexpr std::string_view kBlocksFile = "enci.blocks";
+
+// Where our document docid leads: nullopt when the file has no such document.
+struct TOurPlace {
+  std::int64_t entryId = 0;
+  unsigned block = 0;
+};
+std::optional<TOurPlace> OurPlace(const std::filesystem::path& blocksFile, unsigned docid);
 
 // One entry of ours as the builder has it: UTF-8.
 struct TEntryText {
@@ -42,7 +53,8 @@ struct TOurIndexFigures {
   std::uint64_t bytes = 0;                // the database on disk
 };
 
-// Writes our index and its lexicon into folder/fulltext (replacing what is there). The
+// Writes our index, its blocks file and its lexicon into folder/fulltext (replacing what is
+// there). The
 // entries in id order: a block several entries show is kept with the first. threads databases
 // are written at once and merged.
 TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLexicon& lexicon,

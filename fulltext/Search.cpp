@@ -247,7 +247,16 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
             answer.more = true;
             break;
           }
-          const TDocument d = UnpackDocument(it.get_document().get_data());
+          TDocument d;
+          if (sources[s].dictionary) {
+            d = UnpackDocument(it.get_document().get_data());
+          } else {
+            const auto place = OurPlace(
+                sources[s].database.parent_path() / kBlocksFile, *it);
+            if (!place) throw std::runtime_error(std::string(kBlocksFile) + " 与索引不符");
+            d.entryId = place->entryId;
+            d.block = place->block;
+          }
           TResult r;
           r.source = s;
           r.dictionary = sources[s].name;
