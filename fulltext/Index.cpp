@@ -45,11 +45,16 @@ std::string_view Take(std::string_view in, std::size_t& at, std::uint64_t n) {
   return s;
 }
 
-// Returns whether the text gave any word.
-bool AddText(Xapian::Document& doc, const TLexicon& lexicon, std::string_view text) {
+// Returns whether the text gave any word. places: with each word's place, for phrases.
+bool AddText(Xapian::Document& doc, const TLexicon& lexicon, std::string_view text, bool places) {
   const std::vector<TToken> tokens = lexicon.Tokens(text);
   const std::size_t n = std::min(tokens.size(), kMaxTokens);
-  for (std::size_t i = 0; i < n; ++i) doc.add_posting(tokens[i].term, tokens[i].position + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (places)
+      doc.add_posting(tokens[i].term, tokens[i].position + 1);
+    else
+      doc.add_term(tokens[i].term);
+  }
   return n > 0;
 }
 
@@ -172,7 +177,7 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
                                   Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_TERMLIST);
       for (std::size_t i = from; i < to; ++i) {
         Xapian::Document doc;
-        AddText(doc, own, docs[i].text);
+        AddText(doc, own, docs[i].text, true);
         // The text is read back from enci.dbf: kept here it would double the index.
         docs[i].text.clear();
         db.add_document(doc);
@@ -282,6 +287,7 @@ TUserIndexReport IndexUserDictionary(
   std::uint64_t next = 0;
   const auto failed = [&](const std::string& why) {
     RemoveAll(building);
+    RemoveAll(folder / "compact");
     report.outcome = TOutcome::Failed;
     std::error_code error;
     report.message = why + (fs::exists(index, error) ? "；原有的全文索引仍然可用" : "");
@@ -334,12 +340,13 @@ TUserIndexReport IndexUserDictionary(
           // An article reached by several keys (@@@LINK=) is one document.
           if (!seen.insert(std::hash<std::string>{}(articles[a].html)).second) continue;
           Xapian::Document doc;
-          if (!AddText(doc, own, PlainText(articles[a].html))) continue;
+          // Without places: they would make the index five times larger; the search checks a
+          // phrase in the text of the articles that hold its words.
+          if (!AddText(doc, own, PlainText(articles[a].html), false)) continue;
           TDocument d;
           d.ours = false;
           d.key = number;
           d.article = a;
-          d.headword = headword;
           doc.set_data(PackDocument(d));
           db->add_document(doc);
           ++report.articles;
@@ -364,13 +371,16 @@ TUserIndexReport IndexUserDictionary(
     db->commit();
     db->close();
     db.reset();
-    // The new index takes the old one's place only once it is whole.
-    const fs::path old = folder / "old";
+    // Compacted, the index takes half the room; it takes the old one's place only once whole.
+    const fs::path compact = folder / "compact", old = folder / "old";
+    RemoveAll(compact);
     RemoveAll(old);
+    Xapian::Database(building.string()).compact(compact.string(), Xapian::DBCOMPACT_MULTIPASS);
     std::error_code error;
     if (fs::exists(index, error)) fs::rename(index, old);
-    fs::rename(building, index);
+    fs::rename(compact, index);
     RemoveAll(old);
+    RemoveAll(building);
     if (progress) progress(total, total);
   } catch (const Xapian::Error& e) {
     return failed("写入全文索引时出错（磁盘可能已满）：" + e.get_msg());

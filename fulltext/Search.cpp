@@ -19,6 +19,12 @@
 namespace fulltext {
 namespace {
 
+enum class TCheck { None, Phrase, Near };
+// Near words lie within the query's count of words and this many more.
+constexpr unsigned kNearSlack = 3;
+// Texts a search reads to check a phrase in an index without places, for one screen.
+constexpr Xapian::doccount kMaxChecked = 5000;
+
 // The query's text with its quotes (straight or curly) made blanks; quoted says whether it had
 // any: a quoted query is a phrase and nothing else.
 std::string Unquoted(std::string_view query, bool& quoted) {
@@ -74,6 +80,68 @@ std::pair<std::size_t, std::size_t> Spot(const std::vector<TToken>& tokens,
   for (const TToken& t : tokens)
     if (wanted.count(t.term)) return {t.begin, t.end};
   return {0, 0};
+}
+
+// Whether the words of a text's tokens hold the phrase (in a row) or the near words (all within
+// a window of places).
+bool HasPhrase(const std::vector<TToken>& tokens, const std::vector<std::string>& terms) {
+  const auto [b, e] = Spot(tokens, terms);
+  if (b == e) return false;
+  if (terms.size() == 1) return true;
+  // Spot falls back on a single word: the phrase is there only if its span holds more.
+  std::size_t words = 0;
+  for (const TToken& t : tokens)
+    if (!t.part && t.begin >= b && t.end <= e) ++words;
+  return words >= terms.size();
+}
+
+bool HasNear(const std::vector<TToken>& tokens, const std::vector<std::string>& content) {
+  const unsigned window = static_cast<unsigned>(content.size() + kNearSlack);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (std::find(content.begin(), content.end(), tokens[i].term) == content.end()) continue;
+    std::set<std::string> seen;
+    for (std::size_t j = i; j < tokens.size() && tokens[j].position < tokens[i].position + window;
+         ++j)
+      if (std::find(content.begin(), content.end(), tokens[j].term) != content.end())
+        seen.insert(tokens[j].term);
+    if (seen.size() == std::set<std::string>(content.begin(), content.end()).size()) return true;
+  }
+  return false;
+}
+
+// The headword of a user's key, by its number.
+std::string HeadwordAt(const userdict::TUserDictionary& dictionary, std::uint64_t key) {
+  std::string headword;
+  dictionary.ForEachHeadword(key, [&](std::uint64_t, const std::string& h) {
+    headword = h;
+    return false;
+  });
+  return headword;
+}
+
+// A user's article as a result: its headword and the sentence that matched; false when the
+// check asked for fails on its text.
+bool ReadArticle(const TLexicon& lexicon, const userdict::TUserDictionary& dictionary,
+                 const TDocument& d,
+                 const std::vector<std::string>& terms, const std::vector<std::string>& content,
+                 TCheck check, TResult& r) {
+  r.key = d.key;
+  r.article = d.article;
+  try {
+    r.headword = HeadwordAt(dictionary, d.key);
+    const auto articles = dictionary.Articles(r.headword);
+    if (d.article >= articles.size()) return check == TCheck::None;
+    const std::string plain = PlainText(articles[d.article].html);
+    const std::vector<TToken> tokens = lexicon.Tokens(plain);
+    if (check == TCheck::Phrase && !HasPhrase(tokens, terms)) return false;
+    if (check == TCheck::Near && !HasNear(tokens, content)) return false;
+    const auto [b, e] = Spot(tokens, terms);
+    r.text = std::string(SentenceAround(plain, b, e));
+  } catch (const userdict::EUserDictionary&) {
+    // The text is missing; the headword still leads to the article.
+    return check == TCheck::None;
+  }
+  return true;
 }
 
 // Our stores, opened for the first of our results of a search.
@@ -193,17 +261,24 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
     answer.message = "“" + lacking + "”不在 GBK 字符集中，本词典里没有它，只在您的词典中查找";
 
   std::vector<Xapian::Query> tiers;
-  if (terms.size() == 1)
+  std::vector<TCheck> checks;  // what a text found without places must be checked for
+  if (terms.size() == 1) {
     tiers.emplace_back(terms.front());
-  else
+    checks.push_back(TCheck::None);
+  } else {
     tiers.emplace_back(Xapian::Query::OP_PHRASE, terms.begin(), terms.end(),
                        static_cast<Xapian::termcount>(terms.size()));
+    checks.push_back(TCheck::Phrase);
+  }
   if (!quoted && content.size() > 1) {
     tiers.emplace_back(Xapian::Query::OP_NEAR, content.begin(), content.end(),
-                       static_cast<Xapian::termcount>(content.size() + 3));
+                       static_cast<Xapian::termcount>(content.size() + kNearSlack));
+    checks.push_back(TCheck::Near);
     tiers.emplace_back(Xapian::Query::OP_AND, content.begin(), content.end());
+    checks.push_back(TCheck::None);
   } else if (!quoted && terms.size() > 1) {
     tiers.emplace_back(content.front());
+    checks.push_back(TCheck::None);
   }
 
   answer.searched = true;
@@ -237,57 +312,55 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
         // Unranked, in the order written: ours commonest first, a user's as the file is.
         enquire.set_weighting_scheme(Xapian::BoolWeight());
         enquire.set_docid_order(Xapian::Enquire::ASCENDING);
-        const Xapian::doccount want =
-            limit ? static_cast<Xapian::doccount>(limit - answer.results.size() + seen[s].size() + 1)
-                  : dbs[s]->get_doccount();
-        const Xapian::MSet found = enquire.get_mset(0, want);
-        for (auto it = found.begin(); it != found.end(); ++it) {
-          if (!seen[s].insert(*it).second) continue;
-          if (limit && answer.results.size() >= limit) {
-            answer.more = true;
-            break;
-          }
-          TDocument d;
-          if (sources[s].dictionary) {
-            d = UnpackDocument(it.get_document().get_data());
-          } else {
-            const auto place = OurPlace(
-                sources[s].database.parent_path() / kBlocksFile, *it);
-            if (!place) throw std::runtime_error(std::string(kBlocksFile) + " 与索引不符");
-            d.entryId = place->entryId;
-            d.block = place->block;
-          }
-          TResult r;
-          r.source = s;
-          r.dictionary = sources[s].name;
-          r.headword = d.headword;
-          r.rank = rank;
-          r.entryId = d.entryId;
-          r.block = d.block;
-          r.key = d.key;
-          r.article = d.article;
-          if (d.ours) {
-            ReadOurs(stores, sources[s].stores, r);
-          } else if (sources[s].dictionary) {
-            try {
-              const auto articles = sources[s].dictionary->Articles(d.headword);
-              if (d.article < articles.size()) {
-                const std::string plain = PlainText(articles[d.article].html);
-                const auto [b, e] = Spot(lexicon_.Tokens(plain), terms);
-                r.text = std::string(SentenceAround(plain, b, e));
-              }
-            } catch (const userdict::EUserDictionary&) {
-              // The text is missing; the headword still leads to the article.
+        // A user's index keeps no places (they would make it five times larger): its phrase
+        // and its near words are found as all words, then checked in the article's text.
+        const TCheck check = dbs[s]->has_positions() ? TCheck::None : checks[rank];
+        Xapian::doccount offset = 0, examined = 0;
+        bool exhausted = false;
+        while (!exhausted && !(limit && answer.results.size() >= limit)) {
+          const Xapian::doccount page =
+              check != TCheck::None ? 200
+              : limit ? static_cast<Xapian::doccount>(limit - answer.results.size() + seen[s].size() + 1)
+                      : dbs[s]->get_doccount();
+          const Xapian::MSet found = enquire.get_mset(offset, page);
+          exhausted = found.size() < page || check == TCheck::None;
+          offset += page;
+          for (auto it = found.begin(); it != found.end(); ++it) {
+            if (seen[s].count(*it)) continue;
+            if (limit && answer.results.size() >= limit) {
+              answer.more = true;
+              break;
             }
+            if (limit && ++examined > kMaxChecked) {
+              // So many texts hold the words apart that the phrase may be further on.
+              answer.more = true;
+              exhausted = true;
+              break;
+            }
+            TResult r;
+            r.source = s;
+            r.dictionary = sources[s].name;
+            r.rank = rank;
+            if (!sources[s].dictionary) {
+              const auto place = OurPlace(sources[s].database.parent_path() / kBlocksFile, *it);
+              if (!place) throw std::runtime_error(std::string(kBlocksFile) + " 与索引不符");
+              r.entryId = place->entryId;
+              r.block = place->block;
+              ReadOurs(stores, sources[s].stores, r);
+            } else if (!ReadArticle(lexicon_, *sources[s].dictionary,
+                                    UnpackDocument(it.get_document().get_data()), terms,
+                                    content, check, r)) {
+              continue;  // the words are there, but not as the query has them
+            }
+            seen[s].insert(*it);
+            r.marks = Marks(r.text, terms);
+            answer.results.push_back(std::move(r));
           }
-          r.marks = Marks(r.text, terms);
-          answer.results.push_back(std::move(r));
         }
       } catch (const Xapian::Error& e) {
         Damaged(answer, s, e.get_msg());
-      } catch (const ESQLiteException& e) {
-        // enci.dbf itself failed: the store's error, as every look-up reports it.
-        throw;
+      } catch (const ESQLiteException&) {
+        throw;  // enci.dbf itself failed: the store's error, as every look-up reports it
       } catch (const std::runtime_error& e) {
         Damaged(answer, s, e.what());
       }
