@@ -9,6 +9,8 @@
 //
 // One line a case: case p50_ms p95_ms n (or a figure and what it is).
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QStringDecoder>
 #include <chrono>
@@ -43,6 +45,13 @@ void Print(const char* name, const std::vector<double>& ms, const char* what) {
   std::printf("%-24s %7.2f %7.2f %5zu   %s\n", name, Percentile(ms, 0.5), Percentile(ms, 0.95),
               ms.size(), what);
   std::fflush(stdout);
+}
+
+double CpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 double ResidentMb() {
@@ -119,13 +128,15 @@ std::vector<fulltext::TEntryText> StoredEntries(const fs::path& dict) {
 
 void Build(const fs::path& dict, const fs::path& work) {
   const auto entries = StoredEntries(dict);
-  const double begin = NowMs();
+  const double begin = NowMs(), cpu = CpuSeconds();
   const auto figures =
       fulltext::WriteOurIndex(entries, fulltext::LexiconOfEntries(entries), work / "ours", 2);
   const double took = (NowMs() - begin) / 1000;
   const auto dbf = fs::file_size(dict / EntryStoreName);
-  std::printf("%-24s %7.1f   s, %zu blocks (%zu distinct) of %zu entries, two threads\n",
-              "fulltext-build-s", took, figures.blocks, figures.documents, entries.size());
+  std::printf("%-24s %7.1f   s, %.1f s of processor time, %zu blocks (%zu distinct) of %zu "
+              "entries, two threads\n",
+              "fulltext-build-s", took, CpuSeconds() - cpu, figures.blocks, figures.documents,
+              entries.size());
   std::printf("%-24s %7.1f   MB, %.2f of enci.dbf\n", "fulltext-index-mb",
               static_cast<double>(figures.bytes) / 1e6,
               static_cast<double>(figures.bytes) / static_cast<double>(dbf));
