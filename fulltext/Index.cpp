@@ -20,31 +20,6 @@ namespace {
 constexpr std::size_t kMaxTokens = 20000;  // of one document: a hostile article stops there
 constexpr std::uint64_t kOurCommitEvery = 250000;
 
-void PutVar(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7F) | 0x80);
-    v >>= 7;
-  }
-  out += static_cast<char>(v);
-}
-
-std::uint64_t GetVar(std::string_view in, std::size_t& at) {
-  std::uint64_t v = 0;
-  for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
-    const auto b = static_cast<unsigned char>(in[at++]);
-    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-    if (!(b & 0x80)) return v;
-  }
-  throw std::runtime_error("damaged full-text document");
-}
-
-std::string_view Take(std::string_view in, std::size_t& at, std::uint64_t n) {
-  if (n > in.size() - at) throw std::runtime_error("damaged full-text document");
-  const std::string_view s = in.substr(at, static_cast<std::size_t>(n));
-  at += static_cast<std::size_t>(n);
-  return s;
-}
-
 // Returns whether the text gave any word. places: with each word's place, for phrases.
 bool AddText(Xapian::Document& doc, const TLexicon& lexicon, std::string_view text, bool places) {
   const std::vector<TToken> tokens = lexicon.Tokens(text);
@@ -63,6 +38,13 @@ std::uint64_t Number(const std::string& text) {
   std::uint64_t n = 0;
   std::from_chars(text.data(), text.data() + text.size(), n);
   return n;
+}
+
+// Record docid of a file of records of size bytes each.
+bool ReadRecord(const fs::path& file, unsigned docid, unsigned char* out, std::size_t size) {
+  std::ifstream in(file, std::ios::binary);
+  return docid != 0 && in.seekg(static_cast<std::streamoff>(docid - 1) * static_cast<std::streamoff>(size)) &&
+         in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
 }
 
 void RemoveAll(const fs::path& p) {
@@ -91,50 +73,22 @@ void AddFormOf(TLexicon& lexicon, const TEntryText& e) {
 
 }  // namespace
 
-std::string PackDocument(const TDocument& d) {
-  std::string out;
-  out += d.ours ? 'E' : 'U';
-  if (d.ours) {
-    PutVar(out, static_cast<std::uint64_t>(d.entryId));
-    PutVar(out, d.block);
-  } else {
-    PutVar(out, d.key);
-    PutVar(out, d.article);
-  }
-  PutVar(out, d.headword.size());
-  out += d.headword;
-  out += d.text;
-  return out;
-}
-
-TDocument UnpackDocument(std::string_view data) {
-  TDocument d;
-  if (data.empty() || (data[0] != 'E' && data[0] != 'U'))
-    throw std::runtime_error("damaged full-text document");
-  d.ours = data[0] == 'E';
-  std::size_t at = 1;
-  if (d.ours) {
-    d.entryId = static_cast<std::int64_t>(GetVar(data, at));
-    d.block = static_cast<unsigned>(GetVar(data, at));
-  } else {
-    d.key = GetVar(data, at);
-    d.article = static_cast<unsigned>(GetVar(data, at));
-  }
-  d.headword = std::string(Take(data, at, GetVar(data, at)));
-  d.text = std::string(data.substr(at));
-  return d;
-}
-
 std::optional<TOurPlace> OurPlace(const fs::path& blocksFile, unsigned docid) {
-  std::ifstream in(blocksFile, std::ios::binary);
   unsigned char b[6];
-  if (docid == 0 || !in.seekg(static_cast<std::streamoff>(docid - 1) * 6) ||
-      !in.read(reinterpret_cast<char*>(b), 6))
-    return std::nullopt;
+  if (!ReadRecord(blocksFile, docid, b, sizeof b)) return std::nullopt;
   TOurPlace place;
   place.entryId = static_cast<std::int64_t>(b[0] | b[1] << 8 | b[2] << 16 |
                                             static_cast<std::uint32_t>(b[3]) << 24);
   place.block = static_cast<unsigned>(b[4] | b[5] << 8);
+  return place;
+}
+
+std::optional<TUserPlace> UserPlace(const fs::path& index, unsigned docid) {
+  unsigned char b[5];
+  if (!ReadRecord(index / kPlacesFile, docid, b, sizeof b)) return std::nullopt;
+  TUserPlace place;
+  place.key = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  place.article = b[4];
   return place;
 }
 
@@ -281,6 +235,7 @@ TUserIndexReport IndexUserDictionary(
   using TOutcome = TUserIndexReport::TOutcome;
   TUserIndexReport report;
   const fs::path building = folder / "building", index = folder / "index";
+  const fs::path places = building / kPlacesFile;
   const std::string stamp = FileStamp(dictionary.File());
   const std::uint64_t total = dictionary.HeadwordCount();
   TLexicon own(lexicon);
@@ -299,9 +254,15 @@ TUserIndexReport IndexUserDictionary(
     try {
       db = std::make_unique<Xapian::WritableDatabase>(building.string(),
                                                       Xapian::DB_OPEN | Xapian::DB_NO_TERMLIST);
-      if (db->get_metadata("stamp") != stamp) {
+      // Taken up only when the places file holds every document committed.
+      const std::uint64_t docs = Number(db->get_metadata("docs"));
+      std::error_code error;
+      const auto placesSize = fs::file_size(places, error);
+      if (db->get_metadata("stamp") != stamp || db->get_doccount() != docs || error ||
+          placesSize < docs * kPlaceBytes) {
         db.reset();
       } else {
+        fs::resize_file(places, docs * kPlaceBytes);
         next = Number(db->get_metadata("next"));
         report.skipped = Number(db->get_metadata("skipped"));
       }
@@ -319,11 +280,17 @@ TUserIndexReport IndexUserDictionary(
     std::unordered_set<std::size_t> seen;
     std::uint64_t sinceCommit = 0;
     bool stopped = false;
-    std::string overBound;
+    std::string overBound, pending;
     const auto commit = [&] {
       db->set_metadata("next", std::to_string(next));
       db->set_metadata("skipped", std::to_string(report.skipped));
+      db->set_metadata("docs", std::to_string(db->get_doccount()));
       db->commit();
+      std::ofstream out(places, std::ios::binary | std::ios::app);
+      out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+      out.flush();
+      if (!out) throw std::runtime_error("写入全文索引时出错（磁盘可能已满）");
+      pending.clear();
       sinceCommit = 0;
       if (limits.maxBytes && FolderBytes(building) > limits.maxBytes)
         overBound = "全文索引超出了缓存的上限（" + std::to_string(limits.maxBytes >> 20) + " MB）";
@@ -343,13 +310,14 @@ TUserIndexReport IndexUserDictionary(
           // Without places: they would make the index five times larger; the search checks a
           // phrase in the text of the articles that hold its words.
           if (!AddText(doc, own, PlainText(articles[a].html), false)) continue;
-          TDocument d;
-          d.ours = false;
-          d.key = number;
-          d.article = a;
-          doc.set_data(PackDocument(d));
+          if (a > 0xFF || number > 0xFFFFFFFFu) continue;
           db->add_document(doc);
+          for (int b = 0; b < 4; ++b) pending += static_cast<char>((number >> (8 * b)) & 0xFF);
+          pending += static_cast<char>(a);
           ++report.articles;
+          // Before Xapian's own flush (at 10,000 documents), whose documents no "next" would
+          // account for.
+          if (++sinceCommit >= limits.commitEvery) commit();
         }
       } catch (const userdict::EUserDictionary&) {
         ++report.skipped;  // a damaged article: the rest are still worth having
@@ -357,7 +325,6 @@ TUserIndexReport IndexUserDictionary(
         ++report.skipped;
       }
       next = number + 1;
-      if (++sinceCommit >= limits.commitEvery) commit();
       return overBound.empty();
     });
     commit();
@@ -376,6 +343,7 @@ TUserIndexReport IndexUserDictionary(
     RemoveAll(compact);
     RemoveAll(old);
     Xapian::Database(building.string()).compact(compact.string(), Xapian::DBCOMPACT_MULTIPASS);
+    fs::copy_file(places, compact / kPlacesFile);
     std::error_code error;
     if (fs::exists(index, error)) fs::rename(index, old);
     fs::rename(compact, index);
@@ -387,6 +355,8 @@ TUserIndexReport IndexUserDictionary(
   } catch (const fs::filesystem_error& e) {
     return failed(std::string("写入全文索引时出错（磁盘可能已满）：") + e.what());
   } catch (const userdict::EUserDictionary& e) {
+    return failed(e.what());
+  } catch (const std::runtime_error& e) {
     return failed(e.what());
   }
   return report;

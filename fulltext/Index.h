@@ -60,7 +60,7 @@ struct TOurIndexFigures {
 TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLexicon& lexicon,
                                const std::filesystem::path& folder, unsigned threads = 2);
 
-// What one document of an index holds.
+// What one document of ours stands for, while the builder writes it.
 struct TDocument {
   bool ours = true;
   std::int64_t entryId = 0;  // ours
@@ -70,8 +70,15 @@ struct TDocument {
   std::string headword;
   std::string text;  // what the builder indexes; never kept
 };
-std::string PackDocument(const TDocument& d);
-TDocument UnpackDocument(std::string_view data);
+// A user's document n: its key's number and the article's among the key's, at byte 5 (n - 1)
+// of the index's places file.
+inline constexpr std::string_view kPlacesFile = "places";
+inline constexpr std::uint64_t kPlaceBytes = 5;
+struct TUserPlace {
+  std::uint64_t key = 0;
+  unsigned article = 0;
+};
+std::optional<TUserPlace> UserPlace(const std::filesystem::path& index, unsigned docid);
 
 // A user dictionary's index, built into folder (the dictionary's own folder in the cache):
 // folder/index when complete, folder/building while it is being built. Work already committed
@@ -83,7 +90,7 @@ struct TUserIndexReport {
 };
 struct TUserIndexLimits {
   std::uint64_t maxBytes = 0;  // 0: no bound on the index's size
-  std::uint64_t commitEvery = 20000;
+  std::uint64_t commitEvery = 5000;  // documents
 };
 TUserIndexReport IndexUserDictionary(
     const userdict::TUserDictionary& dictionary, const TLexicon& lexicon,

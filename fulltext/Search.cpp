@@ -122,16 +122,13 @@ std::string HeadwordAt(const userdict::TUserDictionary& dictionary, std::uint64_
 // A user's article as a result: its headword and the sentence that matched; false when the
 // check asked for fails on its text.
 bool ReadArticle(const TLexicon& lexicon, const userdict::TUserDictionary& dictionary,
-                 const TDocument& d,
                  const std::vector<std::string>& terms, const std::vector<std::string>& content,
                  TCheck check, TResult& r) {
-  r.key = d.key;
-  r.article = d.article;
   try {
-    r.headword = HeadwordAt(dictionary, d.key);
+    r.headword = HeadwordAt(dictionary, r.key);
     const auto articles = dictionary.Articles(r.headword);
-    if (d.article >= articles.size()) return check == TCheck::None;
-    const std::string plain = PlainText(articles[d.article].html);
+    if (r.article >= articles.size()) return check == TCheck::None;
+    const std::string plain = PlainText(articles[r.article].html);
     const std::vector<TToken> tokens = lexicon.Tokens(plain);
     if (check == TCheck::Phrase && !HasPhrase(tokens, terms)) return false;
     if (check == TCheck::Near && !HasNear(tokens, content)) return false;
@@ -347,10 +344,13 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
               r.entryId = place->entryId;
               r.block = place->block;
               ReadOurs(stores, sources[s].stores, r);
-            } else if (!ReadArticle(lexicon_, *sources[s].dictionary,
-                                    UnpackDocument(it.get_document().get_data()), terms,
-                                    content, check, r)) {
-              continue;  // the words are there, but not as the query has them
+            } else {
+              const auto place = UserPlace(sources[s].database, *it);
+              if (!place) throw std::runtime_error(std::string(kPlacesFile) + " 与索引不符");
+              r.key = place->key;
+              r.article = place->article;
+              if (!ReadArticle(lexicon_, *sources[s].dictionary, terms, content, check, r))
+                continue;  // the words are there, but not as the query has them
             }
             seen[s].insert(*it);
             r.marks = Marks(r.text, terms);
