@@ -133,10 +133,11 @@ void Build(const fs::path& dict, const fs::path& work) {
       fulltext::WriteOurIndex(entries, fulltext::LexiconOfEntries(entries), work / "ours", 2);
   const double took = (NowMs() - begin) / 1000;
   const auto dbf = fs::file_size(dict / EntryStoreName);
-  std::printf("%-24s %7.1f   s, %.1f s of processor time, %zu blocks (%zu distinct) of %zu "
-              "entries, two threads\n",
-              "fulltext-build-s", took, CpuSeconds() - cpu, figures.blocks, figures.documents,
-              entries.size());
+  std::printf(
+      "%-24s %7.1f   s, %.1f s of processor time, %zu blocks (%zu distinct) of %zu "
+      "entries, two threads\n",
+      "fulltext-build-s", took, CpuSeconds() - cpu, figures.blocks, figures.documents,
+      entries.size());
   std::printf("%-24s %7.1f   MB, %.2f of enci.dbf\n", "fulltext-index-mb",
               static_cast<double>(figures.bytes) / 1e6,
               static_cast<double>(figures.bytes) / static_cast<double>(dbf));
@@ -161,7 +162,8 @@ int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rou
   Print("keystroke-en-indexing", busy,
         stillIndexing ? "keystroke-en while the MDict is indexed in the background"
                       : "keystroke-en (the indexing ended before the typing did)");
-  std::printf("%-24s %7.2f\n", "ratio keystroke-en-p95", Percentile(busy, 0.95) / Percentile(idle, 0.95));
+  std::printf("%-24s %7.2f\n", "ratio keystroke-en-p95",
+              Percentile(busy, 0.95) / Percentile(idle, 0.95));
   for (;;) {
     const auto status = library.Queue().Status(mdx);
     if (status.state == fulltext::TIndexStatus::TState::Indexed ||
@@ -193,8 +195,7 @@ int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rou
   Print("fulltext-word",
         Queries(library, {"water", "time", "make", "good", "people"}, rounds, found),
         "a common word, the first screen");
-  Print("fulltext-zh",
-        Queries(library, {"坚持", "生活", "学习", "经济", "发展"}, rounds, found),
+  Print("fulltext-zh", Queries(library, {"坚持", "生活", "学习", "经济", "发展"}, rounds, found),
         "a Chinese word, the first screen");
   std::printf("# results found: %zu\n", found);
 

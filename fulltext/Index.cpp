@@ -3,8 +3,8 @@
 #include <xapian.h>
 
 #include <algorithm>
-#include <fstream>
 #include <charconv>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
@@ -43,7 +43,8 @@ std::uint64_t Number(const std::string& text) {
 // Record docid of a file of records of size bytes each.
 bool ReadRecord(const fs::path& file, unsigned docid, unsigned char* out, std::size_t size) {
   std::ifstream in(file, std::ios::binary);
-  return docid != 0 && in.seekg(static_cast<std::streamoff>(docid - 1) * static_cast<std::streamoff>(size)) &&
+  return docid != 0 &&
+         in.seekg(static_cast<std::streamoff>(docid - 1) * static_cast<std::streamoff>(size)) &&
          in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
 }
 

@@ -89,7 +89,7 @@ struct TUserIndexReport {
   std::uint64_t articles = 0, skipped = 0;
 };
 struct TUserIndexLimits {
-  std::uint64_t maxBytes = 0;  // 0: no bound on the index's size
+  std::uint64_t maxBytes = 0;        // 0: no bound on the index's size
   std::uint64_t commitEvery = 5000;  // documents
 };
 TUserIndexReport IndexUserDictionary(
@@ -103,9 +103,9 @@ TUserIndexReport IndexUserDictionary(
 std::string FileStamp(const std::filesystem::path& file);
 
 struct TUserIndexState {
-  bool complete = false;  // folder/index exists for this very file
-  bool stale = false;     // folder/index exists for an older form of the file
-  bool damaged = false;   // folder/index exists but cannot be read
+  bool complete = false;                  // folder/index exists for this very file
+  bool stale = false;                     // folder/index exists for an older form of the file
+  bool damaged = false;                   // folder/index exists but cannot be read
   std::uint64_t resumeAt = 0, total = 0;  // folder/building's progress, 0 when none
 };
 TUserIndexState UserIndexState(const std::filesystem::path& folder,

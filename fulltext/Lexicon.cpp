@@ -3,14 +3,14 @@
 #include <xapian.h>
 
 #include <algorithm>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fulltext {
 namespace {
 
-constexpr std::size_t kLongestWord = 8;  // characters; longer compounds are names
+constexpr std::size_t kLongestWord = 8;    // characters; longer compounds are names
 constexpr std::size_t kMaxTermBytes = 64;  // Xapian refuses terms past 245 bytes
 
 bool AsciiWordByte(unsigned char c) {
@@ -80,11 +80,11 @@ bool Ideograph(char32_t c) {
 bool StopTerm(std::string_view term) {
   // Stems, as the terms are: "was" is "be" through the forms, "this" stems to "this".
   static constexpr std::string_view kStop[] = {
-      "a",    "an",  "and",  "are",  "as",   "at",   "be",    "but",  "by",   "for", "from",
-      "had",  "has", "have", "he",   "her",  "his",  "i",     "in",   "into", "is",  "it",
-      "its",  "of",  "on",   "or",   "she",  "so",   "than",  "that", "the",  "their",
-      "them", "then", "there", "these", "they", "this", "to", "was", "we",   "were", "which",
-      "with", "you",  "的",   "了",   "是",   "在",   "和",   "也",   "与"};
+      "a",    "an",    "and",   "are",  "as",   "at",  "be",   "but",  "by",   "for",   "from",
+      "had",  "has",   "have",  "he",   "her",  "his", "i",    "in",   "into", "is",    "it",
+      "its",  "of",    "on",    "or",   "she",  "so",  "than", "that", "the",  "their", "them",
+      "then", "there", "these", "they", "this", "to",  "was",  "we",   "were", "which", "with",
+      "you",  "的",    "了",    "是",   "在",   "和",  "也",   "与"};
   return std::find(std::begin(kStop), std::end(kStop), term) != std::end(kStop);
 }
 
@@ -164,7 +164,8 @@ std::string TLexicon::EnglishTerm(std::string_view lowerWord) const {
   std::string lemma = word;
   if (const auto found = words_->lemmas.find(lowerWord); found != words_->lemmas.end())
     lemma = found->second;
-  std::string term = lemma.size() > kMaxTermBytes ? lemma.substr(0, kMaxTermBytes) : (*stem_)(lemma);
+  std::string term =
+      lemma.size() > kMaxTermBytes ? lemma.substr(0, kMaxTermBytes) : (*stem_)(lemma);
   if (term.empty()) term = lemma;
   // The cache is bounded: a hostile text of endless new words must not grow it.
   if (stems_.size() > 200000) stems_.clear();
@@ -240,7 +241,8 @@ std::vector<TToken> TLexicon::Tokens(std::string_view text, unsigned firstPositi
         if (chars > 2) {
           std::size_t partAt = at;
           for (const std::string& piece : Segment(word, chars - 1)) {
-            if (CodePoints(piece) >= 2) tokens.push_back({piece, partAt, partAt + piece.size(), position, true});
+            if (CodePoints(piece) >= 2)
+              tokens.push_back({piece, partAt, partAt + piece.size(), position, true});
             partAt += piece.size();
           }
         }

@@ -216,7 +216,8 @@ void TIndexQueue::Work() {
             {
               const std::lock_guard lock(mutex_);
               auto& s = status_[file];
-              s.percent = total ? static_cast<int>(std::min<std::uint64_t>(at * 100 / total, 99)) : 0;
+              s.percent =
+                  total ? static_cast<int>(std::min<std::uint64_t>(at * 100 / total, 99)) : 0;
               changed = changed_;
             }
             if (changed) changed();

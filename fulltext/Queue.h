@@ -22,10 +22,10 @@ namespace fulltext {
 
 struct TIndexStatus {
   enum class TState { Waiting, Indexing, Indexed, Failed } state = TState::Waiting;
-  int percent = 0;             // Indexing: how far
-  std::uint64_t skipped = 0;   // articles that could not be read
-  std::string message;         // Failed: why
-  bool searchable = false;     // an index (maybe of an older file) can be searched
+  int percent = 0;            // Indexing: how far
+  std::uint64_t skipped = 0;  // articles that could not be read
+  std::string message;        // Failed: why
+  bool searchable = false;    // an index (maybe of an older file) can be searched
 };
 
 class TIndexQueue {

@@ -2,8 +2,8 @@
 
 #include <xapian.h>
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -149,15 +149,16 @@ struct TStores {
 // The one text column of our entry id in a store, as UTF-8.
 std::string StoredText(TSQLiteDatabase& store, const char* column, std::int64_t id) {
   std::string text;
-  store.ForEachRow(std::string("SELECT ") + column + " FROM enci WHERE id = " + std::to_string(id),
-                   [&](const TSQLiteRow& row) {
-                     const std::string_view gbk = row.Text(0).value_or("");
-                     QStringDecoder decoder("GBK");
-                     text = QString(decoder.decode(QByteArrayView(
-                                        gbk.data(), static_cast<qsizetype>(gbk.size()))))
-                                .toStdString();
-                     return false;
-                   });
+  store.ForEachRow(
+      std::string("SELECT ") + column + " FROM enci WHERE id = " + std::to_string(id),
+      [&](const TSQLiteRow& row) {
+        const std::string_view gbk = row.Text(0).value_or("");
+        QStringDecoder decoder("GBK");
+        text =
+            QString(decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size()))))
+                .toStdString();
+        return false;
+      });
   return text;
 }
 
@@ -165,8 +166,8 @@ std::string StoredText(TSQLiteDatabase& store, const char* column, std::int64_t 
 void ReadOurs(TStores& stores, const std::filesystem::path& folder, TResult& r) {
   if (folder.empty()) return;
   if (!stores.index) {
-    stores.index = std::make_unique<TSQLiteDatabase>((folder / IndexStoreName).string(),
-                                                     IndexStoreKey);
+    stores.index =
+        std::make_unique<TSQLiteDatabase>((folder / IndexStoreName).string(), IndexStoreKey);
     stores.entries = std::make_unique<TSQLiteDatabase>((folder / EntryStoreName).string(), nullptr);
   }
   r.headword = StoredText(*stores.index, "title", r.entryId);
@@ -250,8 +251,8 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
     return answer;
   }
   if (!quoted && content.empty()) {
-    answer.message = "“" + text +
-                     "”只含常用词（如 the、of、的），请加上别的词，或用引号把整个短语括起来";
+    answer.message =
+        "“" + text + "”只含常用词（如 the、of、的），请加上别的词，或用引号把整个短语括起来";
     return answer;
   }
   if (const std::string lacking = CharsGbkLacks(text); !lacking.empty())
@@ -317,8 +318,9 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
         while (!exhausted && !(limit && answer.results.size() >= limit)) {
           const Xapian::doccount page =
               check != TCheck::None ? 200
-              : limit ? static_cast<Xapian::doccount>(limit - answer.results.size() + seen[s].size() + 1)
-                      : dbs[s]->get_doccount();
+              : limit               ? static_cast<Xapian::doccount>(limit - answer.results.size() +
+                                                      seen[s].size() + 1)
+                                    : dbs[s]->get_doccount();
           const Xapian::MSet found = enquire.get_mset(offset, page);
           exhausted = found.size() < page || check == TCheck::None;
           offset += page;

@@ -54,9 +54,9 @@ struct TResult {
 
 struct TAnswer {
   std::vector<TResult> results;
-  bool more = false;     // more matches than given
-  bool searched = false;  // false: the query was refused (message says why)
-  std::string message;   // for the user, in Chinese; empty when there is nothing to say
+  bool more = false;                 // more matches than given
+  bool searched = false;             // false: the query was refused (message says why)
+  std::string message;               // for the user, in Chinese; empty when there is nothing to say
   std::vector<std::size_t> damaged;  // sources whose index could not be read
 };
 

@@ -91,8 +91,8 @@ std::string TagName(std::string_view tag) {
 
 bool BreakingTag(const std::string& name) {
   static constexpr std::string_view kBreaking[] = {
-      "br", "p", "div", "li", "tr", "td", "h1", "h2", "h3", "h4", "h5", "h6",
-      "ul", "ol", "table", "blockquote", "dd", "dt", "hr"};
+      "br", "p",  "div", "li", "tr",    "td",         "h1", "h2", "h3", "h4",
+      "h5", "h6", "ul",  "ol", "table", "blockquote", "dd", "dt", "hr"};
   return std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking);
 }
 

@@ -94,8 +94,8 @@ int FullText(int argc, char** argv) {
       args.emplace_back(argv[i]);
   }
   if (args.size() < 2) return Usage();
-  fulltext::TLibrary library(args[0], fulltext::DefaultCacheFolder(),
-                             fulltext::kDefaultCacheBytes, false);
+  fulltext::TLibrary library(args[0], fulltext::DefaultCacheFolder(), fulltext::kDefaultCacheBytes,
+                             false);
   std::vector<std::filesystem::path> files(args.begin() + 2, args.end());
   library.SetDictionaries(files);
   library.Queue().Wait();

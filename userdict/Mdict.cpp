@@ -685,9 +685,9 @@ class TMdict : public TUserDictionary {
     });
   }
 
-  void ForEachHeadword(std::uint64_t from,
-                       const std::function<bool(std::uint64_t, const std::string&)>& take)
-      const override {
+  void ForEachHeadword(
+      std::uint64_t from,
+      const std::function<bool(std::uint64_t, const std::string&)>& take) const override {
     Guard(mdx_->Path(), [&] {
       std::string previous;
       mdx_->ForEachKey(from, [&](std::uint64_t number, const TKey& k) {

@@ -229,9 +229,9 @@ class TStarDict final : public TUserDictionary {
     return {words.begin(), words.end()};
   }
 
-  void ForEachHeadword(std::uint64_t from,
-                       const std::function<bool(std::uint64_t, const std::string&)>& take)
-      const override {
+  void ForEachHeadword(
+      std::uint64_t from,
+      const std::function<bool(std::uint64_t, const std::string&)>& take) const override {
     // The synonyms lead to these same articles.
     for (std::uint64_t i = from; i < words_.Count(); ++i) {
       const std::string_view word = words_.Word(static_cast<std::size_t>(i));

@@ -37,12 +37,14 @@ std::string Div(const char* cls, const std::string& text) {
 
 std::vector<TEntryText> OurEntries() {
   return {
-      {1, "go", Div("trans", "v. 去；走") + Div("sense", "<S C=\"num\">1.</S> move or travel") +
-                    Div("ex", "She goes to school by bus")},
+      {1, "go",
+       Div("trans", "v. 去；走") + Div("sense", "<S C=\"num\">1.</S> move or travel") +
+           Div("ex", "She goes to school by bus")},
       {2, "went", FormOf("go")},
       {3, "goes", FormOf("go")},
-      {4, "look", Div("ex", "I look forward to seeing you") +
-                      Div("phr", "<S C=\"pw\">look forward to</S> <S C=\"zh\">盼望</S>")},
+      {4, "look",
+       Div("ex", "I look forward to seeing you") +
+           Div("phr", "<S C=\"pw\">look forward to</S> <S C=\"zh\">盼望</S>")},
       {5, "forward", Div("ex", "Forward thinking people never look back")},
       {6, "student", Div("trans", "n. 学生") + Div("ex", "学生活动很多")},
       {7, "life", Div("trans", "n. 生活；生命")},
@@ -65,8 +67,8 @@ std::vector<userdict::test::TMdictEntry> MdictEntries() {
       {"delta", "<script>look forward</script><p>nothing here</p>"},
       {"gamma", "@@@LINK=beta"},
       // Broken markup, stray bytes and a very long text: read as far as it goes.
-      {"hostile", "<p><b>unclosed <i>tags &#99999999; &bogus; \xff\xfe " +
-                      std::string(300000, 'x') + " end"},
+      {"hostile",
+       "<p><b>unclosed <i>tags &#99999999; &bogus; \xff\xfe " + std::string(300000, 'x') + " end"},
   };
 }
 
@@ -137,7 +139,9 @@ TEST_F(FullTextTest, QueriesFindTheirTexts) {
       {"学生", {"青禾英语词典/student"}, {}, "n. 学生"},
       // Nor inside a compound it does not cut: 坚持 is found in 坚持不懈 and 坚持到底.
       {"坚持", {"青禾英语词典/persist", "Learner/alpha"}, {}, nullptr},
-      {"\"look forward to\"", {"青禾英语词典/look", "Learner/beta"}, {"青禾英语词典/forward"},
+      {"\"look forward to\"",
+       {"青禾英语词典/look", "Learner/beta"},
+       {"青禾英语词典/forward"},
        nullptr},
   };
   for (const TCase& c : cases) {
@@ -166,9 +170,9 @@ TEST_F(FullTextTest, PhraseBeforeScatteredWordsAndMatchMarked) {
                                          [](const TResult& r) { return r.headword == "beta"; });
   EXPECT_EQ(learner.text, "We look forward to the holidays.");
   ASSERT_EQ(learner.marks.size(), 2u);
-  EXPECT_EQ(learner.text.substr(learner.marks[0].first,
-                                learner.marks[1].second - learner.marks[0].first),
-            "look forward");
+  EXPECT_EQ(
+      learner.text.substr(learner.marks[0].first, learner.marks[1].second - learner.marks[0].first),
+      "look forward");
   // Where to open it: our entry and its block; the learner's headword.
   EXPECT_EQ(a.results[0].entryId, 4);
   EXPECT_EQ(a.results[0].block, 0u);
@@ -270,7 +274,8 @@ TEST_F(FullTextTest, AFullDiskKeepsTheOldIndex) {
   EXPECT_NE(report.message.find("原有的全文索引仍然可用"), std::string::npos) << report.message;
   EXPECT_FALSE(fs::exists(folder / "building"));
   TSearcher searcher(lexicon);
-  const TAnswer a = searcher.Search("holidays", {TSource{"Learner", folder / "index", changed, {}}});
+  const TAnswer a =
+      searcher.Search("holidays", {TSource{"Learner", folder / "index", changed, {}}});
   EXPECT_EQ(a.results.size(), 1u);
 }
 
@@ -299,12 +304,15 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
   EXPECT_GT(half.resumeAt, 0u);
   EXPECT_LT(half.resumeAt, 300u);
   cancel = false;
-  const TUserIndexReport rest = IndexUserDictionary(*dictionary, lexicon, folder, cancel, {}, limits);
+  const TUserIndexReport rest =
+      IndexUserDictionary(*dictionary, lexicon, folder, cancel, {}, limits);
   EXPECT_EQ(rest.outcome, TUserIndexReport::TOutcome::Done);
   EXPECT_EQ(rest.articles, 300u - half.resumeAt);
   EXPECT_TRUE(UserIndexState(folder, mdx_).complete);
   TSearcher searcher(lexicon);
-  EXPECT_EQ(searcher.Search("entry", {TSource{"L", folder / "index", dictionary, {}}}, 0).results.size(), 300u);
+  EXPECT_EQ(
+      searcher.Search("entry", {TSource{"L", folder / "index", dictionary, {}}}, 0).results.size(),
+      300u);
 
   // The file changes: the index is out of date until it is built again.
   many.push_back({"zz", "a fresh entry"});
@@ -319,10 +327,10 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
 TEST_F(FullTextTest, RecallAgainstAPlainScan) {
   const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
   std::mt19937 random(44);
-  const std::vector<std::string> english = {"look", "forward", "to", "seeing", "you", "went",
-                                            "home", "early", "the", "bus", "goes", "fast"};
-  const std::vector<std::string> chinese = {"学生", "活动", "生活", "坚持", "不懈", "到底",
-                                            "很", "多", "我们"};
+  const std::vector<std::string> english = {"look", "forward", "to",  "seeing", "you",  "went",
+                                            "home", "early",   "the", "bus",    "goes", "fast"};
+  const std::vector<std::string> chinese = {"学生", "活动", "生活", "坚持", "不懈",
+                                            "到底", "很",   "多",   "我们"};
   std::vector<userdict::test::TMdictEntry> articles;
   std::vector<std::vector<std::string>> words;  // each article's words, as written
   for (int i = 0; i < 400; ++i) {

@@ -101,10 +101,8 @@ TEST(ForEachHeadwordTest, EveryHeadwordOnceFromANumber) {
                                   {"cherry", {{'m', "fruit"}}, {}}},
                                  options);
   TMdictLayout layout;
-  WriteFile(dir.path() / "m.mdx", WriteMdict(layout, {{"apple", "a"},
-                                                      {"Apple", "b"},
-                                                      {"banana", "c"},
-                                                      {"cherry", "d"}}));
+  WriteFile(dir.path() / "m.mdx",
+            WriteMdict(layout, {{"apple", "a"}, {"Apple", "b"}, {"banana", "c"}, {"cherry", "d"}}));
   for (const auto& file : {ifo, dir.path() / "m.mdx"}) {
     const auto dict = Open(file);
     std::vector<std::pair<std::uint64_t, std::string>> all, later, first;
@@ -112,7 +110,8 @@ TEST(ForEachHeadwordTest, EveryHeadwordOnceFromANumber) {
       all.emplace_back(n, h);
       return true;
     });
-    ASSERT_EQ(all.size(), 3u) << file;  // a word's second key (its case or its twin) looks up the same
+    ASSERT_EQ(all.size(), 3u)
+        << file;  // a word's second key (its case or its twin) looks up the same
     EXPECT_EQ(all[1].second, "banana");
     dict->ForEachHeadword(all[1].first, [&](std::uint64_t n, const std::string& h) {
       later.emplace_back(n, h);

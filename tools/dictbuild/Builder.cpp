@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <thread>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "fulltext/Index.h"
 #include "store/StoreWriter.h"
