@@ -399,3 +399,32 @@ TEST(FullTextTexts, PlainTextAndBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FullTextTest, TheCacheStaysWithinItsBound) {
+  const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
+  // A dictionary no longer listed left its index behind.
+  const fs::path gone = cache_ / "0123456789abcdef";
+  fs::create_directories(gone);
+  std::ofstream(gone / "big", std::ios::binary) << std::string(300000, 'x');
+  {
+    TIndexQueue queue(cache_, lexicon, 200000, false);
+    queue.SetDictionaries({mdx_});
+    queue.Wait();
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexed)
+        << queue.Status(mdx_).message;
+  }
+  // Too small a bound for the dictionary itself: it is refused with a message, nothing is left.
+  fs::remove_all(cache_);
+  TIndexQueue queue(cache_, lexicon, 1000, false);
+  queue.SetDictionaries({mdx_});
+  queue.Wait();
+  const TIndexStatus s = queue.Status(mdx_);
+  EXPECT_EQ(s.state, TIndexStatus::TState::Failed);
+  EXPECT_NE(s.message.find("缓存的上限"), std::string::npos) << s.message;
+  EXPECT_FALSE(fs::exists(queue.FolderOf(mdx_) / "building"));
+}
+
+}  // namespace
