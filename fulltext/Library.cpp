@@ -34,6 +34,7 @@ TLibrary::TLibrary(const fs::path& dictionaryFolder, fs::path cacheFolder, std::
     oursProblem_ = "本词典没有全文索引（" + ours_.string() + "），只在您的词典中查找";
   }
   searcher_ = std::make_unique<TSearcher>(lexicon);
+  cache_ = cacheFolder;
   queue_ = std::make_unique<TIndexQueue>(std::move(cacheFolder), lexicon, maxBytes, background);
 }
 
@@ -64,7 +65,8 @@ TAnswer TLibrary::Search(std::string_view query, std::size_t limit) {
     auto& opened = opened_[file];
     if (!opened) {
       try {
-        opened = userdict::Open(file, {});
+        // The key index the indexing thread cached is mapped, not built again.
+        opened = userdict::Open(file, {cache_ / kKeysFolder});
       } catch (const userdict::EUserDictionary& e) {
         if (!notes.empty()) notes += "\n";
         notes += e.what();

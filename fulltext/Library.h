@@ -37,7 +37,7 @@ class TLibrary {
   bool HasOurIndex() const { return hasOurs_; }
 
  private:
-  std::filesystem::path ours_, stores_;
+  std::filesystem::path ours_, stores_, cache_;
   bool hasOurs_ = false;
   std::string oursProblem_;
   std::unique_ptr<TSearcher> searcher_;

@@ -171,7 +171,7 @@ void TIndexQueue::MakeRoom(const fs::path& keep) {
   std::vector<std::pair<fs::file_time_type, fs::path>> spare;
   std::error_code error;
   for (const auto& item : fs::directory_iterator(cache_, error)) {
-    if (!item.is_directory(error) || item.path() == keep ||
+    if (!item.is_directory(error) || item.path() == keep || item.path() == cache_ / kKeysFolder ||
         std::find(wanted.begin(), wanted.end(), item.path()) != wanted.end())
       continue;
     spare.emplace_back(item.last_write_time(error), item.path());
@@ -208,7 +208,7 @@ void TIndexQueue::Work() {
         const std::uint64_t others = FolderBytes(cache_) - FolderBytes(folder);
         limits.maxBytes = maxBytes_ > others ? maxBytes_ - others : 1;
       }
-      const auto dictionary = userdict::Open(file, {cache_ / "keys"});
+      const auto dictionary = userdict::Open(file, {cache_ / kKeysFolder});
       const TUserIndexReport report = IndexUserDictionary(
           *dictionary, lexicon_, folder, cancel_,
           [&](std::uint64_t at, std::uint64_t total) {

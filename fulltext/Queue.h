@@ -20,6 +20,10 @@
 
 namespace fulltext {
 
+// Inside the cache folder: the MDict key indexes of the dictionaries indexed (the readers'
+// cache, kept whatever the bound).
+inline constexpr std::string_view kKeysFolder = "keys";
+
 struct TIndexStatus {
   enum class TState { Waiting, Indexing, Indexed, Failed } state = TState::Waiting;
   int percent = 0;            // Indexing: how far
