@@ -203,13 +203,11 @@ std::string CharsGbkLacks(std::string_view utf8) {
 TSearcher::TSearcher(TLexicon lexicon) : lexicon_(std::move(lexicon)) {}
 TSearcher::~TSearcher() = default;
 
-Xapian::Database* TSearcher::Opened(const std::filesystem::path& database) {
+Xapian::Database* TSearcher::Opened(const std::filesystem::path& database, bool kept) {
   auto& slot = open_[database];
-  if (slot) {
-    // A user dictionary's index is replaced whole when it is built again.
-    if (!slot->reopen()) return slot.get();
-  }
-  slot = std::make_unique<Xapian::Database>(database.string());
+  // A user dictionary's index is replaced whole, under the same name, when it is built again:
+  // it is opened anew for every search. Ours never changes while the program runs.
+  if (!slot || !kept) slot = std::make_unique<Xapian::Database>(database.string());
   return slot.get();
 }
 
@@ -292,7 +290,7 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
   };
   for (std::size_t s = 0; s < sources.size(); ++s) {
     try {
-      dbs[s] = Opened(sources[s].database);
+      dbs[s] = Opened(sources[s].database, !sources[s].dictionary);
     } catch (const Xapian::Error& e) {
       Damaged(answer, s, e.get_msg());
     }

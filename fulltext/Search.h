@@ -77,7 +77,7 @@ class TSearcher {
                                                          const std::vector<std::string>& terms);
 
  private:
-  Xapian::Database* Opened(const std::filesystem::path& database);
+  Xapian::Database* Opened(const std::filesystem::path& database, bool kept);
 
   TLexicon lexicon_;
   std::map<std::filesystem::path, std::unique_ptr<Xapian::Database>> open_;
