@@ -63,7 +63,7 @@ double ResidentMb() {
 }
 
 // The English keystrokes of lookup_table's keystroke-en, each until the window has painted.
-std::vector<double> Typing(bench::Session& s, int rounds) {
+std::vector<double> Typing(bench::Session& s, int rounds, fulltext::TIndexQueue* queue = nullptr) {
   static const std::vector<std::vector<const char*>> kSequences = {
       {"a", "ap", "app", "appl", "apple"},
       {"b", "ba", "ban", "bank"},
@@ -77,6 +77,8 @@ std::vector<double> Typing(bench::Session& s, int rounds) {
       bench::Session::Flush();
       for (const char* text : sequence) {
         const double start = NowMs();
+        // As the search box's change handler tells the indexing.
+        if (queue) queue->Typing();
         s.Window().Edit1->setText(QString::fromUtf8(text));
         bench::Session::Flush();
         ms.push_back(NowMs() - start);
@@ -156,7 +158,7 @@ int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rou
   const double start = NowMs();
   double peak = ResidentMb();
   library.SetDictionaries({mdx});
-  const auto busy = Typing(s, rounds);
+  const auto busy = Typing(s, rounds, &library.Queue());
   const bool stillIndexing =
       library.Queue().Status(mdx).state == fulltext::TIndexStatus::TState::Indexing;
   Print("keystroke-en-indexing", busy,

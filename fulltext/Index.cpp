@@ -298,6 +298,7 @@ TUserIndexReport IndexUserDictionary(
       if (progress) progress(next, total);
     };
     dictionary.ForEachHeadword(next, [&](std::uint64_t number, const std::string& headword) {
+      if (limits.between) limits.between();
       if (cancel.load(std::memory_order_relaxed)) {
         stopped = true;
         return false;

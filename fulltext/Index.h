@@ -91,6 +91,7 @@ struct TUserIndexReport {
 struct TUserIndexLimits {
   std::uint64_t maxBytes = 0;        // 0: no bound on the index's size
   std::uint64_t commitEvery = 5000;  // documents
+  std::function<void()> between;     // called between keys: may wait
 };
 TUserIndexReport IndexUserDictionary(
     const userdict::TUserDictionary& dictionary, const TLexicon& lexicon,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "fulltext/Index.h"
@@ -111,6 +112,11 @@ void TIndexQueue::Cancel() {
   }
 }
 
+void TIndexQueue::Typing() {
+  constexpr std::int64_t kQuietNs = 500'000'000;
+  quietFrom_ = std::chrono::steady_clock::now().time_since_epoch().count() + kQuietNs;
+}
+
 void TIndexQueue::Rebuild(const fs::path& file) {
   {
     const std::lock_guard lock(mutex_);
@@ -204,6 +210,14 @@ void TIndexQueue::Work() {
       fs::create_directories(cache_, error);
       MakeRoom(folder);
       TUserIndexLimits limits;
+      limits.between = [this] {
+        for (;;) {
+          const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+          const std::int64_t until = quietFrom_.load();
+          if (now >= until || cancel_) return;
+          std::this_thread::sleep_for(std::chrono::nanoseconds(until - now));
+        }
+      };
       if (maxBytes_) {
         const std::uint64_t others = FolderBytes(cache_) - FolderBytes(folder);
         limits.maxBytes = maxBytes_ > others ? maxBytes_ - others : 1;

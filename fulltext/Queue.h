@@ -54,6 +54,9 @@ class TIndexQueue {
   TIndexStatus Status(const std::filesystem::path& file) const;
   // The folder of a dictionary's index to search; empty when there is none yet.
   std::filesystem::path IndexOf(const std::filesystem::path& file) const;
+  // The user is typing: the indexing waits until half a second after the last keystroke, so
+  // that on a machine of two cores it takes no cache or memory bandwidth from the look-up.
+  void Typing();
   // Waits until nothing is left to do (for tools and tests).
   void Wait();
 
@@ -78,6 +81,7 @@ class TIndexQueue {
   std::filesystem::path current_;
   bool busy_ = false, quit_ = false;
   std::atomic<bool> cancel_{false};
+  std::atomic<std::int64_t> quietFrom_{0};  // steady clock, ns: no indexing before
   std::function<void()> changed_;
   std::thread worker_;
 };
