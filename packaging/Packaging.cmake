@@ -3,7 +3,7 @@
 #   /usr/bin/qinghe-dict                 launcher: starts the program in its data folder
 #   /usr/lib/qinghe-dict/qinghe-dict     the program
 #   /usr/lib/qinghe-dict/libqinghe-webview.so  the browser engine's frame, loaded on first use
-#   /usr/share/qinghe-dict/              enci.edt, enci.dbf, html/encd.css, encd-dark.css (read only)
+#   /usr/share/qinghe-dict/              enci.edt, enci.dbf, fulltext/, html/encd.css, encd-dark.css (read only)
 #   /usr/share/qinghe-dict/icons/        the tool bars' images where the icon theme lacks them
 #   /usr/share/applications, icons/hicolor, metainfo, man, doc/qinghe-dict
 # (`cmake --install` puts the same under another prefix.)
@@ -69,6 +69,12 @@ install(CODE "
   set(root \"\${CMAKE_INSTALL_PREFIX}\")
   file(INSTALL DESTINATION \"\${root}/${QINGHE_DATA_SUBDIR}\" TYPE FILE
        FILES \"\${dict}/enci.edt\" \"\${dict}/enci.dbf\")
+  # The full-text index, when the builder wrote one (a dictionary folder laid out before it
+  # existed has none; the search then says so).
+  if(EXISTS \"\${dict}/fulltext/enci\")
+    file(INSTALL DESTINATION \"\${root}/${QINGHE_DATA_SUBDIR}\" TYPE DIRECTORY
+         FILES \"\${dict}/fulltext\")
+  endif()
   # A dictionary folder laid out before the dark sheet existed gets the one of the sources.
   set(dark \"\${dict}/html/encd-dark.css\")
   if(NOT EXISTS \"\${dark}\")
@@ -110,8 +116,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libqt6svg6: Qt's SVG plugins, which draw the tool bars' scalable images.
 # tesseract-ocr-eng: the model the look-up at the pointer reads English pixels with (the library
 # comes through the shared libraries); tesseract-ocr-chi-sim reads Chinese, where it is there.
+# libxapian30: the full-text search's engine (named as well, for the tools that link it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland, libqt6svg6, tesseract-ocr-eng")
+    "fonts-wqy-microhei | fonts-noto-cjk, qt6-wayland, libqt6svg6, tesseract-ocr-eng, libxapian30")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fcitx5-frontend-qt6, qt6-speech-speechd-plugin | qt6-speech-flite-plugin, tesseract-ocr-chi-sim")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin")

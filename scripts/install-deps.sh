@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-speech-dev qt6-declarative-dev libxcb1-dev libqt6svg6
   qt6-wayland libwayland-dev libwayland-bin libxcb-xfixes0-dev
   qt6-speech-flite-plugin qt6-speech-speechd-plugin espeak-ng
-  libsqlcipher-dev
+  libsqlcipher-dev libxapian-dev
   fonts-wqy-microhei xdg-user-dirs
   qt6-webengine-dev liblzo2-dev libcrypto++-dev zlib1g-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio

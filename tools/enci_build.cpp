@@ -51,11 +51,13 @@ int main(int argc, char** argv) {
         "unranked headwords one slip from a common word, opening with it: %zu as misspellings "
         "(nothing of their own), %zu above their own lines\n"
         "common words cut short with nothing of their own, left out: %zu\n"
-        "the source's forms of abbreviations, names and misspellings, left out: %zu\n",
+        "the source's forms of abbreviations, names and misspellings, left out: %zu\n"
+        "full-text index: %zu blocks, %zu distinct, %.1f MB, written in %.1f s beside the stores\n",
         w.rows, c.english, c.chinese, seconds, c.merged, c.ecdictOnly, c.formHeadwords, c.formLinks,
         c.traditional, c.traditionalLinks, c.skippedHeadwords, c.droppedTexts, c.duplicateHeadwords,
         c.abbreviations, c.names, c.caseTaken, c.webOnly, c.misspellings, c.variantsKept,
-        c.slipsLeading, c.slipsAbove, c.fragments, c.madeUpForms);
+        c.slipsLeading, c.slipsAbove, c.fragments, c.madeUpForms, w.fulltext.blocks,
+        w.fulltext.documents, static_cast<double>(w.fulltext.bytes) / 1e6, w.fulltextSeconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "enci-build: %s\n", e.what());

@@ -6,6 +6,11 @@
 // as the entry frame receives them, each after a line "==> HEADWORD <==".
 // enci-query --resource FILE NAME: the bytes of one of its resources (.mdd, res/).
 // Both exit 1 when there is none, 2 when the file is refused.
+// enci-query --fulltext FOLDER QUERY [DICTIONARY...] [--all]: the full-text search over our
+// dictionary in FOLDER and the user's dictionaries named (indexed into the cache first when
+// they need it), one match a line: dictionary, headword, the matched text, tab-separated,
+// best first; the first screen only unless --all. Messages go to standard error; exit 1
+// when nothing is found.
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +22,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "fulltext/Library.h"
 #include "search/Suggest.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -39,7 +46,8 @@ void WriteBytes(std::FILE* out, const QByteArray& bytes) {
 int Usage() {
   std::fputs(
       "usage: enci-query [--key] FILE SQL\n       enci-query --suggest WORDINDEX TEXT\n"
-      "       enci-query --article FILE WORD\n       enci-query --resource FILE NAME\n",
+      "       enci-query --article FILE WORD\n       enci-query --resource FILE NAME\n"
+      "       enci-query --fulltext FOLDER QUERY [DICTIONARY...] [--all]\n",
       stderr);
   return 2;
 }
@@ -69,9 +77,50 @@ int UserDictionary(bool article, const char* file, std::string_view what) {
   return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
+// Tabs and line breaks inside a field would break the line's columns.
+std::string Field(std::string s) {
+  for (char& c : s)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+int FullText(int argc, char** argv) {
+  bool all = false;
+  std::vector<std::string> args;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--all") == 0)
+      all = true;
+    else
+      args.emplace_back(argv[i]);
+  }
+  if (args.size() < 2) return Usage();
+  fulltext::TLibrary library(args[0], fulltext::DefaultCacheFolder(), fulltext::kDefaultCacheBytes,
+                             false);
+  std::vector<std::filesystem::path> files(args.begin() + 2, args.end());
+  library.SetDictionaries(files);
+  library.Queue().Wait();
+  for (const auto& f : files) {
+    const auto status = library.Queue().Status(f);
+    if (!status.message.empty()) std::fprintf(stderr, "%s\n", status.message.c_str());
+    if (status.skipped)
+      std::fprintf(stderr, "“%s”：%llu 个词条无法读取，未编入索引\n", f.string().c_str(),
+                   static_cast<unsigned long long>(status.skipped));
+  }
+  const fulltext::TAnswer answer = library.Search(args[1], all ? 0 : fulltext::kFirstScreen);
+  for (const auto& r : answer.results) {
+    const std::string line =
+        Field(r.dictionary) + '\t' + Field(r.headword) + '\t' + Field(r.text) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  if (!answer.message.empty()) std::fprintf(stderr, "%s\n", answer.message.c_str());
+  if (std::fflush(stdout) != 0) return 2;
+  return answer.results.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--fulltext") == 0) return FullText(argc, argv);
   if (argc >= 2 &&
       (std::strcmp(argv[1], "--article") == 0 || std::strcmp(argv[1], "--resource") == 0)) {
     if (argc != 4) return Usage();

@@ -569,6 +569,22 @@ class TMdictFile {
     }
   }
 
+  // Every key in the index's order from the numbered one on, for as long as take says yes.
+  template <typename F>
+  void ForEachKey(std::uint64_t from, F&& take) const {
+    std::uint64_t number = 0;
+    for (std::uint64_t g = 0; g < built_.groups; ++g) {
+      if (number + kGroup <= from) {
+        number += kGroup;
+        continue;
+      }
+      for (const TKey& k : Group(g)) {
+        if (number++ < from) continue;
+        if (!take(number - 1, k)) return;
+      }
+    }
+  }
+
  private:
   // The first group whose first form is form or after it.
   std::uint64_t FirstGroupFrom(std::string_view form) const {
@@ -712,6 +728,21 @@ class TMdict : public TUserDictionary {
         return out.size() < limit;
       });
       return out;
+    });
+  }
+
+  void ForEachHeadword(
+      std::uint64_t from,
+      const std::function<bool(std::uint64_t, const std::string&)>& take) const override {
+    Guard(mdx_->Path(), [&] {
+      std::string previous;
+      mdx_->ForEachKey(from, [&](std::uint64_t number, const TKey& k) {
+        // Keys of one form look up the same articles.
+        if (number > from && k.form == previous) return true;
+        previous = k.form;
+        return take(number, k.headword);
+      });
+      return 0;
     });
   }
 

@@ -229,6 +229,17 @@ class TStarDict final : public TUserDictionary {
     return {words.begin(), words.end()};
   }
 
+  void ForEachHeadword(
+      std::uint64_t from,
+      const std::function<bool(std::uint64_t, const std::string&)>& take) const override {
+    // The synonyms lead to these same articles.
+    for (std::uint64_t i = from; i < words_.Count(); ++i) {
+      const std::string_view word = words_.Word(static_cast<std::size_t>(i));
+      if (i > from && word == words_.Word(static_cast<std::size_t>(i - 1))) continue;
+      if (!take(i, std::string(word))) return;
+    }
+  }
+
   std::optional<std::string> Resource(std::string_view name) const override {
     std::error_code ec;
     if (!std::filesystem::is_directory(resFolder_, ec)) return std::nullopt;

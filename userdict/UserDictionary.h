@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,6 +75,15 @@ class TUserDictionary {
     (void)prefix;
     (void)limit;
     return {};
+  }
+  // Every headword once, as the file writes it, in the order of its keys from the key
+  // numbered from on (the numbers count every key, so a headword's number is stable while the
+  // file is): take(number, headword) until it says no. For reading every article in turn.
+  virtual void ForEachHeadword(
+      std::uint64_t from,
+      const std::function<bool(std::uint64_t number, const std::string& headword)>& take) const {
+    (void)from;
+    (void)take;
   }
   // A resource named as an article names it ("img/a.png", "\\a.png", "/a.png", URL-encoded
   // or not); nullopt when the dictionary has none of that name.

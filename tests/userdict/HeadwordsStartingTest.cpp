@@ -86,3 +86,44 @@ TEST(HeadwordsStartingTest, MdictByItsMatchingFormsCaseAndStrippedKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every headword once, in the file's order of keys, from a key's number on.
+TEST(ForEachHeadwordTest, EveryHeadwordOnceFromANumber) {
+  testsupport::TempWorkDir dir;
+  TStarDictOptions options;
+  options.sametypesequence = "m";
+  const auto ifo = WriteStarDict(dir.path() / "s", "s",
+                                 {{"apple", {{'m', "fruit"}}, {"appel"}},
+                                  {"apple", {{'m', "again"}}, {}},
+                                  {"banana", {{'m', "fruit"}}, {}},
+                                  {"cherry", {{'m', "fruit"}}, {}}},
+                                 options);
+  TMdictLayout layout;
+  WriteFile(dir.path() / "m.mdx",
+            WriteMdict(layout, {{"apple", "a"}, {"Apple", "b"}, {"banana", "c"}, {"cherry", "d"}}));
+  for (const auto& file : {ifo, dir.path() / "m.mdx"}) {
+    const auto dict = Open(file);
+    std::vector<std::pair<std::uint64_t, std::string>> all, later, first;
+    dict->ForEachHeadword(0, [&](std::uint64_t n, const std::string& h) {
+      all.emplace_back(n, h);
+      return true;
+    });
+    ASSERT_EQ(all.size(), 3u)
+        << file;  // a word's second key (its case or its twin) looks up the same
+    EXPECT_EQ(all[1].second, "banana");
+    dict->ForEachHeadword(all[1].first, [&](std::uint64_t n, const std::string& h) {
+      later.emplace_back(n, h);
+      return true;
+    });
+    EXPECT_EQ(later, std::vector(all.begin() + 1, all.end()));
+    dict->ForEachHeadword(0, [&](std::uint64_t n, const std::string& h) {
+      first.emplace_back(n, h);
+      return false;
+    });
+    EXPECT_EQ(first.size(), 1u);
+  }
+}
+
+}  // namespace

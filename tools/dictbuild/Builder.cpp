@@ -1,9 +1,13 @@
 #include "tools/dictbuild/Builder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
+#include "fulltext/Index.h"
 #include "store/StoreWriter.h"
 #include "store/gob.h"
 #include "tools/dictbuild/EmbeddedFiles.h"
@@ -59,8 +63,10 @@ Written WriteDictionary(const SourceData& data, const std::filesystem::path& out
   std::vector<IndexRow> index;
   std::vector<EntryRow> entries;
   std::vector<SuggestionRow> suggestions;
+  std::vector<fulltext::TEntryText> texts;
   index.reserve(rows.size());
   entries.reserve(rows.size());
+  texts.reserve(rows.size());
   // The start-up listing asks for ids above a random number below 60000: a small
   // dictionary spreads its ids so that the listing is never empty.
   const std::int64_t step = IdStep(rows.size());
@@ -70,12 +76,32 @@ Written WriteDictionary(const SourceData& data, const std::filesystem::path& out
     index.push_back({id, ToGbk(r.title)});
     entries.push_back({id, ToGbk(r.entry)});
     if (r.suggestRank > 0) suggestions.push_back({index.back().title, r.suggestRank});
+    texts.push_back({id, std::move(r.title), std::move(r.entry)});
     r = Row{};
   }
   w.rows = rows.size();
   std::filesystem::create_directories(out / "html");
-  WriteIndexStore((out / IndexStoreName).string(), index, suggestions);
-  WriteEntryStore((out / EntryStoreName).string(), entries);
+  // The full-text index is written beside the stores, on the other core.
+  std::exception_ptr fulltextFailure;
+  std::thread fulltextWriter([&] {
+    try {
+      const auto start = std::chrono::steady_clock::now();
+      w.fulltext = fulltext::WriteOurIndex(texts, fulltext::LexiconOfEntries(texts), out, 2);
+      w.fulltextSeconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } catch (...) {
+      fulltextFailure = std::current_exception();
+    }
+  });
+  try {
+    WriteIndexStore((out / IndexStoreName).string(), index, suggestions);
+    WriteEntryStore((out / EntryStoreName).string(), entries);
+  } catch (...) {
+    fulltextWriter.join();
+    throw;
+  }
+  fulltextWriter.join();
+  if (fulltextFailure) std::rethrow_exception(fulltextFailure);
   WriteFile(out / "html" / "encd.css", kStyleSheet);
   WriteFile(out / "html" / "encd-dark.css", kDarkStyleSheet);
   WriteFile(out / "NOTICES.txt", kNotices);

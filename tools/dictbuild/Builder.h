@@ -1,11 +1,13 @@
 #pragma once
 
 // Builds the dictionary: reads the unpacked source packages and writes enci.edt (keyed),
-// enci.dbf, html/encd.css, html/encd-dark.css and NOTICES.txt into a folder.
+// enci.dbf, the full-text index fulltext/, html/encd.css, html/encd-dark.css and NOTICES.txt
+// into a folder.
 
 #include <cstdint>
 #include <filesystem>
 
+#include "fulltext/Index.h"
 #include "tools/dictbuild/Entries.h"
 
 namespace enci {
@@ -19,6 +21,8 @@ std::filesystem::path JiebaWords(const std::filesystem::path& sources);
 struct Written {
   Counts counts;
   std::size_t rows = 0;
+  fulltext::TOurIndexFigures fulltext;  // its index in fulltext/
+  double fulltextSeconds = 0;
 };
 Written WriteDictionary(const SourceData& data, const std::filesystem::path& out);
 
