@@ -1,7 +1,5 @@
 #include "lookup/Lookup.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "entry/Card.h"
@@ -28,15 +26,6 @@ constexpr std::size_t kShortestLimit = 800;
 std::string Utf8(const std::string& gbk) { return ui::FromGbk(gbk).toStdString(); }
 
 }  // namespace
-
-// The word index file as last seen, and what its schema said.
-struct TLookup::TStoreStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  bool idIsKey = false;
-};
 
 TLookup::TLookup() = default;
 TLookup::~TLookup() = default;
@@ -285,28 +274,26 @@ const std::string& TLookup::NextPageFile(bool sameFile) {
 }
 
 bool TLookup::IdIsKey(TSQLiteDatabase& index) {
-  struct stat now {};
-  if (::stat(IndexStoreName, &now) != 0) return false;
-  if (stamp_ && stamp_->device == now.st_dev && stamp_->inode == now.st_ino &&
-      stamp_->size == now.st_size && stamp_->modified.tv_sec == now.st_mtim.tv_sec &&
-      stamp_->modified.tv_nsec == now.st_mtim.tv_nsec) {
-    return stamp_->idIsKey;
-  }
-  // An INTEGER PRIMARY KEY is the row's key: one row per id, so the row found is the row the
-  // entry statement finds.
-  const std::unique_ptr<TSQLiteTable> columns = index.GetTable("PRAGMA table_info(enci)");
-  int keys = 0;
-  bool idKey = false;
-  for (; !columns->Eof(); columns->Next()) {
-    if (columns->FieldAsString(columns->FieldIndex("pk")) == "0") continue;
-    ++keys;
-    idKey = columns->FieldAsString(columns->FieldIndex("name")) == "id" &&
-            QString::fromStdString(columns->FieldAsString(columns->FieldIndex("type")))
-                    .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-  }
-  stamp_ = std::make_unique<TStoreStamp>(
-      TStoreStamp{now.st_dev, now.st_ino, now.st_size, now.st_mtim, keys == 1 && idKey});
-  return stamp_->idIsKey;
+  struct TIdIsKey {
+    bool yes;
+  };
+  return index
+      .KeptForFile<TIdIsKey>([&] {
+        // An INTEGER PRIMARY KEY is the row's key: one row per id, so the row found is the row
+        // the entry statement finds.
+        const std::unique_ptr<TSQLiteTable> columns = index.GetTable("PRAGMA table_info(enci)");
+        int keys = 0;
+        bool idKey = false;
+        for (; !columns->Eof(); columns->Next()) {
+          if (columns->FieldAsString(columns->FieldIndex("pk")) == "0") continue;
+          ++keys;
+          idKey = columns->FieldAsString(columns->FieldIndex("name")) == "id" &&
+                  QString::fromStdString(columns->FieldAsString(columns->FieldIndex("type")))
+                          .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+        return TIdIsKey{keys == 1 && idKey};
+      })
+      .yes;
 }
 
 std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::string& entryGbk) {

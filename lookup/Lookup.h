@@ -140,12 +140,10 @@ class TLookup {
   bool HasOpenShelf() const;
   // Whether the word index's id is its row key, so that a row found already has the title
   // the entry statement would read again.
-  bool IdIsKey(TSQLiteDatabase& index);
+  static bool IdIsKey(TSQLiteDatabase& index);
 
   shelf::TShelf* shelf_ = nullptr;
   std::vector<std::string> offered_;
-  struct TStoreStamp;
-  std::unique_ptr<TStoreStamp> stamp_;
 };
 
 // The words whose articles in the user's dictionaries follow an entry (UTF-8): its headword,

@@ -56,7 +56,7 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
 }
 
 const TIndexForm& IndexFormOf(TSQLiteDatabase& db) {
-  return db.Kept<TIndexForm>([&] { return ReadIndexForm(db); });
+  return db.KeptForFile<TIndexForm>([&] { return ReadIndexForm(db); });
 }
 
 }  // namespace search

@@ -25,8 +25,9 @@ struct TIndexForm {
 // Reads the store's schema (two small queries).
 TIndexForm ReadIndexForm(TSQLiteDatabase& db);
 
-// The form of db's store, read once for the life of the connection: the program only reads
-// the word index, and nothing changes its schema under a reader.
+// The form of db's store, read once for the life of the connection and kept for the next
+// ones while the file stays as it is: the program only reads the word index, and nothing
+// changes its schema under a reader.
 const TIndexForm& IndexFormOf(TSQLiteDatabase& db);
 
 }  // namespace search

@@ -1,6 +1,7 @@
 #include "store/StoreTable.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QStringDecoder>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "store/Connection.h"
 #include "store/GbkChars.h"
@@ -87,7 +89,8 @@ struct StatementGuard {
 
 }  // namespace
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& FileName, const char* Key) {
+TSQLiteDatabase::TSQLiteDatabase(const std::string& FileName, const char* Key)
+    : fileName_(FileName) {
   store::EnsureCipherForm();
   Open(FileName, Key, false);
   // A keyed store written before the index dropped its page HMAC reads in that older form.
@@ -136,6 +139,59 @@ void TSQLiteDatabase::Close() {
 }
 
 TSQLiteDatabase::~TSQLiteDatabase() { Close(); }
+
+struct TSQLiteDatabase::TFileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const TFileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+namespace {
+
+struct TFileKept {
+  std::shared_ptr<const void> stamp;  // a TSQLiteDatabase::TFileStamp
+  std::shared_ptr<const void> value;
+};
+
+// Readers on other threads open connections of their own.
+std::mutex fileKeptMutex;
+std::map<std::pair<std::type_index, std::string>, TFileKept>& FileKeptMap() {
+  static std::map<std::pair<std::type_index, std::string>, TFileKept> kept;
+  return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<const void> TSQLiteDatabase::FileKept(std::type_index type) {
+  struct stat now {};
+  if (::stat(fileName_.c_str(), &now) != 0) {
+    stamp_.reset();
+    return nullptr;
+  }
+  stamp_ = std::make_shared<const TFileStamp>(
+      TFileStamp{now.st_dev, now.st_ino, now.st_size, now.st_mtim, now.st_ctim});
+  const std::lock_guard<std::mutex> lock(fileKeptMutex);
+  const auto it = FileKeptMap().find({type, fileName_});
+  if (it == FileKeptMap().end() ||
+      !(*static_cast<const TFileStamp*>(it->second.stamp.get()) == *stamp_)) {
+    return nullptr;
+  }
+  return it->second.value;
+}
+
+void TSQLiteDatabase::KeepForFile(std::type_index type, std::shared_ptr<const void> value) {
+  if (!stamp_) return;
+  const std::lock_guard<std::mutex> lock(fileKeptMutex);
+  FileKeptMap()[{type, fileName_}] = TFileKept{stamp_, std::move(value)};
+}
 
 std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const std::string& SQL) {
   return std::make_unique<TSQLiteTable>(*this, SQL);

@@ -76,12 +76,32 @@ class TSQLiteDatabase {
     return *static_cast<const T*>(slot.get());
   }
 
+  // The same, kept as well for later connections to this file while it stays as it is (the
+  // same file, size and times): no user action keeps a connection, so what every connection
+  // would learn alike is learned once.
+  template <typename T, typename Make>
+  const T& KeptForFile(Make&& make) {
+    return Kept<T>([&]() -> T {
+      const std::type_index type(typeid(T));
+      if (const std::shared_ptr<const void> known = FileKept(type)) {
+        return *static_cast<const T*>(known.get());
+      }
+      auto made = std::make_shared<const T>(std::forward<Make>(make)());
+      KeepForFile(type, made);
+      return *made;
+    });
+  }
+
  private:
   friend class TSQLiteTable;
   // Opens the file into handle_ and applies Key, reading it with a per-page HMAC when pageHmac
   // is set; on failure handle_ stays null and this throws.
   void Open(const std::string& FileName, const char* Key, bool pageHmac);
   void Close();
+  // What KeptForFile kept of type for this file as it is now; null when nothing or the file
+  // has changed since. KeepForFile keeps value with the file as it was when FileKept looked.
+  std::shared_ptr<const void> FileKept(std::type_index type);
+  void KeepForFile(std::type_index type, std::shared_ptr<const void> value);
   // Prepares SQL into Stmt, which the caller owns even when this throws; Stmt stays null for
   // a text without a statement.
   void Prepare(const std::string& SQL, sqlite3_stmt*& Stmt);
@@ -89,7 +109,10 @@ class TSQLiteDatabase {
   [[noreturn]] void StepFailed(int Rc, sqlite3_stmt* Stmt, const std::string& SQL);
 
   sqlite3* handle_ = nullptr;
+  std::string fileName_;
   std::map<std::type_index, std::shared_ptr<const void>> kept_;
+  struct TFileStamp;
+  std::shared_ptr<const TFileStamp> stamp_;  // the file as FileKept last saw it
 };
 
 // Column kinds: the library's fundamental type codes.

@@ -43,7 +43,10 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     throw EFCreateError("Cannot create file \"" + ExpandFileName(path) + "\". " +
                         ToGbk(QString::fromLocal8Bit(std::strerror(err))));
   };
-  const int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Written over in place and cut to length afterwards rather than opened with O_TRUNC: ext4
+  // writes back at close any file that was emptied and written again, which costs a look-up
+  // more than the rest of the page file's work.
+  const int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) fail(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -55,6 +58,13 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
       fail(err);
     }
     done += static_cast<std::size_t>(n);
+  }
+  struct stat written {};
+  if (::fstat(fd, &written) != 0 || (written.st_size > static_cast<off_t>(bytes.size()) &&
+                                     ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)) {
+    const int err = errno;
+    ::close(fd);
+    fail(err);
   }
   if (::close(fd) != 0) fail(errno);
 }

@@ -23,7 +23,7 @@ bool DirectoryExists(const std::string& path);
 bool FolderWritable(const std::string& path);
 // The path made absolute against the current directory (GBK bytes).
 std::string ExpandFileName(const std::string& path);
-// Creates or truncates path and writes bytes. Raises EFCreateError with
+// Creates or overwrites path with bytes, nothing else left in it. Raises EFCreateError with
 // "Cannot create file \"<full path>\". <reason>".
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

@@ -288,4 +288,33 @@ TEST_F(StoreTableTest, TableStaysReadableAfterItsConnectionIsGone) {
   EXPECT_EQ(t->FieldAsString(0), "");
 }
 
+TEST_F(StoreTableTest, WhatIsKeptForAFileServesItsLaterConnectionsUntilItIsReplaced) {
+  struct TCount {
+    int n;
+  };
+  int made = 0;
+  const auto count = [&](TSQLiteDatabase& db) {
+    return db
+        .KeptForFile<TCount>([&] {
+          ++made;
+          return TCount{static_cast<int>(db.GetTable("SELECT count(*) FROM e")->FieldAsInteger(0))};
+        })
+        .n;
+  };
+  EXPECT_EQ(count(*db_), 0);
+  db_.reset();
+  for (int i = 0; i < 2; ++i) {
+    TSQLiteDatabase again("t.db", nullptr);
+    EXPECT_EQ(count(again), 0);
+  }
+  EXPECT_EQ(made, 1);
+  // Another file of that name is asked anew.
+  WriteDatabase("t.db", nullptr,
+                "CREATE TABLE e(id INTEGER PRIMARY KEY, title TEXT);"
+                "INSERT INTO e VALUES (1, 'a');");
+  TSQLiteDatabase other("t.db", nullptr);
+  EXPECT_EQ(count(other), 1);
+  EXPECT_EQ(made, 2);
+}
+
 }  // namespace
