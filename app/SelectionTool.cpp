@@ -38,6 +38,13 @@ bool Setting(const QString& file, const QString& key) {
   return !file.isEmpty() && QSettings(file, QSettings::IniFormat).value(key, false).toBool();
 }
 
+// The key of the look-up at the pointer, where the desktop bound it with the selection's.
+std::string PointerKeySentence(const ui::TGlobalShortcut::TBinding& binding) {
+  const QString trigger = binding.others.value(QLatin1String(ui::kPointerKeyId));
+  if (trigger.isEmpty()) return {};
+  return ui::Gbk("\n把指针停在一个词上按 ") + ui::ToGbk(trigger) + ui::Gbk("，查的是指针下的词。");
+}
+
 }  // namespace
 
 void Tflexora::BuildSelectionTool() {
@@ -51,6 +58,11 @@ void Tflexora::BuildSelectionTool() {
   if (services_.shortcut != nullptr) {
     connect(services_.shortcut, &ui::TGlobalShortcut::Activated, this,
             [this] { errors_.Run([this] { LookUpSelection(); }); });
+    connect(services_.shortcut, &ui::TGlobalShortcut::OtherActivated, this,
+            [this](const QString& id) {
+              if (id == QLatin1String(ui::kPointerKeyId))
+                errors_.Run([this] { LookUpAtPointer(); });
+            });
     services_.shortcut->Probe([window = QPointer<Tflexora>(this)](bool offered) {
       if (window && offered) window->errors_.Run([&] { window->OfferShortcut(); });
     });
@@ -122,7 +134,8 @@ void Tflexora::TakeUpShortcut(bool asked) {
                 ? ui::Gbk("查词快捷键已设好，但桌面没有说是哪个键：请在桌面的快捷键设置里查看或"
                           "选定。")
                 : ui::Gbk("查词快捷键已设好：") + ui::ToGbk(binding.trigger) +
-                      ui::Gbk("。在任何程序里选中文字后按这个键，弹窗就会显示它的词条。"),
+                      ui::Gbk("。在任何程序里选中文字后按这个键，弹窗就会显示它的词条。") +
+                      PointerKeySentence(binding),
             ui::DialogType::Information, ui::DialogButtons::OK);
         return;
       }

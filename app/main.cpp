@@ -120,9 +120,12 @@ struct TRealServices {
   ui::TQtFileChooser files;
   // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
   // can have one; the desktop may ask the user first, and lets them change it.
-  ui::TPortalShortcut shortcut{{QStringLiteral("lookup-selection"),
-                                QStringLiteral("青禾英语词典：查询选中的文字"),
-                                QStringLiteral("CTRL+ALT+d")}};
+  // The look-up at the pointer gets a key in the same session.
+  ui::TPortalShortcut shortcut{QList<ui::TPortalShortcut::TKey>{
+      {QLatin1String(ui::kSelectionKeyId), QStringLiteral("青禾英语词典：查询选中的文字"),
+       QStringLiteral("CTRL+ALT+d")},
+      {QLatin1String(ui::kPointerKeyId), QStringLiteral("青禾英语词典：查询指针下的词"),
+       QStringLiteral("CTRL+ALT+f")}}};
 };
 
 TServices ServicesOf(TRealServices& real, ui::TSelectionWatch* selection) {

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -94,7 +95,11 @@ QList<TPortalShortcutSpec> PortalShortcutsOf(const QVariant& value) {
 }
 
 TPortalShortcut::TPortalShortcut(TKey key, QDBusConnection bus, QObject* parent)
-    : TGlobalShortcut(parent), key_(std::move(key)), bus_(std::move(bus)) {
+    : TPortalShortcut(QList<TKey>{std::move(key)}, std::move(bus), parent) {}
+
+TPortalShortcut::TPortalShortcut(QList<TKey> keys, QDBusConnection bus, QObject* parent)
+    : TGlobalShortcut(parent), keys_(std::move(keys)), bus_(std::move(bus)) {
+  Q_ASSERT(!keys_.isEmpty());
   RegisterTypes();
 }
 
@@ -187,11 +192,15 @@ void TPortalShortcut::Responded(const QDBusMessage& signal) {
 }
 
 QList<TPortalShortcutSpec> TPortalShortcut::Shortcuts() const {
-  QVariantMap properties{{QStringLiteral("description"), key_.description}};
-  if (!key_.preferredTrigger.isEmpty()) {
-    properties.insert(QStringLiteral("preferred_trigger"), key_.preferredTrigger);
+  QList<TPortalShortcutSpec> specs;
+  for (const TKey& key : keys_) {
+    QVariantMap properties{{QStringLiteral("description"), key.description}};
+    if (!key.preferredTrigger.isEmpty()) {
+      properties.insert(QStringLiteral("preferred_trigger"), key.preferredTrigger);
+    }
+    specs.append({key.id, properties});
   }
-  return {{key_.id, properties}};
+  return specs;
 }
 
 void TPortalShortcut::Bind(QWidget* window, std::function<void(const TBinding&)> done) {
@@ -240,25 +249,34 @@ TGlobalShortcut::TBinding TPortalShortcut::Answer(unsigned code, const QVariantM
   if (code == kCancelled) return {TBinding::TAnswer::Declined, {}, {}};
   if (code == kSuccess) {
     // The keys bound, which may be fewer than those asked for.
+    TBinding bound;
     for (const TPortalShortcutSpec& spec :
          PortalShortcutsOf(results.value(QStringLiteral("shortcuts")))) {
-      if (spec.id == key_.id) {
-        return {TBinding::TAnswer::Bound,
-                spec.properties.value(QStringLiteral("trigger_description")).toString(),
-                {}};
+      const QString trigger =
+          spec.properties.value(QStringLiteral("trigger_description")).toString();
+      if (spec.id == keys_.constFirst().id) {
+        bound.answer = TBinding::TAnswer::Bound;
+        bound.trigger = trigger;
+      } else if (std::any_of(keys_.begin(), keys_.end(),
+                             [&](const TKey& key) { return key.id == spec.id; })) {
+        bound.others.insert(spec.id, trigger);
       }
     }
+    if (bound.answer == TBinding::TAnswer::Bound) return bound;
   }
   return {TBinding::TAnswer::Failed, {}, results.value(QStringLiteral("error")).toString()};
 }
 
 void TPortalShortcut::ShortcutActivated(const QDBusMessage& signal) {
   const QVariantList arguments = signal.arguments();
-  if (session_.isEmpty() || arguments.size() < 2 || PathOf(arguments[0]) != session_ ||
-      arguments[1].toString() != key_.id) {
-    return;
+  if (session_.isEmpty() || arguments.size() < 2 || PathOf(arguments[0]) != session_) return;
+  const QString id = arguments[1].toString();
+  if (id == keys_.constFirst().id) {
+    emit Activated();
+  } else if (std::any_of(keys_.begin(), keys_.end(),
+                         [&](const TKey& key) { return key.id == id; })) {
+    emit OtherActivated(id);
   }
-  emit Activated();
 }
 
 void TPortalShortcut::Release() {

@@ -42,6 +42,10 @@ class TPortalShortcut : public TGlobalShortcut {
 
   explicit TPortalShortcut(TKey key, QDBusConnection bus = QDBusConnection::sessionBus(),
                            QObject* parent = nullptr);
+  // The first key is the one Activated and the binding's answer speak of; the others are bound
+  // in the same session, and OtherActivated names them.
+  explicit TPortalShortcut(QList<TKey> keys, QDBusConnection bus = QDBusConnection::sessionBus(),
+                           QObject* parent = nullptr);
   ~TPortalShortcut() override;
 
   void Probe(std::function<void(bool offered)> answer) override;
@@ -66,7 +70,7 @@ class TPortalShortcut : public TGlobalShortcut {
   // Drops the answers of calls made before the last Release.
   std::function<bool()> StillWanted() const;
 
-  const TKey key_;
+  const QList<TKey> keys_;
   QDBusConnection bus_;
   QString session_;
   std::map<QString, TResponse> waiting_;  // by the Request object's path

@@ -40,6 +40,7 @@ class FakePortal : public QDBusVirtualObject {
   bool offers = true;
   std::deque<unsigned> answers;  // the dialog's Response codes in turn; granted when none
   bool binds = true;             // false: answers "done" and binds nothing
+  QString unbound;               // an id it never binds
   int prompts = 0;               // how often the desktop asked the user
   std::set<QString> kept;        // the ids the desktop holds bound
   QList<TPortalShortcutSpec> offeredAtCreation;  // the keys CreateSession was given
@@ -98,7 +99,9 @@ class FakePortal : public QDBusVirtualObject {
         if (!answers.empty()) answers.pop_front();
       }
       if (answer == 0 && binds) {
-        for (const TPortalShortcutSpec& spec : asked) kept.insert(spec.id);
+        for (const TPortalShortcutSpec& spec : asked) {
+          if (spec.id != unbound) kept.insert(spec.id);
+        }
       }
       if (answer == 0) {
         Respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(Kept())}});
@@ -186,6 +189,16 @@ class PortalShortcutTest : public apptest::AppTest {
     return std::make_unique<ui::TPortalShortcut>(
         ui::TPortalShortcut::TKey{QStringLiteral("lookup-selection"),
                                   QStringLiteral("查询选中的文字"), QStringLiteral("CTRL+ALT+d")},
+        *programBus_);
+  }
+  // The selection's key and the pointer's, bound in one session as the program binds them.
+  std::unique_ptr<ui::TPortalShortcut> MakeKeys() {
+    return std::make_unique<ui::TPortalShortcut>(
+        QList<ui::TPortalShortcut::TKey>{
+            {QStringLiteral("lookup-selection"), QStringLiteral("查询选中的文字"),
+             QStringLiteral("CTRL+ALT+d")},
+            {QStringLiteral("lookup-at-pointer"), QStringLiteral("查询指针下的词"),
+             QStringLiteral("CTRL+ALT+f")}},
         *programBus_);
   }
   // A round trip to the portal: whatever it sent before has been handled when this returns.
@@ -363,6 +376,53 @@ TEST_F(PortalShortcutTest, AKeyTheDesktopNoLongerHoldsIsAskedForAgainAtStartAndA
   EXPECT_FALSE(SettingOn());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].type, ui::DialogType::Warning);
+}
+
+TEST_F(PortalShortcutTest, ThePointersKeyIsBoundInTheSameSessionAndLooksUpTheWordUnderThePointer) {
+  const struct {
+    const char* unbound;  // the id the desktop refuses
+    bool pointerSaid;     // the learner is told the pointer's key
+  } cases[] = {{"", true}, {"lookup-at-pointer", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unbound);
+    key.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal->session.isEmpty(); }, kWaitMs));
+    portal->kept.clear();
+    QSettings(services.settingsFile, QSettings::IniFormat)
+        .setValue(QStringLiteral("SelectionPopup/GlobalShortcut"), false);
+    portal->unbound = QString::fromUtf8(c.unbound);
+    dialogs.shown.clear();
+    selection.reads = 0;
+    key = MakeKeys();
+    services.shortcut = key.get();
+    Tflexora w(services);
+    ASSERT_TRUE(Offered(w));
+    w.ShortcutAction->trigger();
+    ASSERT_TRUE(Settled(w));
+    // The selection's key decides: bound, the item is on.
+    EXPECT_TRUE(w.ShortcutAction->isChecked());
+    ASSERT_EQ(portal->asked.size(), 2);
+    EXPECT_EQ(portal->asked[1].id, QStringLiteral("lookup-at-pointer"));
+    EXPECT_EQ(portal->asked[1].properties.value("description").toString(),
+              QStringLiteral("查询指针下的词"));
+    EXPECT_EQ(portal->asked[1].properties.value("preferred_trigger").toString(),
+              QStringLiteral("CTRL+ALT+f"));
+    EXPECT_EQ(portal->offeredAtCreation.size(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].type, ui::DialogType::Information);
+    EXPECT_EQ(dialogs.shown[0].text.find(ui::Gbk("查的是指针下的词")) != std::string::npos,
+              c.pointerSaid);
+
+    // The pointer's key: the popup answers for the word under the pointer (here, with no X
+    // server, that it cannot see the pointer), and the selection is not read.
+    portal->Press(QStringLiteral("lookup-at-pointer"), portal->session);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Popup() && w.Popup()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(selection.reads, 0);
+    portal->Press(QStringLiteral("lookup-selection"), portal->session);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupShows(w, QStringLiteral("bear")); }, kWaitMs));
+    EXPECT_EQ(selection.reads, 1);
+    EXPECT_TRUE(dialogs.errors.empty());
+  }
 }
 
 TEST_F(PortalShortcutTest, WithoutABusNothingIsOfferedAndBindingFails) {
