@@ -19,6 +19,7 @@
 #include "store/StoreTable.h"
 #include "store/gob.h"
 #include "ui/Gbk.h"
+#include "ui/Ports.h"
 
 namespace app {
 
@@ -174,15 +175,31 @@ void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
 }
 
 void TPointerLookup::InPicture(const QByteArray& bytes) {
+  ReadPicture([bytes] { return pointer::DecodePicture(bytes); });
+}
+
+void TPointerLookup::InClipboard(ui::IClipboard& clipboard) {
+  QImage image = clipboard.Image();
+  if (image.isNull()) {
+    ++asked_;
+    waiting_.stop();
+    popup_().SayAt(QStringLiteral("剪贴板里没有图片：先复制一张图片或截图，再查图片里的词"),
+                   AroundPoint(QCursor::pos()));
+    return;
+  }
+  ReadPicture([image = std::move(image)] { return pointer::BoundedPicture(image); });
+}
+
+void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
   const std::uint64_t asked = ++asked_;
   StartWaiting(AroundPoint(QCursor::pos()));
-  worker_->Post([this, asked, bytes](pointer::TRecogniser& recogniser) {
+  worker_->Post([this, asked, picture = std::move(picture)](pointer::TRecogniser& recogniser) {
     TAnswer answer;
     answer.picture = true;
     try {
-      const QImage picture = pointer::DecodePicture(bytes);
-      answer.size = picture.size();
-      answer.words = pointer::ReadPicture(recogniser, picture);
+      const QImage read = picture();
+      answer.size = read.size();
+      answer.words = pointer::ReadPicture(recogniser, read);
     } catch (const std::exception& error) {
       answer.failure = QString::fromUtf8(error.what());
     }
@@ -226,18 +243,16 @@ void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {
 
 }  // namespace app
 
-void Tflexora::LookUpAtPointer() {
+app::TPointerLookup& Tflexora::PointerLook() {
   if (pointer_ == nullptr) {
     pointer_ =
         new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
   }
-  pointer_->AtPointer();
+  return *pointer_;
 }
 
-void Tflexora::LookUpInPicture(const QByteArray& bytes) {
-  if (pointer_ == nullptr) {
-    pointer_ =
-        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
-  }
-  pointer_->InPicture(bytes);
-}
+void Tflexora::LookUpAtPointer() { PointerLook().AtPointer(); }
+
+void Tflexora::LookUpInPicture(const QByteArray& bytes) { PointerLook().InPicture(bytes); }
+
+void Tflexora::LookUpClipboardPicture() { PointerLook().InClipboard(*services_.clipboard); }

@@ -4,6 +4,7 @@
 // off the interface thread, chosen with the dictionary's headwords and shown in the popup.
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -16,6 +17,9 @@
 
 namespace pointer {
 class TOcrWorker;
+}
+namespace ui {
+class IClipboard;
 }
 
 namespace app {
@@ -35,6 +39,8 @@ class TPointerLookup : public QObject {
 
   void AtPointer();
   void InPicture(const QByteArray& bytes);
+  // The picture the clipboard holds; the popup says so when it holds none.
+  void InClipboard(ui::IClipboard& clipboard);
 
  private:
   struct TDesktop;
@@ -45,6 +51,8 @@ class TPointerLookup : public QObject {
   void ReadPixels(std::uint64_t asked, QPoint at);
   void Answered(std::uint64_t asked, const TAnswer& answer);
   void StartWaiting(const QRect& near);
+  // picture() gives the picture on the worker's thread, or throws why there is none to read.
+  void ReadPicture(std::function<QImage()> picture);
 
   std::function<TSelectionPopup&()> popup_;
   std::unique_ptr<pointer::TOcrWorker> worker_;

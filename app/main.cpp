@@ -167,7 +167,8 @@ void AnswerTheBus(ui::TApplicationObject& busObject, Tflexora& window) {
                            qunsetenv("XDG_ACTIVATION_TOKEN");
                          },
                          [&window] { window.LookUpAtPointer(); },
-                         [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); }});
+                         [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); },
+                         [&window](const QString&) { window.LookUpClipboardPicture(); }});
 }
 
 // Hands what this start asks for to the window already running; false when none took it.
@@ -179,6 +180,9 @@ bool HandOver(const app::TCommandLine& line, const std::optional<QByteArray>& pi
   if (picture) {
     return ui::HandActionToRunning(QStringLiteral("lookup-in-picture"), {QVariant(*picture)},
                                    kHandOverTimeoutMs);
+  }
+  if (!line.pictureOf.isEmpty()) {
+    return ui::HandActionToRunning(line.pictureOf, {}, kHandOverTimeoutMs);
   }
   return line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
                               : ui::HandToRunning(text, kHandOverTimeoutMs);
@@ -232,6 +236,7 @@ int main(int argc, char** argv) {
     if (line.lookupSelection) window.LookUpSelection();
     if (line.lookupAtPointer) window.LookUpAtPointer();
     if (picture) window.LookUpInPicture(*picture);
+    if (!line.pictureOf.isEmpty()) window.LookUpClipboardPicture();
   });
   // The window is gone: a call still on its way is only kept, never handed to it.
   busObject.SetHandlers({});
