@@ -41,7 +41,9 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         line.lookupSelection = true;
       } else if (arg == QLatin1String("--lookup-at-pointer")) {
         line.lookupAtPointer = true;
-      } else if (arg == QLatin1String("--lookup-clipboard-picture") && line.pictureOf.isEmpty()) {
+      } else if ((arg == QLatin1String("--lookup-clipboard-picture") ||
+                  arg == QLatin1String("--lookup-screenshot")) &&
+                 line.pictureOf.isEmpty()) {
         line.pictureOf = arg.mid(2);
       } else if (arg == QLatin1String("--lookup-in-picture") && std::next(it) != args.end() &&
                  line.picture.isEmpty()) {
@@ -69,8 +71,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
 QString UsageLine() {
   return QStringLiteral(
       "usage: qinghe-dict [--selection | --lookup-selection | --lookup-at-pointer | "
-      "--lookup-in-picture FILE | --lookup-clipboard-picture | WORD...] [--help] "
-      "[--version]\n");
+      "--lookup-in-picture FILE | --lookup-clipboard-picture | --lookup-screenshot | WORD...] "
+      "[--help] [--version]\n");
 }
 
 QString HelpText() {
@@ -92,6 +94,11 @@ QString HelpText() {
                            "                      show the words of a picture in the popup, the "
                            "one nearest its\n"
                            "                      centre first (FILE - reads standard input)\n"
+                           "  --lookup-clipboard-picture\n"
+                           "                      the same for the picture on the clipboard\n"
+                           "  --lookup-screenshot the same for a part of the screen, chosen in "
+                           "the desktop's\n"
+                           "                      screenshot dialog\n"
                            "  --help              print this help and exit\n"
                            "  --version           print the version and exit\n"
                            "\n"

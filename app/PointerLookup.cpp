@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <exception>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "desktop/AccessibleText.h"
+#include "desktop/PortalScreenshot.h"
 #include "desktop/ScreenStrip.h"
 #include "pointer/OcrWorker.h"
 #include "pointer/Picture.h"
@@ -190,6 +192,28 @@ void TPointerLookup::InClipboard(ui::IClipboard& clipboard) {
   ReadPicture([image = std::move(image)] { return pointer::BoundedPicture(image); });
 }
 
+void TPointerLookup::InScreenshot(ui::IScreenshot* screenshot, QWidget* window) {
+  const std::uint64_t asked = ++asked_;
+  waiting_.stop();
+  if (screenshot == nullptr) {
+    popup_().SayAt(QStringLiteral("这个桌面不能替词典截图：请截图后复制，再查剪贴板里的图片"),
+                   AroundPoint(QCursor::pos()));
+    return;
+  }
+  screenshot->Take(window, [self = QPointer<TPointerLookup>(this),
+                            asked](const ui::IScreenshot::TShot& shot) {
+    if (!self || asked != self->asked_) return;
+    using TShotAnswer = ui::IScreenshot::TShot::TAnswer;
+    // A box the learner did not draw is no question.
+    if (shot.answer == TShotAnswer::Declined) return;
+    if (shot.answer == TShotAnswer::Taken) {
+      self->InPicture(shot.picture);
+      return;
+    }
+    self->popup_().SayAt(QStringLiteral("截图没有成功：") + shot.why, AroundPoint(QCursor::pos()));
+  });
+}
+
 void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
   const std::uint64_t asked = ++asked_;
   StartWaiting(AroundPoint(QCursor::pos()));
@@ -256,3 +280,7 @@ void Tflexora::LookUpAtPointer() { PointerLook().AtPointer(); }
 void Tflexora::LookUpInPicture(const QByteArray& bytes) { PointerLook().InPicture(bytes); }
 
 void Tflexora::LookUpClipboardPicture() { PointerLook().InClipboard(*services_.clipboard); }
+
+void Tflexora::LookUpScreenshot() {
+  PointerLook().InScreenshot(services_.screenshot, isVisible() ? this : nullptr);
+}

@@ -20,7 +20,8 @@ class TOcrWorker;
 }
 namespace ui {
 class IClipboard;
-}
+class IScreenshot;
+}  // namespace ui
 
 namespace app {
 
@@ -41,6 +42,9 @@ class TPointerLookup : public QObject {
   void InPicture(const QByteArray& bytes);
   // The picture the clipboard holds; the popup says so when it holds none.
   void InClipboard(ui::IClipboard& clipboard);
+  // A picture the learner takes through the desktop (null: there is no way), its dialog over
+  // window.
+  void InScreenshot(ui::IScreenshot* screenshot, QWidget* window);
 
  private:
   struct TDesktop;

@@ -159,6 +159,8 @@ class Tflexora : public QWidget {
   void LookUpInPicture(const QByteArray& bytes);
   // The picture on the clipboard (--lookup-clipboard-picture), the same way.
   void LookUpClipboardPicture();
+  // A picture of the screen the learner takes through the desktop (--lookup-screenshot).
+  void LookUpScreenshot();
   // ShortcutAction chosen: on asks the desktop to bind the key (it may show a dialog of its own),
   // off lets it go. What the desktop answered is told in a message box.
   void ShortcutActionClick(bool on);

@@ -15,6 +15,7 @@
 #include "app/lexora.h"
 #include "desktop/DesktopShell.h"
 #include "desktop/PortalColorScheme.h"
+#include "desktop/PortalScreenshot.h"
 #include "desktop/PortalShortcut.h"
 #include "desktop/QtClipboard.h"
 #include "desktop/QtSoundPlayer.h"
@@ -118,6 +119,7 @@ struct TRealServices {
   ui::TQtClipboard clipboard;
   ui::TNetworkPageFetcher pages;
   ui::TQtFileChooser files;
+  ui::TPortalScreenshot screenshot{pointer::kMostPictureBytes + 1};
   // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
   // can have one; the desktop may ask the user first, and lets them change it.
   // The look-up at the pointer gets a key in the same session.
@@ -153,7 +155,17 @@ TServices ServicesOf(TRealServices& real, ui::TSelectionWatch* selection) {
   services.articleViews = ui::LoadArticleView;
   services.selection = selection;
   services.shortcut = &real.shortcut;
+  services.screenshot = &real.screenshot;
   return services;
+}
+
+// A picture the running program fetches itself, named by its bus action.
+void LookUpPictureOf(Tflexora& window, const QString& action) {
+  if (action == QLatin1String("lookup-screenshot")) {
+    window.LookUpScreenshot();
+  } else {
+    window.LookUpClipboardPicture();
+  }
 }
 
 // What reaches the running window over the session bus goes to window.
@@ -168,7 +180,7 @@ void AnswerTheBus(ui::TApplicationObject& busObject, Tflexora& window) {
                          },
                          [&window] { window.LookUpAtPointer(); },
                          [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); },
-                         [&window](const QString&) { window.LookUpClipboardPicture(); }});
+                         [&window](const QString& action) { LookUpPictureOf(window, action); }});
 }
 
 // Hands what this start asks for to the window already running; false when none took it.
@@ -236,7 +248,7 @@ int main(int argc, char** argv) {
     if (line.lookupSelection) window.LookUpSelection();
     if (line.lookupAtPointer) window.LookUpAtPointer();
     if (picture) window.LookUpInPicture(*picture);
-    if (!line.pictureOf.isEmpty()) window.LookUpClipboardPicture();
+    if (!line.pictureOf.isEmpty()) LookUpPictureOf(window, line.pictureOf);
   });
   // The window is gone: a call still on its way is only kept, never handed to it.
   busObject.SetHandlers({});

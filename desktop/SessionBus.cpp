@@ -138,14 +138,16 @@ void TApplicationObject::ActivateAction(const QString& name, const QVariantList&
       picture = file.open(QIODevice::ReadOnly) ? file.read(kMostHandedPictureBytes) : QByteArray();
     }
     DeliverAfterReply({.picture = picture}, platformData);
-  } else if (name == QLatin1String("lookup-clipboard-picture") && parameter.isEmpty()) {
+  } else if ((name == QLatin1String("lookup-clipboard-picture") ||
+              name == QLatin1String("lookup-screenshot")) &&
+             parameter.isEmpty()) {
     DeliverAfterReply({.pictureOf = name}, platformData);
   } else if (calledFromDBus()) {
     sendErrorReply(QDBusError::InvalidArgs,
                    QStringLiteral("unknown action or parameter: ") + name +
                        QStringLiteral(" (lookup takes one string, lookup-in-picture bytes or a "
-                                      "path, lookup-selection, lookup-at-pointer and "
-                                      "lookup-clipboard-picture none)"));
+                                      "path, lookup-selection, lookup-at-pointer, "
+                                      "lookup-clipboard-picture and lookup-screenshot none)"));
   }
 }
 

@@ -37,7 +37,7 @@ class TApplicationObject : public QObject, protected QDBusContext {
     std::function<void()> lookUpAtPointer{};
     std::function<void(const QByteArray& picture)> lookUpInPicture{};
     // Looks up the words of a picture the running program fetches itself, named by the action
-    // ("lookup-clipboard-picture").
+    // ("lookup-clipboard-picture", "lookup-screenshot").
     std::function<void(const QString& action)> lookUpPictureOf{};
   };
   using QObject::QObject;
@@ -50,8 +50,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
   // "lookup" with one string parameter looks it up; "lookup-selection" without one looks up
   // the primary selection; "lookup-at-pointer" without one the word under the pointer;
   // "lookup-in-picture" with a picture's bytes (ay) or its file's path (s) the picture's
-  // words; "lookup-clipboard-picture" without one the clipboard's picture's words; "activate"
-  // brings the window up. A caller's XDG activation token
+  // words; "lookup-clipboard-picture" without one the clipboard's picture's words,
+  // "lookup-screenshot" those of a screenshot the learner takes; "activate" brings the window
+  // up. A caller's XDG activation token
   // (platform data "activation-token") lets the window be raised and focused on Wayland.
   void ActivateAction(const QString& name, const QVariantList& parameter,
                       const QVariantMap& platformData);

@@ -98,6 +98,8 @@ TEST(CommandLineTest, ArgumentsTable) {
     QString pictureOf;
   } fetched[] = {
       {{"--lookup-clipboard-picture"}, Action::Start, "lookup-clipboard-picture"},
+      {{"--lookup-screenshot"}, Action::Start, "lookup-screenshot"},
+      {{"--lookup-screenshot", "--lookup-clipboard-picture"}, Action::Misuse, ""},
       {{"--lookup-clipboard-picture", "apple"}, Action::Misuse, ""},
       {{"--lookup-clipboard-picture", "--lookup-at-pointer"}, Action::Misuse, ""},
       {{"--lookup-clipboard-picture", "--lookup-in-picture", "a.png"}, Action::Misuse, ""},
@@ -106,7 +108,9 @@ TEST(CommandLineTest, ArgumentsTable) {
     SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
     const app::TCommandLine line = app::ParseCommandLine(c.args);
     EXPECT_EQ(line.action, c.action);
-    if (c.action == Action::Start) EXPECT_EQ(line.pictureOf, c.pictureOf);
+    if (c.action == Action::Start) {
+      EXPECT_EQ(line.pictureOf, c.pictureOf);
+    }
   }
 }
 
@@ -118,7 +122,8 @@ TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-selection")));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-at-pointer")));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-in-picture FILE")));
-  EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-clipboard-picture")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("  --lookup-clipboard-picture")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("  --lookup-screenshot")));
   EXPECT_TRUE(app::VersionText().startsWith(QLatin1String("qinghe-dict ")));
 }
 
@@ -187,7 +192,9 @@ TEST(ApplicationObjectTest, MethodsReachTheHandlers) {
   EXPECT_EQ(calls.activations, 2);
   object.ActivateAction(QStringLiteral("lookup-clipboard-picture"), {}, {});
   object.ActivateAction(QStringLiteral("lookup-clipboard-picture"), {QStringLiteral("x")}, {});
-  EXPECT_EQ(calls.fetched, QStringList{"lookup-clipboard-picture"});
+  object.ActivateAction(QStringLiteral("lookup-screenshot"), {}, {});
+  object.ActivateAction(QStringLiteral("lookup-screenshot"), {QStringLiteral("x")}, {});
+  EXPECT_EQ(calls.fetched, (QStringList{"lookup-clipboard-picture", "lookup-screenshot"}));
   EXPECT_EQ(calls.activations, 2);
 }
 

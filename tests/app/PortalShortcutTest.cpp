@@ -12,7 +12,6 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +23,7 @@
 #include "desktop/PortalShortcut.h"
 #include "desktop/SelectionWatch.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/PrivateBus.h"
 
 namespace {
 
@@ -78,8 +78,7 @@ class FakePortal : public QDBusVirtualObject {
     calls << call.member();
     const QVariantMap options = qdbus_cast<QVariantMap>(a.last().value<QDBusArgument>());
     QString sender = call.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString request = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') +
-                            options.value(QStringLiteral("handle_token")).toString();
+    const QString request = apptest::RequestPathOf(call, options);
     bus_.send(call.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     if (call.member() == QStringLiteral("CreateSession")) {
       session = kPortalPath + QStringLiteral("/session/") + sender + QLatin1Char('/') +
@@ -133,10 +132,7 @@ class FakePortal : public QDBusVirtualObject {
     return list;
   }
   void Respond(const QString& request, unsigned code, const QVariantMap& results) {
-    QDBusMessage signal = QDBusMessage::createSignal(
-        request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    signal << code << results;
-    bus_.send(signal);
+    apptest::Respond(bus_, request, code, results);
   }
 
   QDBusConnection bus_;
@@ -155,17 +151,9 @@ class FakeSelection : public ui::TSelectionWatch {
 class PortalShortcutTest : public apptest::AppTest {
  protected:
   void SetUp() override {
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(kWaitMs)) {
-      GTEST_SKIP() << "no dbus-daemon to start";
-    }
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    portalBus_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("portal")));
-    programBus_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("program")));
+    if (!bus_.Start(kWaitMs)) GTEST_SKIP() << "no dbus-daemon to start";
+    portalBus_ = std::make_unique<QDBusConnection>(bus_.Connect(QStringLiteral("portal")));
+    programBus_ = std::make_unique<QDBusConnection>(bus_.Connect(QStringLiteral("program")));
     ASSERT_TRUE(portalBus_->isConnected() && programBus_->isConnected());
     portal = std::make_unique<FakePortal>(*portalBus_);
     key = MakeKey();
@@ -179,10 +167,7 @@ class PortalShortcutTest : public apptest::AppTest {
   void TearDown() override {
     key.reset();
     portal.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
-    daemon_.kill();
-    daemon_.waitForFinished();
+    bus_.Stop();
   }
 
   std::unique_ptr<ui::TPortalShortcut> MakeKey() {
@@ -227,7 +212,7 @@ class PortalShortcutTest : public apptest::AppTest {
   std::unique_ptr<ui::TPortalShortcut> key;
 
  private:
-  QProcess daemon_;
+  apptest::TPrivateBus bus_;
   std::unique_ptr<QDBusConnection> portalBus_, programBus_;
 };
 
