@@ -83,6 +83,13 @@ class PictureSourcesTest : public apptest::AppTest {
         },
         kWaitMs);
   }
+  // Three words on a line: bear is nearest the centre.
+  static QImage Words() {
+    return testpicture::DrawLines({QStringLiteral("able bear cat")},
+                                  testpicture::PixelFont(QStringLiteral("DejaVu Sans"), 16),
+                                  Qt::black, Qt::white)
+        .image;
+  }
   static bool CanRead() {
     pointer::TRecogniser recogniser;
     return recogniser.Has(pointer::TScript::Latin);
@@ -90,11 +97,7 @@ class PictureSourcesTest : public apptest::AppTest {
 };
 
 TEST_F(PictureSourcesTest, TheClipboardsPictureIsReadAsAPictureFileIs) {
-  const QImage words =
-      testpicture::DrawLines({QStringLiteral("able bear cat")},
-                             testpicture::PixelFont(QStringLiteral("DejaVu Sans"), 16), Qt::black,
-                             Qt::white)
-          .image;
+  const QImage words = Words();
   const struct {
     const char* what;
     QImage image;
@@ -133,11 +136,7 @@ TEST_F(PictureSourcesTest, AScreenshotIsReadFromMemoryItsFileRemovedAtOnce) {
   FakeScreenshots portal(bus.Connect(QStringLiteral("portal")), folder.path());
   ui::TPortalScreenshot screenshots(pointer::kMostPictureBytes + 1,
                                     bus.Connect(QStringLiteral("program")));
-  const QImage words =
-      testpicture::DrawLines({QStringLiteral("able bear cat")},
-                             testpicture::PixelFont(QStringLiteral("DejaVu Sans"), 16), Qt::black,
-                             Qt::white)
-          .image;
+  const QImage words = Words();
   const struct {
     const char* what;
     bool offers;
