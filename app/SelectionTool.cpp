@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/Images.h"
+#include "app/PointerKey.h"
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
@@ -67,6 +68,11 @@ void Tflexora::BuildSelectionTool() {
       if (window && offered) window->errors_.Run([&] { window->OfferShortcut(); });
     });
   }
+  if (services_.pointerKey != nullptr) {
+    pointerKey_ = new app::TPointerKey(
+        *ToolButton6, *services_.pointerKey, *services_.dialogs, services_.settingsFile,
+        [this] { errors_.Run([this] { LookUpAtPointer(); }); }, this);
+  }
   if (services_.selection == nullptr) return;
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
     // One the popup waits for (the look-up key) is the popup's to show, once.
@@ -87,16 +93,9 @@ void Tflexora::ToolButton6Click() {
 void Tflexora::OfferShortcut() {
   if (ShortcutAction != nullptr) return;
   // Only where the desktop can bind it: elsewhere the button stays as it was.
-  auto* menu = new QMenu(ToolButton6);
-  ShortcutAction = menu->addAction(QStringLiteral("用快捷键查选中的词"));
+  ShortcutAction = app::ToolMenu(*ToolButton6).addAction(QStringLiteral("用快捷键查选中的词"));
   ShortcutAction->setObjectName(QStringLiteral("ShortcutAction"));
   ShortcutAction->setCheckable(true);
-  ToolButton6->setMenu(menu);
-  // A click still switches the popup; holding the button or the right button opens the menu.
-  ToolButton6->setPopupMode(QToolButton::DelayedPopup);
-  ToolButton6->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ToolButton6, &QWidget::customContextMenuRequested, menu,
-          [this, menu](const QPoint& at) { menu->popup(ToolButton6->mapToGlobal(at)); });
   connect(ShortcutAction, &QAction::triggered, this,
           [this](bool on) { errors_.Run([&] { ShortcutActionClick(on); }); });
   if (Setting(services_.settingsFile, kShortcutKey)) TakeUpShortcut(false);

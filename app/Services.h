@@ -19,6 +19,7 @@ namespace ui {
 class IPageFetcher;
 class TGlobalShortcut;
 class IScreenshot;
+class IKeyGrab;
 class TSelectionWatch;
 }  // namespace ui
 
@@ -64,6 +65,8 @@ struct TServices {
   ui::TGlobalShortcut* shortcut = nullptr;
   // A picture of the screen taken through the desktop (its screenshot portal); null: none.
   ui::IScreenshot* screenshot = nullptr;
+  // A key of the program's own for the look-up at the pointer (X11); null: none is offered.
+  ui::IKeyGrab* pointerKey = nullptr;
   // Makes the frame for MDict articles (ui::LoadArticleView); null: they go into the entry
   // page like the others.
   std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>

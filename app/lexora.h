@@ -66,6 +66,7 @@ class TSelectionWatch;
 namespace app {
 class TSuggestionList;
 class TSelectionPopup;
+class TPointerKey;
 struct TPopupUserParts;
 }  // namespace app
 
@@ -291,6 +292,8 @@ class Tflexora : public QWidget {
   // Made with the first look-up at the pointer or in a picture; a child of the window.
   app::TPointerLookup* pointer_ = nullptr;
   app::TPointerLookup& PointerLook();
+  // The item of the key of our own for it (X11); a child of the window.
+  app::TPointerKey* pointerKey_ = nullptr;
   // The text handed in while the window is being brought up; the newest is looked up.
   std::optional<QString> handedIn_;
   // Declared before the windows that use them, so it goes after them.

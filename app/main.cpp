@@ -22,6 +22,7 @@
 #include "desktop/QtSpeech.h"
 #include "desktop/SelectionWatch.h"
 #include "desktop/SessionBus.h"
+#include "desktop/X11Key.h"
 #include "pointer/Picture.h"
 #include "ui/ArticleView.h"
 #include "ui/FileChooser.h"
@@ -120,6 +121,7 @@ struct TRealServices {
   ui::TNetworkPageFetcher pages;
   ui::TQtFileChooser files;
   ui::TPortalScreenshot screenshot{pointer::kMostPictureBytes + 1};
+  ui::TX11KeyGrab pointerKey;
   // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
   // can have one; the desktop may ask the user first, and lets them change it.
   // The look-up at the pointer gets a key in the same session.
@@ -156,6 +158,10 @@ TServices ServicesOf(TRealServices& real, ui::TSelectionWatch* selection) {
   services.selection = selection;
   services.shortcut = &real.shortcut;
   services.screenshot = &real.screenshot;
+  // Grabbed on the root window: X11 only.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    services.pointerKey = &real.pointerKey;
+  }
   return services;
 }
 
