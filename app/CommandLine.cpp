@@ -41,6 +41,10 @@ TCommandLine ParseCommandLine(const QStringList& args) {
         line.lookupSelection = true;
       } else if (arg == QLatin1String("--lookup-at-pointer")) {
         line.lookupAtPointer = true;
+      } else if ((arg == QLatin1String("--lookup-clipboard-picture") ||
+                  arg == QLatin1String("--lookup-screenshot")) &&
+                 line.pictureOf.isEmpty()) {
+        line.pictureOf = arg.mid(2);
       } else if (arg == QLatin1String("--lookup-in-picture") && std::next(it) != args.end() &&
                  line.picture.isEmpty()) {
         line.picture = *++it;
@@ -54,7 +58,7 @@ TCommandLine ParseCommandLine(const QStringList& args) {
   }
   const int texts = (line.selection ? 1 : 0) + (line.lookupSelection ? 1 : 0) +
                     (line.lookupAtPointer ? 1 : 0) + (line.picture.isEmpty() ? 0 : 1) +
-                    (words.isEmpty() ? 0 : 1);
+                    (line.pictureOf.isEmpty() ? 0 : 1) + (words.isEmpty() ? 0 : 1);
   if (texts > 1 && line.action == TCommandLine::TAction::Start) {
     // Two texts to look up: which one was meant is not ours to guess.
     line.action = TCommandLine::TAction::Misuse;
@@ -67,7 +71,8 @@ TCommandLine ParseCommandLine(const QStringList& args) {
 QString UsageLine() {
   return QStringLiteral(
       "usage: qinghe-dict [--selection | --lookup-selection | --lookup-at-pointer | "
-      "--lookup-in-picture FILE | WORD...] [--help] [--version]\n");
+      "--lookup-in-picture FILE | --lookup-clipboard-picture | --lookup-screenshot | WORD...] "
+      "[--help] [--version]\n");
 }
 
 QString HelpText() {
@@ -89,6 +94,11 @@ QString HelpText() {
                            "                      show the words of a picture in the popup, the "
                            "one nearest its\n"
                            "                      centre first (FILE - reads standard input)\n"
+                           "  --lookup-clipboard-picture\n"
+                           "                      the same for the picture on the clipboard\n"
+                           "  --lookup-screenshot the same for a part of the screen, chosen in "
+                           "the desktop's\n"
+                           "                      screenshot dialog\n"
                            "  --help              print this help and exit\n"
                            "  --version           print the version and exit\n"
                            "\n"

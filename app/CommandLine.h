@@ -21,6 +21,10 @@ struct TCommandLine {
   bool lookupSelection = false;  // look up the primary selection in the selection popup
   bool lookupAtPointer = false;  // look up the word under the pointer in the popup
   QString picture;               // look up the words of this picture file ("-": standard input)
+  // Look up the words of a picture from elsewhere, named as the bus action that does it:
+  // "lookup-clipboard-picture" (the clipboard's), "lookup-screenshot" (a picture of the screen
+  // taken through the desktop).
+  QString pictureOf;
 };
 
 // args without the program name. "--" ends the options, so a word may begin with "-".

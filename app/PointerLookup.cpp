@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <exception>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
 #include "desktop/AccessibleText.h"
+#include "desktop/PortalScreenshot.h"
 #include "desktop/ScreenStrip.h"
 #include "pointer/OcrWorker.h"
 #include "pointer/Picture.h"
@@ -19,6 +21,7 @@
 #include "store/StoreTable.h"
 #include "store/gob.h"
 #include "ui/Gbk.h"
+#include "ui/Ports.h"
 
 namespace app {
 
@@ -174,15 +177,53 @@ void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
 }
 
 void TPointerLookup::InPicture(const QByteArray& bytes) {
+  ReadPicture([bytes] { return pointer::DecodePicture(bytes); });
+}
+
+void TPointerLookup::InClipboard(ui::IClipboard& clipboard) {
+  QImage image = clipboard.Image();
+  if (image.isNull()) {
+    ++asked_;
+    waiting_.stop();
+    popup_().SayAt(QStringLiteral("剪贴板里没有图片：先复制一张图片或截图，再查图片里的词"),
+                   AroundPoint(QCursor::pos()));
+    return;
+  }
+  ReadPicture([image = std::move(image)] { return pointer::BoundedPicture(image); });
+}
+
+void TPointerLookup::InScreenshot(ui::IScreenshot* screenshot, QWidget* window) {
+  const std::uint64_t asked = ++asked_;
+  waiting_.stop();
+  if (screenshot == nullptr) {
+    popup_().SayAt(QStringLiteral("这个桌面不能替词典截图：请截图后复制，再查剪贴板里的图片"),
+                   AroundPoint(QCursor::pos()));
+    return;
+  }
+  screenshot->Take(window, [self = QPointer<TPointerLookup>(this),
+                            asked](const ui::IScreenshot::TShot& shot) {
+    if (!self || asked != self->asked_) return;
+    using TShotAnswer = ui::IScreenshot::TShot::TAnswer;
+    // A box the learner did not draw is no question.
+    if (shot.answer == TShotAnswer::Declined) return;
+    if (shot.answer == TShotAnswer::Taken) {
+      self->InPicture(shot.picture);
+      return;
+    }
+    self->popup_().SayAt(QStringLiteral("截图没有成功：") + shot.why, AroundPoint(QCursor::pos()));
+  });
+}
+
+void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
   const std::uint64_t asked = ++asked_;
   StartWaiting(AroundPoint(QCursor::pos()));
-  worker_->Post([this, asked, bytes](pointer::TRecogniser& recogniser) {
+  worker_->Post([this, asked, picture = std::move(picture)](pointer::TRecogniser& recogniser) {
     TAnswer answer;
     answer.picture = true;
     try {
-      const QImage picture = pointer::DecodePicture(bytes);
-      answer.size = picture.size();
-      answer.words = pointer::ReadPicture(recogniser, picture);
+      const QImage read = picture();
+      answer.size = read.size();
+      answer.words = pointer::ReadPicture(recogniser, read);
     } catch (const std::exception& error) {
       answer.failure = QString::fromUtf8(error.what());
     }
@@ -226,18 +267,20 @@ void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {
 
 }  // namespace app
 
-void Tflexora::LookUpAtPointer() {
+app::TPointerLookup& Tflexora::PointerLook() {
   if (pointer_ == nullptr) {
     pointer_ =
         new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
   }
-  pointer_->AtPointer();
+  return *pointer_;
 }
 
-void Tflexora::LookUpInPicture(const QByteArray& bytes) {
-  if (pointer_ == nullptr) {
-    pointer_ =
-        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
-  }
-  pointer_->InPicture(bytes);
+void Tflexora::LookUpAtPointer() { PointerLook().AtPointer(); }
+
+void Tflexora::LookUpInPicture(const QByteArray& bytes) { PointerLook().InPicture(bytes); }
+
+void Tflexora::LookUpClipboardPicture() { PointerLook().InClipboard(*services_.clipboard); }
+
+void Tflexora::LookUpScreenshot() {
+  PointerLook().InScreenshot(services_.screenshot, isVisible() ? this : nullptr);
 }

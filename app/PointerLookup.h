@@ -4,6 +4,7 @@
 // off the interface thread, chosen with the dictionary's headwords and shown in the popup.
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -17,6 +18,10 @@
 namespace pointer {
 class TOcrWorker;
 }
+namespace ui {
+class IClipboard;
+class IScreenshot;
+}  // namespace ui
 
 namespace app {
 
@@ -35,6 +40,11 @@ class TPointerLookup : public QObject {
 
   void AtPointer();
   void InPicture(const QByteArray& bytes);
+  // The picture the clipboard holds; the popup says so when it holds none.
+  void InClipboard(ui::IClipboard& clipboard);
+  // A picture the learner takes through the desktop (null: there is no way), its dialog over
+  // window.
+  void InScreenshot(ui::IScreenshot* screenshot, QWidget* window);
 
  private:
   struct TDesktop;
@@ -45,6 +55,8 @@ class TPointerLookup : public QObject {
   void ReadPixels(std::uint64_t asked, QPoint at);
   void Answered(std::uint64_t asked, const TAnswer& answer);
   void StartWaiting(const QRect& near);
+  // picture() gives the picture on the worker's thread, or throws why there is none to read.
+  void ReadPicture(std::function<QImage()> picture);
 
   std::function<TSelectionPopup&()> popup_;
   std::unique_ptr<pointer::TOcrWorker> worker_;

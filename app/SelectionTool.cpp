@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/Images.h"
+#include "app/PointerKey.h"
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/lexora.h"
@@ -38,6 +39,13 @@ bool Setting(const QString& file, const QString& key) {
   return !file.isEmpty() && QSettings(file, QSettings::IniFormat).value(key, false).toBool();
 }
 
+// The key of the look-up at the pointer, where the desktop bound it with the selection's.
+std::string PointerKeySentence(const ui::TGlobalShortcut::TBinding& binding) {
+  const QString trigger = binding.others.value(QLatin1String(ui::kPointerKeyId));
+  if (trigger.isEmpty()) return {};
+  return ui::Gbk("\n把指针停在一个词上按 ") + ui::ToGbk(trigger) + ui::Gbk("，查的是指针下的词。");
+}
+
 }  // namespace
 
 void Tflexora::BuildSelectionTool() {
@@ -51,9 +59,19 @@ void Tflexora::BuildSelectionTool() {
   if (services_.shortcut != nullptr) {
     connect(services_.shortcut, &ui::TGlobalShortcut::Activated, this,
             [this] { errors_.Run([this] { LookUpSelection(); }); });
+    connect(services_.shortcut, &ui::TGlobalShortcut::OtherActivated, this,
+            [this](const QString& id) {
+              if (id == QLatin1String(ui::kPointerKeyId))
+                errors_.Run([this] { LookUpAtPointer(); });
+            });
     services_.shortcut->Probe([window = QPointer<Tflexora>(this)](bool offered) {
       if (window && offered) window->errors_.Run([&] { window->OfferShortcut(); });
     });
+  }
+  if (services_.pointerKey != nullptr) {
+    pointerKey_ = new app::TPointerKey(
+        *ToolButton6, *services_.pointerKey, *services_.dialogs, services_.settingsFile,
+        [this] { errors_.Run([this] { LookUpAtPointer(); }); }, this);
   }
   if (services_.selection == nullptr) return;
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
@@ -75,16 +93,9 @@ void Tflexora::ToolButton6Click() {
 void Tflexora::OfferShortcut() {
   if (ShortcutAction != nullptr) return;
   // Only where the desktop can bind it: elsewhere the button stays as it was.
-  auto* menu = new QMenu(ToolButton6);
-  ShortcutAction = menu->addAction(QStringLiteral("用快捷键查选中的词"));
+  ShortcutAction = app::ToolMenu(*ToolButton6).addAction(QStringLiteral("用快捷键查选中的词"));
   ShortcutAction->setObjectName(QStringLiteral("ShortcutAction"));
   ShortcutAction->setCheckable(true);
-  ToolButton6->setMenu(menu);
-  // A click still switches the popup; holding the button or the right button opens the menu.
-  ToolButton6->setPopupMode(QToolButton::DelayedPopup);
-  ToolButton6->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ToolButton6, &QWidget::customContextMenuRequested, menu,
-          [this, menu](const QPoint& at) { menu->popup(ToolButton6->mapToGlobal(at)); });
   connect(ShortcutAction, &QAction::triggered, this,
           [this](bool on) { errors_.Run([&] { ShortcutActionClick(on); }); });
   if (Setting(services_.settingsFile, kShortcutKey)) TakeUpShortcut(false);
@@ -122,7 +133,8 @@ void Tflexora::TakeUpShortcut(bool asked) {
                 ? ui::Gbk("查词快捷键已设好，但桌面没有说是哪个键：请在桌面的快捷键设置里查看或"
                           "选定。")
                 : ui::Gbk("查词快捷键已设好：") + ui::ToGbk(binding.trigger) +
-                      ui::Gbk("。在任何程序里选中文字后按这个键，弹窗就会显示它的词条。"),
+                      ui::Gbk("。在任何程序里选中文字后按这个键，弹窗就会显示它的词条。") +
+                      PointerKeySentence(binding),
             ui::DialogType::Information, ui::DialogButtons::OK);
         return;
       }

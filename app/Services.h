@@ -18,6 +18,8 @@ class QWidget;
 namespace ui {
 class IPageFetcher;
 class TGlobalShortcut;
+class IScreenshot;
+class IKeyGrab;
 class TSelectionWatch;
 }  // namespace ui
 
@@ -61,6 +63,10 @@ struct TServices {
   // A key the desktop binds for the look-up of the selection (its global shortcuts portal);
   // null: none is offered.
   ui::TGlobalShortcut* shortcut = nullptr;
+  // A picture of the screen taken through the desktop (its screenshot portal); null: none.
+  ui::IScreenshot* screenshot = nullptr;
+  // A key of the program's own for the look-up at the pointer (X11); null: none is offered.
+  ui::IKeyGrab* pointerKey = nullptr;
   // Makes the frame for MDict articles (ui::LoadArticleView); null: they go into the entry
   // page like the others.
   std::function<std::unique_ptr<ui::TArticleView>(QWidget*, ui::TResourceLoader, ui::TLinkHandler)>

@@ -66,6 +66,7 @@ class TSelectionWatch;
 namespace app {
 class TSuggestionList;
 class TSelectionPopup;
+class TPointerKey;
 struct TPopupUserParts;
 }  // namespace app
 
@@ -157,6 +158,10 @@ class Tflexora : public QWidget {
   // (--lookup-in-picture), in the popup whether or not the toggle is on (PointerLookup.cpp).
   void LookUpAtPointer();
   void LookUpInPicture(const QByteArray& bytes);
+  // The picture on the clipboard (--lookup-clipboard-picture), the same way.
+  void LookUpClipboardPicture();
+  // A picture of the screen the learner takes through the desktop (--lookup-screenshot).
+  void LookUpScreenshot();
   // ShortcutAction chosen: on asks the desktop to bind the key (it may show a dialog of its own),
   // off lets it go. What the desktop answered is told in a message box.
   void ShortcutActionClick(bool on);
@@ -286,6 +291,9 @@ class Tflexora : public QWidget {
   std::unique_ptr<app::TSelectionPopup> popup_;
   // Made with the first look-up at the pointer or in a picture; a child of the window.
   app::TPointerLookup* pointer_ = nullptr;
+  app::TPointerLookup& PointerLook();
+  // The item of the key of our own for it (X11); a child of the window.
+  app::TPointerKey* pointerKey_ = nullptr;
   // The text handed in while the window is being brought up; the newest is looked up.
   std::optional<QString> handedIn_;
   // Declared before the windows that use them, so it goes after them.

@@ -15,12 +15,14 @@
 #include "app/lexora.h"
 #include "desktop/DesktopShell.h"
 #include "desktop/PortalColorScheme.h"
+#include "desktop/PortalScreenshot.h"
 #include "desktop/PortalShortcut.h"
 #include "desktop/QtClipboard.h"
 #include "desktop/QtSoundPlayer.h"
 #include "desktop/QtSpeech.h"
 #include "desktop/SelectionWatch.h"
 #include "desktop/SessionBus.h"
+#include "desktop/X11Key.h"
 #include "pointer/Picture.h"
 #include "ui/ArticleView.h"
 #include "ui/FileChooser.h"
@@ -118,11 +120,16 @@ struct TRealServices {
   ui::TQtClipboard clipboard;
   ui::TNetworkPageFetcher pages;
   ui::TQtFileChooser files;
+  ui::TPortalScreenshot screenshot{pointer::kMostPictureBytes + 1};
+  ui::TX11KeyGrab pointerKey;
   // Where the desktop binds keys through its portal (KDE Plasma), the look-up of the selection
   // can have one; the desktop may ask the user first, and lets them change it.
-  ui::TPortalShortcut shortcut{{QStringLiteral("lookup-selection"),
-                                QStringLiteral("青禾英语词典：查询选中的文字"),
-                                QStringLiteral("CTRL+ALT+d")}};
+  // The look-up at the pointer gets a key in the same session.
+  ui::TPortalShortcut shortcut{QList<ui::TPortalShortcut::TKey>{
+      {QLatin1String(ui::kSelectionKeyId), QStringLiteral("青禾英语词典：查询选中的文字"),
+       QStringLiteral("CTRL+ALT+d")},
+      {QLatin1String(ui::kPointerKeyId), QStringLiteral("青禾英语词典：查询指针下的词"),
+       QStringLiteral("CTRL+ALT+f")}}};
 };
 
 TServices ServicesOf(TRealServices& real, ui::TSelectionWatch* selection) {
@@ -150,7 +157,21 @@ TServices ServicesOf(TRealServices& real, ui::TSelectionWatch* selection) {
   services.articleViews = ui::LoadArticleView;
   services.selection = selection;
   services.shortcut = &real.shortcut;
+  services.screenshot = &real.screenshot;
+  // Grabbed on the root window: X11 only.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    services.pointerKey = &real.pointerKey;
+  }
   return services;
+}
+
+// A picture the running program fetches itself, named by its bus action.
+void LookUpPictureOf(Tflexora& window, const QString& action) {
+  if (action == QLatin1String("lookup-screenshot")) {
+    window.LookUpScreenshot();
+  } else {
+    window.LookUpClipboardPicture();
+  }
 }
 
 // What reaches the running window over the session bus goes to window.
@@ -164,7 +185,8 @@ void AnswerTheBus(ui::TApplicationObject& busObject, Tflexora& window) {
                            qunsetenv("XDG_ACTIVATION_TOKEN");
                          },
                          [&window] { window.LookUpAtPointer(); },
-                         [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); }});
+                         [&window](const QByteArray& bytes) { window.LookUpInPicture(bytes); },
+                         [&window](const QString& action) { LookUpPictureOf(window, action); }});
 }
 
 // Hands what this start asks for to the window already running; false when none took it.
@@ -176,6 +198,9 @@ bool HandOver(const app::TCommandLine& line, const std::optional<QByteArray>& pi
   if (picture) {
     return ui::HandActionToRunning(QStringLiteral("lookup-in-picture"), {QVariant(*picture)},
                                    kHandOverTimeoutMs);
+  }
+  if (!line.pictureOf.isEmpty()) {
+    return ui::HandActionToRunning(line.pictureOf, {}, kHandOverTimeoutMs);
   }
   return line.lookupSelection ? ui::HandSelectionToRunning(kHandOverTimeoutMs)
                               : ui::HandToRunning(text, kHandOverTimeoutMs);
@@ -229,6 +254,7 @@ int main(int argc, char** argv) {
     if (line.lookupSelection) window.LookUpSelection();
     if (line.lookupAtPointer) window.LookUpAtPointer();
     if (picture) window.LookUpInPicture(*picture);
+    if (!line.pictureOf.isEmpty()) LookUpPictureOf(window, line.pictureOf);
   });
   // The window is gone: a call still on its way is only kept, never handed to it.
   busObject.SetHandlers({});

@@ -5,6 +5,7 @@
 // own) and lets the user change the key in its settings (ui/PortalShortcut on the freedesktop
 // portal; a fake in tests).
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -12,6 +13,10 @@
 class QWidget;
 
 namespace ui {
+
+// The ids of the program's keys, named as the bus actions they do.
+inline constexpr char kSelectionKeyId[] = "lookup-selection";
+inline constexpr char kPointerKeyId[] = "lookup-at-pointer";
 
 class TGlobalShortcut : public QObject {
   Q_OBJECT
@@ -25,6 +30,9 @@ class TGlobalShortcut : public QObject {
     QString trigger;
     // Failed: why, as the desktop or the bus put it.
     QString why;
+    // Bound: the program's other keys the desktop bound as well, by id, as the desktop names
+    // them.
+    QMap<QString, QString> others{};
   };
 
   // Whether the desktop can bind such a key at all; answered once, at once or later.
@@ -40,6 +48,8 @@ class TGlobalShortcut : public QObject {
  signals:
   // The user pressed the key.
   void Activated();
+  // The user pressed another key of the program's, named by its id.
+  void OtherActivated(const QString& id);
 };
 
 }  // namespace ui

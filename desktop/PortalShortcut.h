@@ -13,9 +13,9 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
-#include <map>
 
 #include "desktop/GlobalShortcut.h"
+#include "desktop/PortalRequest.h"
 
 namespace ui {
 
@@ -42,6 +42,10 @@ class TPortalShortcut : public TGlobalShortcut {
 
   explicit TPortalShortcut(TKey key, QDBusConnection bus = QDBusConnection::sessionBus(),
                            QObject* parent = nullptr);
+  // The first key is the one Activated and the binding's answer speak of; the others are bound
+  // in the same session, and OtherActivated names them.
+  explicit TPortalShortcut(QList<TKey> keys, QDBusConnection bus = QDBusConnection::sessionBus(),
+                           QObject* parent = nullptr);
   ~TPortalShortcut() override;
 
   void Probe(std::function<void(bool offered)> answer) override;
@@ -49,28 +53,20 @@ class TPortalShortcut : public TGlobalShortcut {
   void Release() override;
 
  private slots:
-  void Responded(const QDBusMessage& signal);
   void ShortcutActivated(const QDBusMessage& signal);
 
  private:
-  using TResponse = std::function<void(unsigned code, const QVariantMap& results)>;
-  // Calls method of the portal with arguments and the options last; response gets the Response
-  // of its Request, or code 2 with "error" in results when the call itself failed.
-  void Ask(const QString& method, QVariantList arguments, QVariantMap options, TResponse response);
-  void Forget(const QString& requestPath);
   void Request(QWidget* window, std::function<void(const TBinding&)> done);
   QList<TPortalShortcutSpec> Shortcuts() const;
   // What a Response of CreateSession or BindShortcuts says of the key.
   TBinding Answer(unsigned code, const QVariantMap& results) const;
-  QString RequestPath(const QString& token) const;
   // Drops the answers of calls made before the last Release.
   std::function<bool()> StillWanted() const;
 
-  const TKey key_;
+  const QList<TKey> keys_;
   QDBusConnection bus_;
   QString session_;
-  std::map<QString, TResponse> waiting_;  // by the Request object's path
-  unsigned tokens_ = 0;
+  TPortalRequests requests_;
   unsigned releases_ = 0;
 };
 

@@ -13,4 +13,9 @@ void TQtClipboard::SetContent(const QString& html, const QString& text) {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
+QImage TQtClipboard::Image() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+}
+
 }  // namespace ui

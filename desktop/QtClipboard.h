@@ -8,6 +8,7 @@ namespace ui {
 class TQtClipboard : public IClipboard {
  public:
   void SetContent(const QString& html, const QString& text) override;
+  QImage Image() override;
 };
 
 }  // namespace ui

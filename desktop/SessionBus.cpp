@@ -52,9 +52,12 @@ QVariantMap PlatformData() {
 void TApplicationObject::SetHandlers(THandlers handlers) {
   handlers_ = std::move(handlers);
   if (pendingActivate_ || pendingText_ || pendingSelection_) {
-    TCall call{std::exchange(pendingText_, std::nullopt), std::exchange(pendingSelection_, false),
-               std::exchange(pendingToken_, {}), std::exchange(pendingPointer_, false),
-               std::exchange(pendingPicture_, std::nullopt)};
+    TCall call{std::exchange(pendingText_, std::nullopt),
+               std::exchange(pendingSelection_, false),
+               std::exchange(pendingToken_, {}),
+               std::exchange(pendingPointer_, false),
+               std::exchange(pendingPicture_, std::nullopt),
+               std::exchange(pendingPictureOf_, {})};
     pendingActivate_ = false;
     Deliver(call);
   }
@@ -67,6 +70,7 @@ void TApplicationObject::Deliver(const TCall& call) {
     pendingSelection_ = pendingSelection_ || call.selection;
     pendingPointer_ = pendingPointer_ || call.pointer;
     if (call.picture) pendingPicture_ = call.picture;
+    if (!call.pictureOf.isEmpty()) pendingPictureOf_ = call.pictureOf;
     if (!call.token.isEmpty()) pendingToken_ = call.token;
     return;
   }
@@ -75,12 +79,15 @@ void TApplicationObject::Deliver(const TCall& call) {
   if (!call.token.isEmpty()) qputenv(kTokenVariable, call.token);
   if (call.text && !call.text->isEmpty()) {
     handlers_.lookUp(*call.text);
-  } else if (!call.selection && !call.pointer && !call.picture) {
+  } else if (!call.selection && !call.pointer && !call.picture && call.pictureOf.isEmpty()) {
     handlers_.activate();
   }
   // Like the selection's, these come up in the popup without raising the window.
   if (call.pointer && handlers_.lookUpAtPointer) handlers_.lookUpAtPointer();
   if (call.picture && handlers_.lookUpInPicture) handlers_.lookUpInPicture(*call.picture);
+  if (!call.pictureOf.isEmpty() && handlers_.lookUpPictureOf) {
+    handlers_.lookUpPictureOf(call.pictureOf);
+  }
   if (call.selection) {
     // Nothing of the window is raised for it: the popup comes up without the focus, unless
     // only a focused window can read the selection; then the token is the popup's.
@@ -131,11 +138,16 @@ void TApplicationObject::ActivateAction(const QString& name, const QVariantList&
       picture = file.open(QIODevice::ReadOnly) ? file.read(kMostHandedPictureBytes) : QByteArray();
     }
     DeliverAfterReply({.picture = picture}, platformData);
+  } else if ((name == QLatin1String("lookup-clipboard-picture") ||
+              name == QLatin1String("lookup-screenshot")) &&
+             parameter.isEmpty()) {
+    DeliverAfterReply({.pictureOf = name}, platformData);
   } else if (calledFromDBus()) {
     sendErrorReply(QDBusError::InvalidArgs,
                    QStringLiteral("unknown action or parameter: ") + name +
                        QStringLiteral(" (lookup takes one string, lookup-in-picture bytes or a "
-                                      "path, lookup-selection and lookup-at-pointer none)"));
+                                      "path, lookup-selection, lookup-at-pointer, "
+                                      "lookup-clipboard-picture and lookup-screenshot none)"));
   }
 }
 

@@ -36,6 +36,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
     // Looks up the word under the pointer, and the words of a picture (its bytes), in the popup.
     std::function<void()> lookUpAtPointer{};
     std::function<void(const QByteArray& picture)> lookUpInPicture{};
+    // Looks up the words of a picture the running program fetches itself, named by the action
+    // ("lookup-clipboard-picture", "lookup-screenshot").
+    std::function<void(const QString& action)> lookUpPictureOf{};
   };
   using QObject::QObject;
   void SetHandlers(THandlers handlers);
@@ -47,7 +50,9 @@ class TApplicationObject : public QObject, protected QDBusContext {
   // "lookup" with one string parameter looks it up; "lookup-selection" without one looks up
   // the primary selection; "lookup-at-pointer" without one the word under the pointer;
   // "lookup-in-picture" with a picture's bytes (ay) or its file's path (s) the picture's
-  // words; "activate" brings the window up. A caller's XDG activation token
+  // words; "lookup-clipboard-picture" without one the clipboard's picture's words,
+  // "lookup-screenshot" those of a screenshot the learner takes; "activate" brings the window
+  // up. A caller's XDG activation token
   // (platform data "activation-token") lets the window be raised and focused on Wayland.
   void ActivateAction(const QString& name, const QVariantList& parameter,
                       const QVariantMap& platformData);
@@ -60,6 +65,7 @@ class TApplicationObject : public QObject, protected QDBusContext {
     QByteArray token{};  // the caller's XDG activation token
     bool pointer = false;
     std::optional<QByteArray> picture{};
+    QString pictureOf{};
   };
   void Deliver(const TCall& call);
   void DeliverAfterReply(TCall call, const QVariantMap& platformData);
@@ -71,6 +77,7 @@ class TApplicationObject : public QObject, protected QDBusContext {
   QByteArray pendingToken_;
   bool pendingPointer_ = false;
   std::optional<QByteArray> pendingPicture_;
+  QString pendingPictureOf_;
 };
 
 enum class TBusClaim {

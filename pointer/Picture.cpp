@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <string>
+#include <utility>
 
 namespace pointer {
 
@@ -24,10 +25,14 @@ QImage DecodePicture(const QByteArray& bytes) {
   QImageReader::setAllocationLimit(int((kMostPicturePixels * 4) / (1024 * 1024)) + 1);
   QImage image = reader.read();
   if (image.isNull()) throw EPictureRefused("这不是图片");
-  if (qint64{image.width()} * image.height() > kMostPicturePixels) {
+  return BoundedPicture(std::move(image));
+}
+
+QImage BoundedPicture(QImage picture) {
+  if (qint64{picture.width()} * picture.height() > kMostPicturePixels) {
     throw EPictureRefused("图片太大：最多 1600 万像素");
   }
-  return image;
+  return picture;
 }
 
 }  // namespace pointer

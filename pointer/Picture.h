@@ -21,5 +21,7 @@ constexpr qint64 kMostPicturePixels = 16'000'000;
 
 // bytes as a picture (PNG, JPEG, BMP, GIF..., whatever Qt reads). Throws EPictureRefused.
 QImage DecodePicture(const QByteArray& bytes);
+// A picture already decoded (the clipboard's), refused as DecodePicture refuses one too large.
+QImage BoundedPicture(QImage picture);
 
 }  // namespace pointer

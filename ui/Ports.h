@@ -5,6 +5,7 @@
 // QString says otherwise.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -100,6 +101,9 @@ class IClipboard {
  public:
   virtual ~IClipboard() = default;
   virtual void SetContent(const QString& html, const QString& text) = 0;
+  // The picture the clipboard holds (a screenshot copied, an image copied from a page); null
+  // when it holds none.
+  virtual QImage Image() = 0;
 };
 
 // The file dialogs of the dictionary manager. Names are local file names.

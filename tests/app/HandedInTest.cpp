@@ -91,6 +91,27 @@ TEST(CommandLineTest, ArgumentsTable) {
     EXPECT_EQ(line.picture, c.picture);
     EXPECT_TRUE(line.text.isEmpty());
   }
+  // A picture the running program fetches: named by its bus action, alone on the line.
+  const struct {
+    QStringList args;
+    Action action;
+    QString pictureOf;
+  } fetched[] = {
+      {{"--lookup-clipboard-picture"}, Action::Start, "lookup-clipboard-picture"},
+      {{"--lookup-screenshot"}, Action::Start, "lookup-screenshot"},
+      {{"--lookup-screenshot", "--lookup-clipboard-picture"}, Action::Misuse, ""},
+      {{"--lookup-clipboard-picture", "apple"}, Action::Misuse, ""},
+      {{"--lookup-clipboard-picture", "--lookup-at-pointer"}, Action::Misuse, ""},
+      {{"--lookup-clipboard-picture", "--lookup-in-picture", "a.png"}, Action::Misuse, ""},
+  };
+  for (const auto& c : fetched) {
+    SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
+    const app::TCommandLine line = app::ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::Start) {
+      EXPECT_EQ(line.pictureOf, c.pictureOf);
+    }
+  }
 }
 
 TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
@@ -101,6 +122,8 @@ TEST(CommandLineTest, UsageIsOneLineAndHelpAndVersionNameTheProgram) {
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-selection")));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-at-pointer")));
   EXPECT_TRUE(app::HelpText().contains(QLatin1String("--lookup-in-picture FILE")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("  --lookup-clipboard-picture")));
+  EXPECT_TRUE(app::HelpText().contains(QLatin1String("  --lookup-screenshot")));
   EXPECT_TRUE(app::VersionText().startsWith(QLatin1String("qinghe-dict ")));
 }
 
@@ -113,6 +136,7 @@ struct Calls {
   QByteArrayList popupTokens;  // handed to each look-up of the selection
   int pointed = 0;
   QByteArrayList pictures;
+  QStringList fetched;  // the pictures the program fetches itself, by action
   ui::TApplicationObject::THandlers Handlers() {
     return {[this] {
               ++activations;
@@ -127,7 +151,9 @@ struct Calls {
               tokens << qgetenv("XDG_ACTIVATION_TOKEN");
               popupTokens << token;
             },
-            [this] { ++pointed; }, [this](const QByteArray& picture) { pictures << picture; }};
+            [this] { ++pointed; },
+            [this](const QByteArray& picture) { pictures << picture; },
+            [this](const QString& action) { fetched << action; }};
   }
 };
 
@@ -163,6 +189,12 @@ TEST(ApplicationObjectTest, MethodsReachTheHandlers) {
   object.ActivateAction(QStringLiteral("lookup-in-picture"), {}, {});
   EXPECT_EQ(calls.pointed, 1);
   EXPECT_EQ(calls.pictures, (QByteArrayList{"bytes", "PNG bytes"}));
+  EXPECT_EQ(calls.activations, 2);
+  object.ActivateAction(QStringLiteral("lookup-clipboard-picture"), {}, {});
+  object.ActivateAction(QStringLiteral("lookup-clipboard-picture"), {QStringLiteral("x")}, {});
+  object.ActivateAction(QStringLiteral("lookup-screenshot"), {}, {});
+  object.ActivateAction(QStringLiteral("lookup-screenshot"), {QStringLiteral("x")}, {});
+  EXPECT_EQ(calls.fetched, (QStringList{"lookup-clipboard-picture", "lookup-screenshot"}));
   EXPECT_EQ(calls.activations, 2);
 }
 
@@ -215,6 +247,14 @@ TEST(ApplicationObjectTest, CallsBeforeTheWindowExistsWaitForIt) {
   key.SetHandlers(popup.Handlers());
   EXPECT_EQ(popup.selections, 1);
   EXPECT_EQ(popup.activations, 0);
+
+  // So is the clipboard's picture.
+  ui::TApplicationObject fetch;
+  fetch.ActivateAction(QStringLiteral("lookup-clipboard-picture"), {}, {});
+  Calls fetcher;
+  fetch.SetHandlers(fetcher.Handlers());
+  EXPECT_EQ(fetcher.fetched, QStringList{"lookup-clipboard-picture"});
+  EXPECT_EQ(fetcher.activations, 0);
 }
 
 // The environment variables a test changes, put back as they were.

@@ -12,7 +12,6 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +23,7 @@
 #include "desktop/PortalShortcut.h"
 #include "desktop/SelectionWatch.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/PrivateBus.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ class FakePortal : public QDBusVirtualObject {
   bool offers = true;
   std::deque<unsigned> answers;  // the dialog's Response codes in turn; granted when none
   bool binds = true;             // false: answers "done" and binds nothing
+  QString unbound;               // an id it never binds
   int prompts = 0;               // how often the desktop asked the user
   std::set<QString> kept;        // the ids the desktop holds bound
   QList<TPortalShortcutSpec> offeredAtCreation;  // the keys CreateSession was given
@@ -77,8 +78,7 @@ class FakePortal : public QDBusVirtualObject {
     calls << call.member();
     const QVariantMap options = qdbus_cast<QVariantMap>(a.last().value<QDBusArgument>());
     QString sender = call.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString request = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') +
-                            options.value(QStringLiteral("handle_token")).toString();
+    const QString request = apptest::RequestPathOf(call, options);
     bus_.send(call.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     if (call.member() == QStringLiteral("CreateSession")) {
       session = kPortalPath + QStringLiteral("/session/") + sender + QLatin1Char('/') +
@@ -98,7 +98,9 @@ class FakePortal : public QDBusVirtualObject {
         if (!answers.empty()) answers.pop_front();
       }
       if (answer == 0 && binds) {
-        for (const TPortalShortcutSpec& spec : asked) kept.insert(spec.id);
+        for (const TPortalShortcutSpec& spec : asked) {
+          if (spec.id != unbound) kept.insert(spec.id);
+        }
       }
       if (answer == 0) {
         Respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(Kept())}});
@@ -130,10 +132,7 @@ class FakePortal : public QDBusVirtualObject {
     return list;
   }
   void Respond(const QString& request, unsigned code, const QVariantMap& results) {
-    QDBusMessage signal = QDBusMessage::createSignal(
-        request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    signal << code << results;
-    bus_.send(signal);
+    apptest::Respond(bus_, request, code, results);
   }
 
   QDBusConnection bus_;
@@ -152,17 +151,9 @@ class FakeSelection : public ui::TSelectionWatch {
 class PortalShortcutTest : public apptest::AppTest {
  protected:
   void SetUp() override {
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(kWaitMs)) {
-      GTEST_SKIP() << "no dbus-daemon to start";
-    }
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    portalBus_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("portal")));
-    programBus_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("program")));
+    if (!bus_.Start(kWaitMs)) GTEST_SKIP() << "no dbus-daemon to start";
+    portalBus_ = std::make_unique<QDBusConnection>(bus_.Connect(QStringLiteral("portal")));
+    programBus_ = std::make_unique<QDBusConnection>(bus_.Connect(QStringLiteral("program")));
     ASSERT_TRUE(portalBus_->isConnected() && programBus_->isConnected());
     portal = std::make_unique<FakePortal>(*portalBus_);
     key = MakeKey();
@@ -176,16 +167,23 @@ class PortalShortcutTest : public apptest::AppTest {
   void TearDown() override {
     key.reset();
     portal.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
-    daemon_.kill();
-    daemon_.waitForFinished();
+    bus_.Stop();
   }
 
   std::unique_ptr<ui::TPortalShortcut> MakeKey() {
     return std::make_unique<ui::TPortalShortcut>(
         ui::TPortalShortcut::TKey{QStringLiteral("lookup-selection"),
                                   QStringLiteral("查询选中的文字"), QStringLiteral("CTRL+ALT+d")},
+        *programBus_);
+  }
+  // The selection's key and the pointer's, bound in one session as the program binds them.
+  std::unique_ptr<ui::TPortalShortcut> MakeKeys() {
+    return std::make_unique<ui::TPortalShortcut>(
+        QList<ui::TPortalShortcut::TKey>{
+            {QStringLiteral("lookup-selection"), QStringLiteral("查询选中的文字"),
+             QStringLiteral("CTRL+ALT+d")},
+            {QStringLiteral("lookup-at-pointer"), QStringLiteral("查询指针下的词"),
+             QStringLiteral("CTRL+ALT+f")}},
         *programBus_);
   }
   // A round trip to the portal: whatever it sent before has been handled when this returns.
@@ -214,7 +212,7 @@ class PortalShortcutTest : public apptest::AppTest {
   std::unique_ptr<ui::TPortalShortcut> key;
 
  private:
-  QProcess daemon_;
+  apptest::TPrivateBus bus_;
   std::unique_ptr<QDBusConnection> portalBus_, programBus_;
 };
 
@@ -363,6 +361,53 @@ TEST_F(PortalShortcutTest, AKeyTheDesktopNoLongerHoldsIsAskedForAgainAtStartAndA
   EXPECT_FALSE(SettingOn());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].type, ui::DialogType::Warning);
+}
+
+TEST_F(PortalShortcutTest, ThePointersKeyIsBoundInTheSameSessionAndLooksUpTheWordUnderThePointer) {
+  const struct {
+    const char* unbound;  // the id the desktop refuses
+    bool pointerSaid;     // the learner is told the pointer's key
+  } cases[] = {{"", true}, {"lookup-at-pointer", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unbound);
+    key.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal->session.isEmpty(); }, kWaitMs));
+    portal->kept.clear();
+    QSettings(services.settingsFile, QSettings::IniFormat)
+        .setValue(QStringLiteral("SelectionPopup/GlobalShortcut"), false);
+    portal->unbound = QString::fromUtf8(c.unbound);
+    dialogs.shown.clear();
+    selection.reads = 0;
+    key = MakeKeys();
+    services.shortcut = key.get();
+    Tflexora w(services);
+    ASSERT_TRUE(Offered(w));
+    w.ShortcutAction->trigger();
+    ASSERT_TRUE(Settled(w));
+    // The selection's key decides: bound, the item is on.
+    EXPECT_TRUE(w.ShortcutAction->isChecked());
+    ASSERT_EQ(portal->asked.size(), 2);
+    EXPECT_EQ(portal->asked[1].id, QStringLiteral("lookup-at-pointer"));
+    EXPECT_EQ(portal->asked[1].properties.value("description").toString(),
+              QStringLiteral("查询指针下的词"));
+    EXPECT_EQ(portal->asked[1].properties.value("preferred_trigger").toString(),
+              QStringLiteral("CTRL+ALT+f"));
+    EXPECT_EQ(portal->offeredAtCreation.size(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].type, ui::DialogType::Information);
+    EXPECT_EQ(dialogs.shown[0].text.find(ui::Gbk("查的是指针下的词")) != std::string::npos,
+              c.pointerSaid);
+
+    // The pointer's key: the popup answers for the word under the pointer (here, with no X
+    // server, that it cannot see the pointer), and the selection is not read.
+    portal->Press(QStringLiteral("lookup-at-pointer"), portal->session);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Popup() && w.Popup()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(selection.reads, 0);
+    portal->Press(QStringLiteral("lookup-selection"), portal->session);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupShows(w, QStringLiteral("bear")); }, kWaitMs));
+    EXPECT_EQ(selection.reads, 1);
+    EXPECT_TRUE(dialogs.errors.empty());
+  }
 }
 
 TEST_F(PortalShortcutTest, WithoutABusNothingIsOfferedAndBindingFails) {

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The look-up key bound through the desktop's global shortcuts portal, in KDE Plasma 5.27's own
+"""The look-up keys bound through the desktop's global shortcuts portal, in KDE Plasma 5.27's own
 pieces as Debian ships them: KWin headless (`kwin_wayland --virtual`, which holds KDE's global
 shortcuts), xdg-desktop-portal and its KDE back end, each started by the test on a session bus
 of its own, all as an unprivileged user. The program starts with the setting on from an earlier
@@ -92,6 +92,16 @@ def run(s):
         raise Failure("the key is not Ctrl+Alt+D: %s" % infos)
     log("KDE holds the key Ctrl+Alt+D in", component)
 
+    # The pointer's key, bound in the same session: the popup answers (on Wayland, that a
+    # picture is the way).
+    if "int32 %d" % (0x04000000 | 0x08000000 | 0x46) not in infos:
+        raise Failure("the pointer's key is not Ctrl+Alt+F: %s" % infos)
+    since = len(p.reports())
+    if not kglobalaccel(s, component, "org.kde.kglobalaccel.Component.invokeShortcut",
+                        "string:lookup-at-pointer"):
+        raise Failure("KDE would not press the pointer's key")
+    s.wait("the pointer's key: the popup painted", lambda: p.popups_since(since))
+    log("the pointer's key reached the popup")
     reader = Reader(s)
     since = len(p.reports())
     reader.select("studies")

@@ -41,7 +41,9 @@ struct FakeUrlOpener : ui::IUrlOpener {
 
 struct FakeClipboard : ui::IClipboard {
   QString html, text;
+  QImage image;  // the picture it holds
   int calls = 0;
+  QImage Image() override { return image; }
   void SetContent(const QString& h, const QString& t) override {
     html = h;
     text = t;
