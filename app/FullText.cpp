@@ -195,12 +195,8 @@ QString TFullText::StatusText(const QString& file) const {
 }
 
 void TFullText::Search(const QString& text) {
+  Library();
   lookup::TFullTextFound found = look_.FullText(text);
-  if (found.emptyQuery) {
-    dialogs_.MessageDlg(ui::Gbk("请输入要查询的内容?"), ui::DialogType::Warning,
-                        ui::DialogButtons::OK);
-    return;
-  }
   if (!found.searched || found.rows.empty()) {
     QString why = found.searched
                       ? QStringLiteral("没有找到含有“%1”的例句或释义").arg(text.trimmed())

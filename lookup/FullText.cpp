@@ -32,16 +32,12 @@ TFullTextRow RowOf(const fulltext::TResult& r) {
 
 TFullTextFound TLookup::FullText(const QString& text) {
   TFullTextFound found;
-  const QString query = text.trimmed();
-  if (query.isEmpty()) {
-    found.emptyQuery = true;
-    return found;
-  }
   if (fullText_ == nullptr) {
     found.message = QStringLiteral("全文检索不可用");
     return found;
   }
-  const fulltext::TAnswer answer = fullText_->Search(query.toStdString());
+  // The library answers an empty or refused query with why.
+  const fulltext::TAnswer answer = fullText_->Search(text.trimmed().toStdString());
   found.searched = answer.searched;
   found.more = answer.more;
   found.message = QString::fromStdString(answer.message);

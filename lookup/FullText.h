@@ -21,10 +21,9 @@ struct TFullTextRow {
 };
 
 struct TFullTextFound {
-  bool emptyQuery = false;  // nothing to search: the user is asked for a text
-  bool searched = false;    // false: the query was refused, message says why
-  bool more = false;        // more matches than rows
-  QString message;          // for the user; empty when there is nothing to say
+  bool searched = false;  // false: the query was refused, message says why
+  bool more = false;      // more matches than rows
+  QString message;        // for the user; empty when there is nothing to say
   std::vector<TFullTextRow> rows;
 };
 

@@ -148,10 +148,11 @@ TEST_F(FullTextWindowTest, EmptyAndRefusedQueriesAreTold) {
   auto w = Window();
   Search(*w, QStringLiteral("   "));
   ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(dialogs.shown[0].text, ui::Gbk("请输入要查询的内容?"));
+  EXPECT_EQ(dialogs.shown[0].text, ui::Gbk("请输入要在释义和例句中查找的词语或短语"));
   Search(*w, QString(10000, QLatin1Char('a')));
   ASSERT_EQ(dialogs.shown.size(), 2u);
-  EXPECT_FALSE(dialogs.shown[1].text.empty());
+  EXPECT_EQ(dialogs.shown[1].text,
+            ui::Gbk("要查找的内容太长（10000 个字），全文检索最多 256 个字"));
   EXPECT_FALSE(w->FullTextList->isVisible());
 }
 
