@@ -102,7 +102,8 @@ void TFullTextList::Fill(std::vector<lookup::TFullTextRow> rows, const QString& 
   }
   for (const lookup::TFullTextRow& r : rows_) add(Marked(r), true);
   FitRows();
-  if (!rows_.empty()) setCurrentRow(first_);
+  // Current for the keys, not drawn selected: the marks stay readable.
+  if (!rows_.empty()) setCurrentRow(first_, QItemSelectionModel::NoUpdate);
   scrollToTop();
 }
 

@@ -5,6 +5,7 @@ user's, switched on, is indexed in the background after start-up (词典管理 p
 sentence opens its article. Nothing typed gets the library's message."""
 
 import os
+import time
 
 import desktop
 import main_window
@@ -26,9 +27,14 @@ def run(s):
     write_stardict(mine, "phrases", {
         "qinghephrase": "<p>They waved goodbye at the harbour gate.</p>",
     })
+    # A larger one first, so that the manager's picture catches an index being built.
+    write_stardict(os.path.join(s.tmp, "big"), "examples", {
+        "word%06d" % i: "<p>Example %d of a sentence about the river bank and the weather.</p>" % i
+        for i in range(120000)})
     with open(os.path.join(folder, "settings.ini"), "w", encoding="utf-8") as f:
-        f.write("[UserDictionaries]\n1\\file=%s\n1\\enabled=true\nsize=1\n"
-                % os.path.join(mine, "phrases.ifo"))
+        f.write("[UserDictionaries]\n1\\file=%s\n1\\enabled=true\n"
+                "2\\file=%s\n2\\enabled=true\nsize=2\n"
+                % (os.path.join(s.tmp, "big", "examples.ifo"), os.path.join(mine, "phrases.ifo")))
 
     phrase = "look forward to"
     out = s.tool(s.build.query, "--fulltext", folder, phrase)
@@ -43,30 +49,36 @@ def run(s):
     s.wait("the start-up entry", lambda: main_window.page_files(folder), TIMEOUT)
     d.settle()
 
+    # The user's StarDict, indexed in the background since start-up.
+    p.click(main, LABEL7)
+    manager = p.window(MANAGER_CAPTION)
+    cache = os.path.join(folder, "cache", "fulltext")  # a portable folder keeps its cache
+
+    def indexes(kind):
+        subs = os.listdir(cache) if os.path.isdir(cache) else []
+        return sum(os.path.isdir(os.path.join(cache, sub, kind)) for sub in subs)
+    try:
+        s.wait("an index being built", lambda: indexes("building") > 0, TIMEOUT)
+        time.sleep(1)
+    except Failure:
+        log("no index caught while being built")
+    s.screenshot(manager, os.path.join(s.build.out, "dict-manager-fulltext.png"))
+    s.wait("both StarDicts' indexes", lambda: indexes("index") == 2, 120)
+    p.key(manager, "Escape")
+    s.wait("the manager to close", lambda: all(n != MANAGER_CAPTION for _, n in p.windows()),
+           TIMEOUT)
+
     p.click(main, FULLTEXT)
     p.click(main, desktop.ESO)
     p.key(main, "ctrl+a", "BackSpace")
     p.type(main, phrase)
     p.key(main, "Return")
     p.check_alive("the full-text search")
-    # The StarDict's index may still be being built: its note would be the first row.
     p.click(main, desktop.EDIT1)  # away from the list, so the picture shows it unselected
     s.screenshot(main, os.path.join(s.build.out, "fulltext.png"))
     p.click(main, FIRST_ROW)
     d.wait_shown(first[1], "the first full-text result")
     p.no_boxes("the first full-text result")
-
-    # The user's StarDict, indexed in the background since start-up.
-    p.click(main, LABEL7)
-    manager = p.window(MANAGER_CAPTION)
-    cache = os.path.join(folder, "cache", "fulltext")  # a portable folder keeps its cache
-    s.wait("the StarDict's index", lambda: any(
-        os.path.isdir(os.path.join(cache, sub, "index")) for sub in
-        (os.listdir(cache) if os.path.isdir(cache) else [])), TIMEOUT)
-    s.screenshot(manager, os.path.join(s.build.out, "dict-manager-fulltext.png"))
-    p.key(manager, "Escape")
-    s.wait("the manager to close", lambda: all(n != MANAGER_CAPTION for _, n in p.windows()),
-           TIMEOUT)
 
     p.click(main, desktop.ESO)
     p.key(main, "ctrl+a", "BackSpace")
