@@ -145,8 +145,9 @@ TFullText::TFullText(lookup::TLookup& look, shelf::TShelf& shelf, TPlaces places
 }
 
 TFullText::~TFullText() {
-  // The indexing stops (it is taken up on the next start) before the look-up forgets it.
   if (look_.FullTextLibrary() == library_.get()) look_.UseFullText(nullptr);
+  // The indexing stops (it is taken up on the next start) while this object can still be told.
+  library_.reset();
 }
 
 fulltext::TLibrary& TFullText::Library() {
