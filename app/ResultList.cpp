@@ -1,6 +1,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/FullText.h"
 #include "app/lexora.h"
 #include "search/ListFill.h"
 #include "search/Query.h"
@@ -30,6 +31,8 @@ void Tflexora::Draw(lookup::TLookedUp result, int mode) {
 }
 
 void Tflexora::FillList(lookup::TListRows rows) {
+  // A 全文 list drawn over it goes.
+  if (FullTextList != nullptr) FullTextList->hide();
   std::vector<std::string> values;
   values.reserve(2 * (rows.offered.size() + rows.ids.size()));
   std::vector<ui::TClientDataSet::TMarked> marked;

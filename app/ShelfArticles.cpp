@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "app/FullText.h"
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
 #include "app/ShelfManager.h"
@@ -109,6 +110,10 @@ void Tflexora::Label7Click() {
   if (manager_ == nullptr) {
     manager_ =
         std::make_unique<app::TShelfManagerForm>(*shelf_, *recordings_, services_.files, errors_);
+    manager_->FollowIndexStatus(
+        [this](const QString& file) { return FullText().StatusText(file); });
+    connect(&FullText(), &app::TFullText::StatusChanged, manager_.get(),
+            &app::TShelfManagerForm::RefreshIndexStatus);
   }
   manager_->ShowAndRaise();
 }

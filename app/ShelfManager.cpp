@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "app/RecordingPlayer.h"
 #include "shelf/Shelf.h"
@@ -31,7 +33,7 @@ TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& rec
     : QWidget(nullptr, Qt::Window), shelf_(shelf), files_(files), errors_(errors) {
   setObjectName(QStringLiteral("DictManager"));
   setWindowTitle(QStringLiteral("词典管理 - 青禾英语词典"));
-  resize(640, 380);
+  resize(760, 380);
   auto* layout = new QVBoxLayout(this);
   auto* note = new QLabel(
       QStringLiteral(
@@ -47,11 +49,13 @@ TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& rec
   List->setAllColumnsShowFocus(true);
   List->setSelectionMode(QAbstractItemView::SingleSelection);
   List->setHeaderLabels({QStringLiteral("词典"), QStringLiteral("格式"), QStringLiteral("词条数"),
-                         QStringLiteral("大小"), QStringLiteral("状态")});
+                         QStringLiteral("大小"), QStringLiteral("状态"),
+                         QStringLiteral("全文索引")});
   List->setColumnWidth(kTitle, 200);
   List->setColumnWidth(kFormat, 70);
   List->setColumnWidth(kHeadwords, 80);
   List->setColumnWidth(kSize, 70);
+  List->setColumnWidth(kState, 70);
   middle->addWidget(List, 1);
 
   middle->addLayout(BuildButtons());
@@ -173,8 +177,28 @@ void TShelfManagerForm::Fill() {
         break;
     }
   }
+  RefreshIndexStatus();
   if (current >= n) List->setCurrentItem(n > 0 ? List->topLevelItem(n - 1) : nullptr);
   filling_ = false;
+}
+
+void TShelfManagerForm::FollowIndexStatus(std::function<QString(const QString&)> status) {
+  indexStatus_ = std::move(status);
+  RefreshIndexStatus();
+}
+
+void TShelfManagerForm::RefreshIndexStatus() {
+  if (!indexStatus_) return;
+  const bool wasFilling = filling_;
+  filling_ = true;  // not a change of the user's
+  const int n = std::min(List->topLevelItemCount(), static_cast<int>(shelf_.Items().size()));
+  for (int i = 0; i < n; ++i) {
+    const QString text = indexStatus_(shelf_.Items()[static_cast<std::size_t>(i)].entry.file);
+    QTreeWidgetItem* row = List->topLevelItem(i);
+    row->setText(kIndex, text);
+    row->setToolTip(kIndex, text);
+  }
+  filling_ = wasFilling;
 }
 
 int TShelfManagerForm::SelectedRow() const {

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,12 @@ class TShelfManagerForm : public QWidget {
   void MoveSelected(int delta);
 
   // Columns of List.
-  enum { kTitle, kFormat, kHeadwords, kSize, kState };
+  enum { kTitle, kFormat, kHeadwords, kSize, kState, kIndex };
+
+  // The full-text index's state of a dictionary file for the column 全文索引, asked again on
+  // every RefreshIndexStatus.
+  void FollowIndexStatus(std::function<QString(const QString& file)> status);
+  void RefreshIndexStatus();
 
   QTreeWidget* List = nullptr;
   QPushButton* AddFilesButton = nullptr;
@@ -73,6 +79,7 @@ class TShelfManagerForm : public QWidget {
   ui::IFileChooser* files_;
   const TErrorHandler& errors_;
   bool filling_ = false;
+  std::function<QString(const QString&)> indexStatus_;
 };
 
 // A size for people: "812 KB", "1.4 MB".

@@ -1,5 +1,6 @@
 #include "app/lexora.h"
 
+#include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/FullText.h"
 #include "app/Images.h"
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
@@ -136,6 +138,10 @@ void BuildQuickSearch(Tflexora& w) {
   w.Button1->setGeometry(336, 26, 81, 38);
   w.Button1->setFont(Song(16));
   SetColor(w.Button1, kNavy);
+  w.FullTextBox = new QCheckBox(QStringLiteral("全文"), w.GroupBox3);
+  w.FullTextBox->setGeometry(426, 36, 58, 18);
+  w.FullTextBox->setFont(Song(13));
+  w.FullTextBox->setToolTip(QStringLiteral("在例句和释义中查找（也查启用的用户词典）"));
 }
 
 }  // namespace
@@ -151,6 +157,7 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   WireHandlers();
   SetUpMemory();
   SetUpShelf();
+  SetUpFullText();
   PageZoom = new ui::TPageZoom(services_.settingsFile, this);
   EmbeddedWB1->FollowZoom(PageZoom);
   ui::AddZoomKeys(*this, *PageZoom);

@@ -24,6 +24,7 @@
 #include "userdict/UserDictionary.h"
 
 class QAction;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -34,6 +35,8 @@ class QToolButton;
 class TSQLiteDatabase;
 
 namespace app {
+class TFullText;
+class TFullTextList;
 class TShelfManagerForm;
 class TMemory;
 class TPointerLookup;
@@ -92,6 +95,10 @@ class Tflexora : public QWidget {
   ui::TEdit* eso = nullptr;
   QPushButton* Button1 = nullptr;
   QLabel* Label1 = nullptr;
+  // 全文, right of the find button: the quick search looks through the texts of the entries and
+  // of the user's dictionaries switched on; its results are drawn over the result list.
+  QCheckBox* FullTextBox = nullptr;
+  app::TFullTextList* FullTextList = nullptr;
   std::array<QIcon, 2> ImageList1;  // 0 copy, 1 loudspeaker
   QToolBar* ToolBar1 = nullptr;
   QToolButton* ToolButton1 = nullptr;
@@ -185,6 +192,8 @@ class Tflexora : public QWidget {
   // Looks word (as the wordbook holds it) up and shows its entry, as a quick search would.
   void ShowWord(const QString& word);
   app::TMemory& Memory() { return *memory_; }
+  // 全文 (FullText.cpp, Search.cpp).
+  app::TFullText& FullText() { return *fullText_; }
 
   // The user's own dictionaries (ShelfArticles.cpp): their manager window, and their articles
   // after the entry on show.
@@ -240,6 +249,7 @@ class Tflexora : public QWidget {
   // asked: the user chose it now; otherwise it is the setting of an earlier run.
   void TakeUpShortcut(bool asked);
   void SetUpShelf();
+  void SetUpFullText();
   void ShowEntry(lookup::TEntryShown& entry);
   // Writes page into the ring and shows it, with the articles of words in the user's
   // dictionaries after the entry (none when words is empty).
@@ -300,6 +310,8 @@ class Tflexora : public QWidget {
   std::unique_ptr<shelf::TShelf> shelf_;
   std::unique_ptr<app::TRecordingPlayer> recordings_;
   std::unique_ptr<app::TShelfManagerForm> manager_;
+  // After the shelf, which it follows.
+  std::unique_ptr<app::TFullText> fullText_;
   std::unique_ptr<ui::TArticleView> articleView_;
   bool articleViewFailed_ = false;
   std::set<int> folded_;  // dictionaries whose articles are folded away, by id

@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "lookup/FullText.h"
 #include "search/Query.h"
 #include "shelf/Shelf.h"
 
 class TSQLiteDatabase;
+namespace fulltext {
+class TLibrary;
+}
 
 // The look-up state the windows share; all empty or zero at program start.
 struct TLookupState {
@@ -120,6 +124,14 @@ class TLookup {
   // The articles of the words, for the page on show folded or unfolded anew.
   shelf::TLookUp Articles(const std::vector<std::string>& words, shelf::TReader reader) const;
 
+  // The full-text library 全文 searches; null: none.
+  void UseFullText(fulltext::TLibrary* library) { fullText_ = library; }
+  fulltext::TLibrary* FullTextLibrary() const { return fullText_; }
+  // A 全文 search of text (lookup/FullText.cpp); the list and the entry stay as they are.
+  TFullTextFound FullText(const QString& text);
+  // A row of a 全文 search chosen: our entry, or the article of the user's dictionaries.
+  TLookedUp FullTextChosen(const TFullTextRow& row);
+
   // The entry the search box would show for text, the state untouched. Store errors are raised.
   TFoundEntry Find(const QString& text) const;
   // Whether the search box's statement finds any row for text. Store errors are raised.
@@ -143,6 +155,7 @@ class TLookup {
   static bool IdIsKey(TSQLiteDatabase& index);
 
   shelf::TShelf* shelf_ = nullptr;
+  fulltext::TLibrary* fullText_ = nullptr;
   std::vector<std::string> offered_;
 };
 
