@@ -6,6 +6,7 @@
 #include "entry/PageBuilder.h"
 #include "search/IndexedQuery.h"
 #include "search/ListFill.h"
+#include "search/StoreForm.h"
 #include "search/Suggest.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -136,7 +137,7 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
     // The entry's title is in its row already when the id is the row key; the entry statement
     // would read the same row again.
     const std::string* title = nullptr;
-    if (IdIsKey(index)) {
+    if (search::IndexFormOf(index).idIsKey) {
       for (const search::TFoundRow& row : rows) {
         if (row.id == fill.entryId) {
           title = &row.title;
@@ -271,29 +272,6 @@ const std::string& TLookup::NextPageFile(bool sameFile) {
     LookupState.PagePath = entry::PagePathOf(LookupState.PageCounter);
   }
   return LookupState.PagePath;
-}
-
-bool TLookup::IdIsKey(TSQLiteDatabase& index) {
-  struct TIdIsKey {
-    bool yes;
-  };
-  return index
-      .KeptForFile<TIdIsKey>([&] {
-        // An INTEGER PRIMARY KEY is the row's key: one row per id, so the row found is the row
-        // the entry statement finds.
-        const std::unique_ptr<TSQLiteTable> columns = index.GetTable("PRAGMA table_info(enci)");
-        int keys = 0;
-        bool idKey = false;
-        for (; !columns->Eof(); columns->Next()) {
-          if (columns->FieldAsString(columns->FieldIndex("pk")) == "0") continue;
-          ++keys;
-          idKey = columns->FieldAsString(columns->FieldIndex("name")) == "id" &&
-                  QString::fromStdString(columns->FieldAsString(columns->FieldIndex("type")))
-                          .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-        }
-        return TIdIsKey{keys == 1 && idKey};
-      })
-      .yes;
 }
 
 std::vector<std::string> UserWordsOf(const std::string& titleGbk, const std::string& entryGbk) {

@@ -142,7 +142,6 @@ class TLookup {
   const std::string& NextPageFile(bool sameFile);
 
   // The headwords of the user's dictionaries at the top of the last list (UTF-8).
-  const std::vector<std::string>& Offered() const { return offered_; }
 
  private:
   TLookedUp FillOn(TSQLiteDatabase& index, const search::TSearchStatement& statement, int mode);
@@ -150,9 +149,6 @@ class TLookup {
                    TLookedUp& out);
   bool UserOnly(const std::string& termGbk, const std::string& wordUtf8, TLookedUp& out);
   bool HasOpenShelf() const;
-  // Whether the word index's id is its row key, so that a row found already has the title
-  // the entry statement would read again.
-  static bool IdIsKey(TSQLiteDatabase& index);
 
   shelf::TShelf* shelf_ = nullptr;
   fulltext::TLibrary* fullText_ = nullptr;

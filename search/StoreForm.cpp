@@ -1,5 +1,6 @@
 #include "search/StoreForm.h"
 
+#include <cctype>
 #include <string>
 
 #include "store/IndexForm.h"
@@ -52,6 +53,17 @@ TIndexForm ReadIndexForm(TSQLiteDatabase& db) {
   form.starts = starts && form.titleIndex;
   form.ends = ends && form.reversedWithTitles;
   form.pairs = enci && pairs;
+  const auto columns = db.GetTable("PRAGMA table_info(enci)");
+  int keys = 0;
+  bool idKey = false;
+  for (; !columns->Eof(); columns->Next()) {
+    if (columns->FieldAsString(columns->FieldIndex("pk")) == "0") continue;
+    ++keys;
+    std::string type = columns->FieldAsString(columns->FieldIndex("type"));
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    idKey = columns->FieldAsString(columns->FieldIndex("name")) == "id" && type == "INTEGER";
+  }
+  form.idIsKey = keys == 1 && idKey;
   return form;
 }
 

@@ -20,9 +20,12 @@ struct TIndexForm {
   bool bigrams = false;             // enci_bigrams
   bool ends = false;                // enci_ends, with reversed titles to read on in
   bool pairs = false;               // enci_pairs
+  // id is the INTEGER PRIMARY KEY: one row per id, so a row found is the row the entry
+  // statement finds.
+  bool idIsKey = false;
 };
 
-// Reads the store's schema (two small queries).
+// Reads the store's schema (three small queries).
 TIndexForm ReadIndexForm(TSQLiteDatabase& db);
 
 // The form of db's store, read once for the life of the connection and kept for the next
