@@ -32,7 +32,6 @@ class QRadioButton;
 class QToolBar;
 class QTimer;
 class QToolButton;
-class TSQLiteDatabase;
 
 namespace app {
 class TFullText;

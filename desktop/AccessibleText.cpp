@@ -154,12 +154,12 @@ std::optional<TTextAtPoint> TAccessibleText::At(QPoint at, qint64 pid) {
       TTextAtPoint text;
       text.line = line->at(0).toString();
       text.index = index - line->at(1).toInt();
+      if (text.line.trimmed().isEmpty()) return std::nullopt;
       if (const auto box = calls.Call(deepest, kText, "GetCharacterExtents", {index, kScreen});
           box && box->size() == 4) {
         text.character =
             QRect(box->at(0).toInt(), box->at(1).toInt(), box->at(2).toInt(), box->at(3).toInt());
       }
-      if (text.line.trimmed().isEmpty()) return std::nullopt;
       return text;
     }
   }

@@ -5,6 +5,8 @@
 #include <QDBusPendingReply>
 #include <QVariant>
 
+#include "desktop/PortalRequest.h"
+
 namespace ui {
 
 namespace {
@@ -17,13 +19,6 @@ const QString kKey = QStringLiteral("color-scheme");
 // A running portal answers in a few milliseconds; one being started by the bus may take
 // seconds, and start-up does not wait for that.
 constexpr int kFirstAnswerMs = 250;
-
-QVariant Unwrapped(QVariant value) {
-  while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
-    value = qvariant_cast<QDBusVariant>(value).variant();
-  }
-  return value;
-}
 
 std::optional<unsigned> Number(const QVariant& value) {
   switch (value.metaType().id()) {
@@ -50,7 +45,7 @@ std::optional<unsigned> TPortalColorScheme::PreferenceOf(const QDBusMessage& rep
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
     return std::nullopt;
   }
-  return Number(Unwrapped(reply.arguments().constFirst()));
+  return Number(portal::Unwrapped(reply.arguments().constFirst()));
 }
 
 QDBusMessage TPortalColorScheme::Call(const QString& method, int timeoutMs) {
@@ -95,7 +90,7 @@ void TPortalColorScheme::SettingChanged(const QDBusMessage& signal) {
       arguments[1].toString() != kKey || !changed_) {
     return;
   }
-  if (const auto preference = Number(Unwrapped(arguments[2]))) changed_(*preference);
+  if (const auto preference = Number(portal::Unwrapped(arguments[2]))) changed_(*preference);
 }
 
 }  // namespace ui

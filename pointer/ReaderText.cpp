@@ -5,9 +5,9 @@
 
 namespace pointer {
 
-namespace {
-
 bool IsHyphen(QChar c) { return c == u'-' || c == QChar(0x2010); }
+
+namespace {
 
 bool IsDash(QChar c) { return c.category() == QChar::Punctuation_Dash; }
 

@@ -26,4 +26,7 @@ std::optional<QString> SentenceStartLowered(const QString& text);
 // does, else text. found runs the look-up (and may raise its errors).
 QString ChooseReaderText(const QString& text, const std::function<bool(const QString&)>& found);
 
+// A hyphen as words are joined with: ASCII's or Unicode's own.
+bool IsHyphen(QChar c);
+
 }  // namespace pointer

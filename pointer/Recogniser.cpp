@@ -172,8 +172,9 @@ bool TRecogniser::Has(TScript script) const {
 }
 
 TRecogniser::TEngine& TRecogniser::Engine(TScript script) {
-  KeepToThisThread();
   if (auto found = engines_.find(script); found != engines_.end()) return *found->second;
+  // Set on the thread that loads the engine, which is the one that reads with it.
+  KeepToThisThread();
   if (!Has(script)) {
     throw EOcrUnavailable(std::string("找不到文字识别的数据，请安装软件包 ") + Package(script));
   }

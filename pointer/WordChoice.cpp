@@ -28,8 +28,6 @@ bool IsApostrophe(QChar c) {
   return c == u'\'' || c == QChar(0x2019) || c == QChar(0x2018) || c == u'`' || c == QChar(0x00B4);
 }
 
-bool IsHyphen(QChar c) { return c == u'-' || c == QChar(0x2010); }
-
 bool EndsWithHyphen(const QString& text) { return !text.isEmpty() && IsHyphen(text.back()); }
 
 bool InWord(QChar c) {
