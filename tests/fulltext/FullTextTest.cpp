@@ -185,6 +185,9 @@ TEST_F(FullTextTest, ADictionarySwitchedOffIsNotSearched) {
   library->SetDictionaries({mdx_});
   library->Queue().Wait();
   EXPECT_TRUE(Headwords(library->Search("holidays")).count("Learner/beta"));
+  // Indexed, then switched off.
+  library->SetDictionaries({});
+  EXPECT_TRUE(Headwords(library->Search("holidays")).empty());
 }
 
 TEST_F(FullTextTest, BadQueriesGetAClearAnswer) {
