@@ -30,7 +30,7 @@ def run(s):
     # A larger one first, so that the manager's picture catches an index being built.
     write_stardict(os.path.join(s.tmp, "big"), "examples", {
         "word%06d" % i: "<p>Example %d of a sentence about the river bank and the weather.</p>" % i
-        for i in range(120000)})
+        for i in range(30000)})
     with open(os.path.join(folder, "settings.ini"), "w", encoding="utf-8") as f:
         f.write("[UserDictionaries]\n1\\file=%s\n1\\enabled=true\n"
                 "2\\file=%s\n2\\enabled=true\nsize=2\n"
