@@ -7,12 +7,6 @@ namespace app {
 
 std::string ApplicationTitle() { return ui::Gbk("青禾英语词典"); }
 
-std::string ErrorBoxText(const std::string& message) {
-  // GBK trail bytes are all above '.', so the last byte decides for a double-byte character too.
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
-}
-
 QString ErrorBoxText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;

@@ -17,7 +17,6 @@ std::string ApplicationTitle();
 
 // The box text for an error message: a full stop is appended when the message is not empty
 // and its last character sorts after ".".
-std::string ErrorBoxText(const std::string& message);
 QString ErrorBoxText(const QString& message);
 
 // What the user is told of error: an EUserError's text as its thrower made it; any other

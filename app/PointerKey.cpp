@@ -36,14 +36,19 @@ TPointerKey::TPointerKey(QToolButton& button, ui::IKeyGrab& grab, ui::IDialogs& 
                          QString settingsFile, std::function<void()> lookUp, QObject* parent)
     : QObject(parent), grab_(grab), dialogs_(dialogs), settingsFile_(std::move(settingsFile)) {
   grab_.pressed = std::move(lookUp);
-  Action = ToolMenu(button).addAction(QStringLiteral("用快捷键查指针下的词（%1）").arg(Key()));
+  QString key = kDefaultKey;
+  bool on = false;
+  if (!settingsFile_.isEmpty()) {
+    const QSettings settings(settingsFile_, QSettings::IniFormat);
+    key = settings.value(kKeyKey, kDefaultKey).toString();
+    on = settings.value(kEnabledKey, false).toBool();
+  }
+  Action = ToolMenu(button).addAction(QStringLiteral("用快捷键查指针下的词（%1）").arg(key));
   Action->setObjectName(QStringLiteral("PointerKeyAction"));
   Action->setCheckable(true);
   connect(Action, &QAction::triggered, this, &TPointerKey::Chosen);
-  const bool on = !settingsFile_.isEmpty() &&
-                  QSettings(settingsFile_, QSettings::IniFormat).value(kEnabledKey, false).toBool();
   // A key another program took since is left to it: the item stays off, the setting on.
-  Action->setChecked(on && TakeUp(false));
+  Action->setChecked(on && TakeUp(key, false));
 }
 
 TPointerKey::~TPointerKey() {
@@ -57,7 +62,8 @@ QString TPointerKey::Key() const {
 }
 
 void TPointerKey::Chosen(bool on) {
-  if (on && !TakeUp(true)) {
+  // The key as settings.ini says now: the learner may have changed it since.
+  if (on && !TakeUp(Key(), true)) {
     Action->setChecked(false);
     return;
   }
@@ -69,8 +75,7 @@ void TPointerKey::Chosen(bool on) {
   if (!settings.contains(kKeyKey)) settings.setValue(kKeyKey, kDefaultKey);
 }
 
-bool TPointerKey::TakeUp(bool asked) {
-  const QString key = Key();
+bool TPointerKey::TakeUp(const QString& key, bool asked) {
   using TGrab = ui::IKeyGrab::TGrab;
   const TGrab answer = grab_.Grab(key);
   if (answer == TGrab::Grabbed || !asked) return answer == TGrab::Grabbed;

@@ -38,8 +38,8 @@ class TPointerKey : public QObject {
 
  private:
   void Chosen(bool on);
-  // Grabs the key; asked: the learner chose it now (a refusal is told in a message box).
-  bool TakeUp(bool asked);
+  // Grabs key; asked: the learner chose it now (a refusal is told in a message box).
+  bool TakeUp(const QString& key, bool asked);
   QString Key() const;
 
   ui::IKeyGrab& grab_;

@@ -27,7 +27,7 @@ TEST(ErrorBoxTextTest, FullStopOnlyAfterACharacterSortingAfterIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(app::ErrorBoxText(c.message), c.shown);
+    EXPECT_EQ(ui::ToGbk(app::ErrorBoxText(ui::FromGbk(c.message))), c.shown);
   }
 }
 
