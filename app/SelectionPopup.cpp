@@ -305,18 +305,14 @@ void TSelectionPopup::Show(const QString& text) {
       }
     }
     const std::string& term = entry.term;
-    TPopupUserParts user = UserParts
-                               ? UserParts(entry.found ? entry.titleGbk : term, entry.entryText)
-                               : TPopupUserParts();
+    const std::string title = entry.found ? ui::ToGbk(entry.title) : term;
+    TPopupUserParts user = UserParts ? UserParts(title, entry.entryText) : TPopupUserParts();
     const std::string& section = user.section;
     if (!entry.found && section.empty()) {
       Say(QStringLiteral("没有找到：") + text);
       return;
     }
-    if (!entry.found) {
-      entry.titleGbk = term;
-      entry.page = entry::ExpandMarkup(entry::BuildPage(term, ""));
-    }
+    if (!entry.found) entry.page = entry::ExpandMarkup(entry::BuildPage(term, ""));
     if (user.pending != 0) {
       pending_ = user.pending;
       pageWithout_ = entry.page;
@@ -324,7 +320,7 @@ void TSelectionPopup::Show(const QString& text) {
     }
     if (!section.empty()) entry.page = entry::WithSection(entry.page, section);
     ShowPage(entry.page, std::move(user.recording));
-    title_ = entry.titleGbk;
+    title_ = title;
     setWindowTitle(ui::FromGbk(title_));
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.

@@ -26,6 +26,28 @@ constexpr std::size_t kShortestLimit = 800;
 
 std::string Utf8(const std::string& gbk) { return ui::FromGbk(gbk).toStdString(); }
 
+// The entry the list chose among rows (its id entryId): its id and headword from its row where
+// the id is the row key, else as the entry statement reads them, the same row again. None where
+// that statement finds no row.
+std::optional<TEntryRow> ChosenRow(TSQLiteDatabase& index,
+                                   const std::vector<search::TFoundRow>& rows,
+                                   const std::string& entryId) {
+  if (search::IndexFormOf(index).idIsKey) {
+    for (const search::TFoundRow& row : rows) {
+      if (row.id == entryId) return TEntryRow{row.id, row.title};
+    }
+  }
+  const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(entryId));
+  if (word->Count() == 0) return std::nullopt;
+  return TEntryRow{word->FieldAsString(word->FieldIndex("id")),
+                   word->FieldAsString(word->FieldIndex("title"))};
+}
+
+// An entry's page: the template around its headword and text, the markup expanded (GBK).
+std::string PageOf(const std::string& titleGbk, const std::string& textGbk) {
+  return entry::ExpandMarkup(entry::BuildPage(titleGbk, textGbk));
+}
+
 }  // namespace
 
 TLookup::TLookup() = default;
@@ -134,18 +156,8 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
 
   try {
     if (!offered_.empty() && UserOnly(term, offered_.front(), out)) return out;
-    // The entry's title is in its row already when the id is the row key; the entry statement
-    // would read the same row again.
-    const std::string* title = nullptr;
-    if (search::IndexFormOf(index).idIsKey) {
-      for (const search::TFoundRow& row : rows) {
-        if (row.id == fill.entryId) {
-          title = &row.title;
-          break;
-        }
-      }
-    }
-    ChooseEntry(index, fill.entryId, title, out);
+    if (const std::optional<TEntryRow> row = ChosenRow(index, rows, fill.entryId))
+      ChooseEntry(*row, out);
   } catch (...) {
     out.failure = std::current_exception();
   }
@@ -160,8 +172,9 @@ TLookedUp TLookup::Show(const std::string& statement) {
     TSQLiteDatabase index(IndexStoreName, IndexStoreKey);
     const std::unique_ptr<TSQLiteTable> word = index.GetTable(statement);
     if (word->Count() == 0) return out;
-    const std::string title = word->FieldAsString(word->FieldIndex("title"));
-    ChooseEntry(index, word->FieldAsString(word->FieldIndex("id")), &title, out);
+    ChooseEntry({word->FieldAsString(word->FieldIndex("id")),
+                 word->FieldAsString(word->FieldIndex("title"))},
+                out);
   } catch (...) {
     out.failure = std::current_exception();
   }
@@ -169,7 +182,6 @@ TLookedUp TLookup::Show(const std::string& statement) {
 }
 
 TLookedUp TLookup::Chosen(int row, const std::string& id) {
-  if (row < 0) return {};
   if (static_cast<std::size_t>(row) < offered_.size()) {
     // A headword of the user's dictionaries: their articles, unless already on show.
     const std::string word = offered_[static_cast<std::size_t>(row)];
@@ -187,29 +199,19 @@ TLookedUp TLookup::Chosen(int row, const std::string& id) {
   return Show(search::EntryStatement(id));
 }
 
-void TLookup::ChooseEntry(TSQLiteDatabase& index, const std::string& id, const std::string* title,
-                          TLookedUp& out) {
-  std::string read;
-  std::string shownId = id;
-  if (title == nullptr) {
-    const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(id));
-    if (word->Count() == 0) return;
-    read = word->FieldAsString(word->FieldIndex("title"));
-    shownId = word->FieldAsString(word->FieldIndex("id"));
-    title = &read;
-  }
+void TLookup::ChooseEntry(const TEntryRow& row, TLookedUp& out) {
   TEntryShown& entry = out.entry.emplace();
-  entry.id = shownId;
-  entry.title = ui::FromGbk(*title);
-  LookupState.CurrentWord = *title;
-  LookupState.CurrentEntryId = shownId;
+  entry.id = row.id;
+  entry.title = ui::FromGbk(row.title);
+  LookupState.CurrentWord = row.title;
+  LookupState.CurrentEntryId = row.id;
 
-  const std::optional<std::string> text = search::ReadEntryText(shownId);
+  const std::optional<std::string> text = search::ReadEntryText(row.id);
   if (!text) return;
-  entry.page = entry::ExpandMarkup(entry::BuildPage(*title, *text));
+  entry.page = PageOf(row.title, *text);
   if (HasOpenShelf()) {
-    entry.userWords = UserWordsOf(*title, *text);
-    entry.articles = shelf_->Look(entry.userWords, shelf::TReader::Window);
+    entry.userWords = UserWordsOf(row.title, *text);
+    entry.articles = Articles(entry.userWords, shelf::TReader::Window);
   }
 }
 
@@ -224,7 +226,7 @@ bool TLookup::UserOnly(const std::string& termGbk, const std::string& wordUtf8, 
   LookupState.CurrentWord = termGbk;
   // No entry of ours: nothing to join the trail with.
   LookupState.CurrentEntryId.clear();
-  entry.page = entry::ExpandMarkup(entry::BuildPage(termGbk, ""));
+  entry.page = PageOf(termGbk, "");
   entry.userWords = std::move(words);
   entry.articles = std::move(look);
   return true;
@@ -244,18 +246,15 @@ TFoundEntry TLookup::Find(const QString& text) const {
   const std::vector<search::TFoundRow> rows =
       search::FindRows(index, search::IncrementalSearch(term));
   if (rows.empty()) return result;
-  const search::TListFill fill = search::BuildListFill(rows, term);
-  const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(fill.entryId));
-  if (word->Count() == 0) return result;
-  const std::string title = word->FieldAsString(word->FieldIndex("title"));
-  const std::optional<std::string> entry =
-      search::ReadEntryText(word->FieldAsString(word->FieldIndex("id")));
+  const std::optional<TEntryRow> row =
+      ChosenRow(index, rows, search::BuildListFill(rows, term).entryId);
+  if (!row) return result;
+  std::optional<std::string> entry = search::ReadEntryText(row->id);
   if (!entry) return result;
   result.found = true;
-  result.title = ui::FromGbk(title);
-  result.titleGbk = title;
-  result.page = entry::ExpandMarkup(entry::BuildPage(title, *entry));
-  result.entryText = *entry;
+  result.title = ui::FromGbk(row->title);
+  result.page = PageOf(row->title, *entry);
+  result.entryText = std::move(*entry);
   return result;
 }
 

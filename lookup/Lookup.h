@@ -63,6 +63,12 @@ struct TEntryShown {
   shelf::TLookUp articles;
 };
 
+// An entry's row of the word index: its id and headword (GBK), as stored.
+struct TEntryRow {
+  std::string id;
+  std::string title;
+};
+
 // What one look-up changes, in the order the window draws it.
 struct TLookedUp {
   bool emptyQuery = false;  // a quick search of nothing: the user is asked for a text
@@ -83,7 +89,6 @@ struct TFoundEntry {
   bool found = false;
   std::string term;       // the text as searched: trimmed GBK
   QString title;          // as stored
-  std::string titleGbk;   // the same, as the page and the speech take it
   std::string page;       // the page's bytes, markup expanded
   std::string entryText;  // the entry markup (GBK)
 };
@@ -141,17 +146,16 @@ class TLookup {
   // relative to the page folder.
   const std::string& NextPageFile(bool sameFile);
 
-  // The headwords of the user's dictionaries at the top of the last list (UTF-8).
-
  private:
   TLookedUp FillOn(TSQLiteDatabase& index, const search::TSearchStatement& statement, int mode);
-  void ChooseEntry(TSQLiteDatabase& index, const std::string& id, const std::string* title,
-                   TLookedUp& out);
+  // Shows the entry of row: the state names it, its page is read and built.
+  void ChooseEntry(const TEntryRow& row, TLookedUp& out);
   bool UserOnly(const std::string& termGbk, const std::string& wordUtf8, TLookedUp& out);
   bool HasOpenShelf() const;
 
   shelf::TShelf* shelf_ = nullptr;
   fulltext::TLibrary* fullText_ = nullptr;
+  // The headwords of the user's dictionaries at the top of the last list (UTF-8).
   std::vector<std::string> offered_;
 };
 
