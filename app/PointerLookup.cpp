@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/ErrorHandler.h"
 #include "app/SelectionPopup.h"
-#include "app/lexora.h"
 #include "desktop/AccessibleText.h"
 #include "desktop/PortalScreenshot.h"
 #include "desktop/ScreenStrip.h"
@@ -120,7 +120,7 @@ void TPointerLookup::AtPointer() {
         answer.text = desktop->text.At(place->at, place->pid);
       }
     } catch (const std::exception& error) {
-      answer.failure = QString::fromUtf8(error.what());
+      answer.failure = UserText(error);
     }
     QMetaObject::invokeMethod(
         this,
@@ -168,7 +168,7 @@ void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
         answer.words = pointer::ReadAround(recogniser, strip.image, at - strip.origin);
       }
     } catch (const std::exception& error) {
-      answer.failure = QString::fromUtf8(error.what());
+      answer.failure = UserText(error);
     }
     QMetaObject::invokeMethod(
         this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
@@ -225,7 +225,7 @@ void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
       answer.size = read.size();
       answer.words = pointer::ReadPicture(recogniser, read);
     } catch (const std::exception& error) {
-      answer.failure = QString::fromUtf8(error.what());
+      answer.failure = UserText(error);
     }
     QMetaObject::invokeMethod(
         this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
@@ -261,26 +261,8 @@ void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {
     }
   } catch (const std::exception& error) {
     // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
-    popup.SayAt(ui::FromGbk(error.what()), near);
+    popup.SayAt(UserText(error), near);
   }
 }
 
 }  // namespace app
-
-app::TPointerLookup& Tflexora::PointerLook() {
-  if (pointer_ == nullptr) {
-    pointer_ =
-        new app::TPointerLookup([this]() -> app::TSelectionPopup& { return MakePopup(); }, this);
-  }
-  return *pointer_;
-}
-
-void Tflexora::LookUpAtPointer() { PointerLook().AtPointer(); }
-
-void Tflexora::LookUpInPicture(const QByteArray& bytes) { PointerLook().InPicture(bytes); }
-
-void Tflexora::LookUpClipboardPicture() { PointerLook().InClipboard(*services_.clipboard); }
-
-void Tflexora::LookUpScreenshot() {
-  PointerLook().InScreenshot(services_.screenshot, isVisible() ? this : nullptr);
-}

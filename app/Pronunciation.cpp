@@ -1,28 +1,34 @@
-#include "app/RecordingPlayer.h"
-#include "app/lexora.h"
-#include "entry/Voice.h"
-#include "search/Query.h"
-#include "ui/Gbk.h"
+#include "app/Pronunciation.h"
 
-void Tflexora::ToolButton1Click() {
+#include "app/RecordingPlayer.h"
+#include "entry/Voice.h"
+#include "lookup/Lookup.h"
+#include "search/Query.h"
+#include "ui/Ports.h"
+
+namespace app {
+
+void SpeakEntry(lookup::TLookup& look, TRecordingPlayer& recordings, ui::ISpeechVoice* voice) {
+  TLookupState& state = look.LookupState;
   // A click silences the recording as well as the voice.
-  recordings_->Stop();
+  recordings.Stop();
   // A recording of the word in the user's dictionaries is heard instead of the voice; when it
   // cannot be had, the status says why and the voice speaks after all.
-  if (const auto& recording = recordings_->Current();
-      recording && recordings_->Play(recording->source, QString::fromStdString(recording->name))) {
-    if (look_->LookupState.VoiceChosen && SpVoice1 != nullptr)
-      SpVoice1->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
+  if (const auto& recording = recordings.Current();
+      recording && recordings.Play(recording->source, QString::fromStdString(recording->name))) {
+    if (state.VoiceChosen && voice != nullptr) voice->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
     return;
   }
-  if (SpVoice1 == nullptr) throw ui::EPlatformError("No speech service is available");
-  if (!look_->LookupState.VoiceChosen) {
-    entry::ChooseVoice(*SpVoice1);
+  if (voice == nullptr) throw ui::EPlatformError("No speech service is available");
+  if (!state.VoiceChosen) {
+    entry::ChooseVoice(*voice);
     // Set only after the choice ran to its end, so a failed choice is tried again next time.
-    look_->LookupState.VoiceChosen = true;
+    state.VoiceChosen = true;
   }
   // The purge comes before the blank test: a click always silences what is being said.
-  SpVoice1->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
-  if (search::TrimBlank(look_->LookupState.CurrentWord).empty()) return;
-  SpVoice1->Speak(look_->Word(), ui::SVSFlagsAsync);
+  voice->Speak(QString(), ui::SVSFPurgeBeforeSpeak);
+  if (search::TrimBlank(state.CurrentWord).empty()) return;
+  voice->Speak(look.Word(), ui::SVSFlagsAsync);
 }
+
+}  // namespace app

@@ -1,12 +1,7 @@
-// Back and forward through the entries of this run, the look-up history and the wordbook.
+#include "app/Remember.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QDateTime>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -14,10 +9,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/ErrorHandler.h"
 #include "app/Images.h"
+#include "app/Services.h"
+#include "app/ToolBar.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
-#include "app/lexora.h"
 #include "entry/Card.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
@@ -40,7 +37,7 @@ constexpr int kRecordDelayMs = 500;
 
 std::int64_t Now() { return QDateTime::currentMSecsSinceEpoch(); }
 
-store::TSavedWord SavedWordOf(const QString& word, const entry::TCard& card) {
+store::TSavedWord NewSavedWord(const QString& word, const entry::TCard& card) {
   store::TSavedWord saved = app::SavedWordOf(card);
   saved.word = word.toStdString();
   saved.added = Now();
@@ -49,8 +46,12 @@ store::TSavedWord SavedWordOf(const QString& word, const entry::TCard& card) {
 
 }  // namespace
 
-void Tflexora::SetUpMemory() {
-  memory_ = std::make_unique<app::TMemory>(services_.userDataFile);
+namespace app {
+
+TRemember::TRemember(TWidgets widgets, const TServices& services, const TErrorHandler& errors,
+                     lookup::TLookup& look, TDraw draw)
+    : widgets_(widgets), services_(services), errors_(errors), look_(look), draw_(std::move(draw)) {
+  memory_ = std::make_unique<TMemory>(services_.userDataFile);
   if (!memory_->Problem().isEmpty()) {
     // Once per run; look-ups go on without the wordbook and the history.
     errors_.Show(
@@ -63,26 +64,29 @@ void Tflexora::SetUpMemory() {
     QIcon icon;
     const char16_t* hint;
     int left;
-  } tools[] = {{&ToolButton3, app::BackImage(), u"后退", 46},
-               {&ToolButton4, app::ForwardImage(), u"前进", 69},
-               {&ToolButton5, app::StarImage(false), u"加入生词本", 92}};
-  for (const auto& t : tools) *t.button = AddToolButton(t.icon, QString::fromUtf16(t.hint), t.left);
+  } tools[] = {{&back_, BackImage(), u"后退", 46},
+               {&forward_, ForwardImage(), u"前进", 69},
+               {&star_, StarImage(false), u"加入生词本", 92}};
+  for (const auto& t : tools) {
+    *t.button = AddToolButton(widgets_.toolBar, t.icon, QString::fromUtf16(t.hint), t.left);
+  }
 
-  Label6 = new ui::TLabel(QStringLiteral("生词本"), this);
-  Label6->setFont(Label3->font());
-  Label6->setPalette(Label3->palette());
-  Label6->setCursor(Qt::PointingHandCursor);
-  Label6->adjustSize();
-  Label6->move(Label3->x() - 12 - Label6->width(), Label3->y());
+  const ui::TLabel& about = widgets_.about;
+  wordbookLink_ = new ui::TLabel(QStringLiteral("生词本"), &widgets_.window);
+  wordbookLink_->setFont(about.font());
+  wordbookLink_->setPalette(about.palette());
+  wordbookLink_->setCursor(Qt::PointingHandCursor);
+  wordbookLink_->adjustSize();
+  wordbookLink_->move(about.x() - 12 - wordbookLink_->width(), about.y());
 
   typingTimer_ = new QTimer(this);
   typingTimer_->setSingleShot(true);
   typingTimer_->setInterval(kTypingPauseMs);
 
-  const auto run = [this](void (Tflexora::*handler)()) {
+  const auto run = [this](void (TRemember::*handler)()) {
     return [this, handler] { errors_.Run([&] { (this->*handler)(); }); };
   };
-  connect(typingTimer_, &QTimer::timeout, this, run(&Tflexora::JoinTrail));
+  connect(typingTimer_, &QTimer::timeout, this, run(&TRemember::JoinTrail));
   recordTimer_ = new QTimer(this);
   recordTimer_->setSingleShot(true);
   recordTimer_->setInterval(kRecordDelayMs);
@@ -92,30 +96,30 @@ void Tflexora::SetUpMemory() {
       if (wordbook_ != nullptr) wordbook_->HistoryChanged();
     });
   });
-  connect(ToolButton3, &QToolButton::clicked, this, run(&Tflexora::ToolButton3Click));
-  connect(ToolButton4, &QToolButton::clicked, this, run(&Tflexora::ToolButton4Click));
-  connect(ToolButton5, &QToolButton::clicked, this, run(&Tflexora::ToolButton5Click));
-  connect(Label6, &ui::TLabel::clicked, this, run(&Tflexora::Label6Click));
+  connect(back_, &QToolButton::clicked, this, run(&TRemember::Back));
+  connect(forward_, &QToolButton::clicked, this, run(&TRemember::Forward));
+  connect(star_, &QToolButton::clicked, this, run(&TRemember::Star));
+  connect(wordbookLink_, &ui::TLabel::clicked, this, run(&TRemember::OpenWordbook));
   // After the handlers wired before: a typed entry joins once the typing pauses; a row click,
   // a quick search and a link in the page make the entry they show join at once.
-  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(&widgets_.box, &QLineEdit::textChanged, this, [this](const QString& text) {
     // An emptied box (the prompt going with the first click) looks nothing up.
-    if (!text.trimmed().isEmpty() && !look_->LookupState.CurrentEntryId.empty())
+    if (!text.trimmed().isEmpty() && !look_.LookupState.CurrentEntryId.empty())
       typingTimer_->start();
-    UpdateMemoryButtons();
+    UpdateButtons();
   });
-  connect(DBGridEh1, &QAbstractItemView::clicked, this, run(&Tflexora::JoinTrail));
-  connect(Button1, &QPushButton::clicked, this, run(&Tflexora::JoinTrail));
-  connect(EmbeddedWB1, &ui::TEmbeddedWB::WordLinkClicked, this, run(&Tflexora::JoinTrail));
-  // Keys and the mouse's side buttons anywhere in the window, the boxes and the view included.
-  qApp->installEventFilter(this);
+  connect(&widgets_.grid, &QAbstractItemView::clicked, this, run(&TRemember::JoinTrail));
+  connect(&widgets_.find, &QPushButton::clicked, this, run(&TRemember::JoinTrail));
+  connect(&widgets_.view, &ui::TEmbeddedWB::WordLinkClicked, this, run(&TRemember::JoinTrail));
 }
 
-void Tflexora::UpdateMemoryButtons() {
-  const app::TTrailStep* current = memory_->trail.Current();
-  const bool joined = current != nullptr && current->id == look_->LookupState.CurrentEntryId;
-  ToolButton3->setEnabled(memory_->trail.CanBack() || (current != nullptr && !joined));
-  ToolButton4->setEnabled(memory_->trail.CanForward());
+TRemember::~TRemember() = default;
+
+void TRemember::UpdateButtons() {
+  const TTrailStep* current = memory_->trail.Current();
+  const bool joined = current != nullptr && current->id == look_.LookupState.CurrentEntryId;
+  back_->setEnabled(memory_->trail.CanBack() || (current != nullptr && !joined));
+  forward_->setEnabled(memory_->trail.CanForward());
 
   const bool saved = !SavedKey().isEmpty();
   QString hint;
@@ -124,67 +128,63 @@ void Tflexora::UpdateMemoryButtons() {
   } else {
     hint = saved ? QStringLiteral("移出生词本") : QStringLiteral("加入生词本");
   }
-  ToolButton5->setEnabled(memory_->Available() && !look_->LookupState.CurrentWord.empty());
-  if (ToolButton5->toolTip() != hint) {
-    ToolButton5->setToolTip(hint);
-    ToolButton5->setAccessibleName(hint);
-    ToolButton5->setIcon(app::StarImage(saved));
+  star_->setEnabled(memory_->Available() && !look_.LookupState.CurrentWord.empty());
+  if (star_->toolTip() != hint) {
+    star_->setToolTip(hint);
+    star_->setAccessibleName(hint);
+    star_->setIcon(StarImage(saved));
   }
 }
 
-QString Tflexora::SavedKey() const {
-  const QString word = look_->Word();
+QString TRemember::SavedKey() const {
+  const QString word = look_.Word();
   if (memory_->Saved(word)) return word;
   // A form saved as its headword in this run.
-  if (look_->LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
+  if (look_.LookupState.CurrentWord == lemmaWord_ && memory_->Saved(ui::FromGbk(lemma_))) {
     return ui::FromGbk(lemma_);
   }
   return {};
 }
 
-void Tflexora::JoinTrail() {
+void TRemember::JoinTrail() {
   typingTimer_->stop();
-  if (!look_->LookupState.CurrentEntryId.empty() &&
-      memory_->trail.Join({look_->LookupState.CurrentEntryId, look_->LookupState.CurrentWord}) &&
+  if (!look_.LookupState.CurrentEntryId.empty() &&
+      memory_->trail.Join({look_.LookupState.CurrentEntryId, look_.LookupState.CurrentWord}) &&
       memory_->Available()) {
-    memory_->Queue(look_->Word().toStdString(), Now());
+    memory_->Queue(look_.Word().toStdString(), Now());
     if (!recordTimer_->isActive()) recordTimer_->start();
   }
-  UpdateMemoryButtons();
+  UpdateButtons();
 }
 
-void Tflexora::ToolButton3Click() {
+void TRemember::Back() {
   typingTimer_->stop();
   // A typed entry not yet in the trail joins it, so that forward leads back to it.
-  const app::TTrailStep* current = memory_->trail.Current();
-  if (current != nullptr && current->id != look_->LookupState.CurrentEntryId) JoinTrail();
-  if (const app::TTrailStep* step = memory_->trail.Back()) {
-    shownr(search::EntryStatement(step->id));
-  }
-  UpdateMemoryButtons();
+  const TTrailStep* current = memory_->trail.Current();
+  if (current != nullptr && current->id != look_.LookupState.CurrentEntryId) JoinTrail();
+  if (const TTrailStep* step = memory_->trail.Back()) ShowEntry(step->id);
+  UpdateButtons();
 }
 
-void Tflexora::ToolButton4Click() {
+void TRemember::Forward() {
   typingTimer_->stop();
-  if (const app::TTrailStep* step = memory_->trail.Forward()) {
-    shownr(search::EntryStatement(step->id));
-  }
-  UpdateMemoryButtons();
+  if (const TTrailStep* step = memory_->trail.Forward()) ShowEntry(step->id);
+  UpdateButtons();
 }
 
-void Tflexora::ToolButton5Click() {
+void TRemember::Star() {
   if (!memory_->Available()) {
     services_.dialogs->MessageDlg(
         ui::ToGbk(QStringLiteral("生词本在本次运行中不可用：") + memory_->Problem()),
         ui::DialogType::Warning, ui::DialogButtons::OK);
     return;
   }
-  if (look_->LookupState.CurrentWord.empty()) return;
-  const QString word = look_->Word();
+  if (look_.LookupState.CurrentWord.empty()) return;
+  const QString word = look_.Word();
   if (const QString saved = SavedKey(); !saved.isEmpty()) {
     memory_->Remove({saved.toStdString()});
   } else {
-    const QString text = app::EntryTextById(look_->LookupState.CurrentEntryId).value_or(QString());
+    const QString text = EntryTextById(look_.LookupState.CurrentEntryId).value_or(QString());
     const QString lemma = entry::LemmaOf(text);
     // A form ("went") is learnt as the headword it is a form of ("go").
     QString saveAs = word;
@@ -192,85 +192,57 @@ void Tflexora::ToolButton5Click() {
     if (!lemma.isEmpty()) {
       saveAs = lemma;
       const std::string lemmaGbk = ui::ToGbk(lemma);
-      if (const auto id = app::IdOfWord(lemmaGbk))
-        cardText = app::EntryTextById(*id).value_or(text);
-      lemmaWord_ = look_->LookupState.CurrentWord;
+      if (const auto id = IdOfWord(lemmaGbk)) cardText = EntryTextById(*id).value_or(text);
+      lemmaWord_ = look_.LookupState.CurrentWord;
       lemma_ = lemmaGbk;
     }
-    memory_->Add(SavedWordOf(saveAs, entry::CardOf(cardText)));
+    memory_->Add(NewSavedWord(saveAs, entry::CardOf(cardText)));
     if (!lemma.isEmpty()) {
-      Label2->setText(QStringLiteral("已将 %1 加入生词本（%2 是它的词形）").arg(lemma, word));
-      Label2->adjustSize();
-      const std::string shown = look_->LookupState.CurrentEntryId;
-      QTimer::singleShot(kNoticeMs, Label2, [this, shown] {
-        if (look_->LookupState.CurrentEntryId != shown) return;
-        Label2->setText(QStringLiteral("联网查看单词:") + look_->Word());
-        Label2->adjustSize();
+      widgets_.word.setText(QStringLiteral("已将 %1 加入生词本（%2 是它的词形）").arg(lemma, word));
+      widgets_.word.adjustSize();
+      const std::string shown = look_.LookupState.CurrentEntryId;
+      QTimer::singleShot(kNoticeMs, &widgets_.word, [this, shown] {
+        if (look_.LookupState.CurrentEntryId != shown) return;
+        widgets_.word.setText(QStringLiteral("联网查看单词:") + look_.Word());
+        widgets_.word.adjustSize();
       });
     }
   }
-  UpdateMemoryButtons();
+  UpdateButtons();
   // Painted now: the star says what the file already holds.
-  ToolButton5->repaint();
+  star_->repaint();
   if (wordbook_ != nullptr) wordbook_->WordsChanged();
 }
 
-void Tflexora::Label6Click() {
-  if (wordbook_ == nullptr) wordbook_ = std::make_unique<app::TWordbookForm>(WordbookLinks());
+void TRemember::OpenWordbook() {
+  if (wordbook_ == nullptr) wordbook_ = std::make_unique<TWordbookForm>(WordbookLinks());
   wordbook_->ShowAndRaise();
 }
 
-app::TWordbookLinks Tflexora::WordbookLinks() {
-  app::TWordbookLinks links;
+TWordbookLinks TRemember::WordbookLinks() {
+  TWordbookLinks links;
   links.memory = memory_.get();
   links.errors = &errors_;
   links.dialogs = services_.dialogs;
-  links.zoom = PageZoom;
+  links.zoom = &widgets_.zoom;
   links.settingsFile = services_.settingsFile;
   links.showWord = [this](const QString& word) { ShowWord(word); };
-  links.shownEntry = [this] {
-    return app::TShownEntry{look_->LookupState.CurrentEntryId, look_->Word()};
-  };
-  links.memoryChanged = [this] { UpdateMemoryButtons(); };
-  links.shelf = shelf_.get();
+  links.shownEntry = [this] { return TShownEntry{look_.LookupState.CurrentEntryId, look_.Word()}; };
+  links.memoryChanged = [this] { UpdateButtons(); };
+  links.shelf = shelf_;
   links.openDictionary = services_.openDictionary;
   links.cacheFolder = services_.cacheFolder;
   return links;
 }
 
-void Tflexora::ShowWord(const QString& word) {
+void TRemember::ShowWord(const QString& word) {
   if (word.isEmpty()) return;
-  Draw(look_->Word(word), lookup::kTell);
+  draw_(look_.Word(word), lookup::kTell);
   JoinTrail();
 }
 
-bool Tflexora::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;
-  void (Tflexora::*handler)() = nullptr;
-  if (type == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::AltModifier && key->key() == Qt::Key_Left)
-      handler = &Tflexora::ToolButton3Click;
-    if (mods == Qt::AltModifier && key->key() == Qt::Key_Right) {
-      handler = &Tflexora::ToolButton4Click;
-    }
-    if (mods == Qt::AltModifier && key->key() == Qt::Key_Down) handler = &Tflexora::NextDictionary;
-    if (mods == Qt::AltModifier && key->key() == Qt::Key_Up)
-      handler = &Tflexora::PreviousDictionary;
-    if (mods == Qt::ControlModifier && key->key() == Qt::Key_D)
-      handler = &Tflexora::ToolButton5Click;
-    if (key->key() == Qt::Key_Back) handler = &Tflexora::ToolButton3Click;
-    if (key->key() == Qt::Key_Forward) handler = &Tflexora::ToolButton4Click;
-  } else {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::BackButton) handler = &Tflexora::ToolButton3Click;
-    if (mouse->button() == Qt::ForwardButton) handler = &Tflexora::ToolButton4Click;
-  }
-  if (handler == nullptr) return false;
-  errors_.Run([&] { (this->*handler)(); });
-  return true;
+void TRemember::ShowEntry(const std::string& id) {
+  draw_(look_.Show(search::EntryStatement(id)), lookup::kSilent);
 }
+
+}  // namespace app

@@ -1,38 +1,47 @@
+#include "app/ResultList.h"
+
+#include <QWidget>
 #include <utility>
 #include <vector>
 
-#include "app/FullText.h"
-#include "app/lexora.h"
+#include "app/EntryPage.h"
 #include "search/ListFill.h"
 #include "search/Query.h"
 #include "ui/DataGrid.h"
 #include "ui/Gbk.h"
+#include "ui/Ports.h"
 
-void Tflexora::showxx(const std::string& statement, int mode) {
-  showxx(search::WrittenStatement(statement), mode);
+namespace app {
+
+TResultList::TResultList(TWidgets widgets, lookup::TLookup& look, ui::IDialogs& dialogs,
+                         TEntryPage& entry, TSuggestions suggestions)
+    : widgets_(widgets),
+      look_(look),
+      dialogs_(dialogs),
+      entry_(entry),
+      suggestions_(std::move(suggestions)) {}
+
+void TResultList::Fill(const search::TSearchStatement& statement, int mode) {
+  Draw(look_.Fill(statement, mode), mode);
 }
 
-void Tflexora::showxx(const search::TSearchStatement& statement, int mode) {
-  Draw(look_->Fill(statement, mode), mode);
-}
-
-void Tflexora::Draw(lookup::TLookedUp result, int mode) {
+void TResultList::Draw(lookup::TLookedUp result, int mode) {
   if (result.emptyQuery) {
-    services_.dialogs->MessageDlg(ui::Gbk("请输入要查询的内容?"), ui::DialogType::Warning,
-                                  ui::DialogButtons::OK);
+    dialogs_.MessageDlg(ui::Gbk("请输入要查询的内容?"), ui::DialogType::Warning,
+                        ui::DialogButtons::OK);
     return;
   }
-  if (result.suggest == lookup::TSuggest::Close) CloseSuggestions();
-  if (result.list) FillList(std::move(*result.list));
-  if (result.suggest == lookup::TSuggest::Offer) OfferSuggestions(result.suggestions);
-  if (result.entry) ShowEntry(*result.entry);
-  if (result.ran && !result.rowsFound) showeno(mode);
+  if (result.suggest == lookup::TSuggest::Close) suggestions_.close();
+  if (result.list) FillRows(std::move(*result.list));
+  if (result.suggest == lookup::TSuggest::Offer) suggestions_.offer(result.suggestions);
+  if (result.entry) entry_.Show(*result.entry);
+  if (result.ran && !result.rowsFound) NoRows(mode);
   if (result.failure) std::rethrow_exception(result.failure);
 }
 
-void Tflexora::FillList(lookup::TListRows rows) {
+void TResultList::FillRows(lookup::TListRows rows) {
   // A 全文 list drawn over it goes.
-  if (FullTextList != nullptr) FullTextList->hide();
+  if (widgets_.cover != nullptr) widgets_.cover->hide();
   std::vector<std::string> values;
   values.reserve(2 * (rows.offered.size() + rows.ids.size()));
   std::vector<ui::TClientDataSet::TMarked> marked;
@@ -49,21 +58,23 @@ void Tflexora::FillList(lookup::TListRows rows) {
     values.push_back(std::move(rows.ids[i]));
     values.push_back(std::move(rows.words[i]));
   }
-  ClientDataSet1->RebuildFlat({{"id", search::kIdWidth}, {ui::Gbk("单词"), search::kWordWidth}},
-                              std::move(values), std::move(marked));
-  ClientDataSet1->First();
-  DBGridEh1->setColumnHidden(0, true);
+  widgets_.data.RebuildFlat({{"id", search::kIdWidth}, {ui::Gbk("单词"), search::kWordWidth}},
+                            std::move(values), std::move(marked));
+  widgets_.data.First();
+  widgets_.grid.setColumnHidden(0, true);
 }
 
-void Tflexora::showeno(int mode) {
-  if (mode != 2) return;
-  services_.dialogs->MessageDlg(ui::Gbk("没有检索结果,请检查输入内容是否有误?"),
-                                ui::DialogType::Warning, ui::DialogButtons::OK);
+void TResultList::NoRows(int mode) {
+  if (mode != lookup::kTell) return;
+  dialogs_.MessageDlg(ui::Gbk("没有检索结果,请检查输入内容是否有误?"), ui::DialogType::Warning,
+                      ui::DialogButtons::OK);
 }
 
-void Tflexora::DBGridEh1CellClick() {
+void TResultList::RowClicked() {
   // The id sits in the grid's first column, hidden or not.
-  if (ClientDataSet1->FieldCount() == 0 || ClientDataSet1->RecNo() < 0) return;
-  const int row = ClientDataSet1->RecNo();
-  Draw(look_->Chosen(row, ClientDataSet1->Value(row, 0)));
+  if (widgets_.data.FieldCount() == 0 || widgets_.data.RecNo() < 0) return;
+  const int row = widgets_.data.RecNo();
+  Draw(look_.Chosen(row, widgets_.data.Value(row, 0)));
 }
+
+}  // namespace app

@@ -1,3 +1,5 @@
+#include "app/SelectionTool.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -8,16 +10,13 @@
 
 #include "app/Images.h"
 #include "app/PointerKey.h"
-#include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
-#include "app/lexora.h"
+#include "app/Services.h"
+#include "app/ToolBar.h"
 #include "desktop/GlobalShortcut.h"
 #include "desktop/SelectionWatch.h"
-#include "shelf/Shelf.h"
 #include "ui/Accessible.h"
-#include "ui/EmbeddedWB.h"
 #include "ui/Gbk.h"
-#include "ui/PageZoom.h"
 
 namespace {
 
@@ -48,12 +47,22 @@ std::string PointerKeySentence(const ui::TGlobalShortcut::TBinding& binding) {
 
 }  // namespace
 
-void Tflexora::BuildSelectionTool() {
+namespace app {
+
+TSelectionTool::TSelectionTool(QWidget& window, QToolBar& toolBar, QAction*& shortcutAction,
+                               const TServices& services, const TErrorHandler& errors,
+                               lookup::TLookup& look, TLinks links)
+    : window_(window),
+      shortcutAction_(shortcutAction),
+      services_(services),
+      errors_(errors),
+      look_(look),
+      links_(std::move(links)) {
   // The sixth place of the tool bar, after speak, copy, back, forward and the word book.
-  ToolButton6 = AddToolButton(app::SelectionImage(), QStringLiteral("划词翻译"), 115);
-  ToolButton6->setCheckable(true);
+  button_ = AddToolButton(toolBar, SelectionImage(), QStringLiteral("划词翻译"), 115);
+  button_->setCheckable(true);
   if (!services_.settingsFile.isEmpty()) {
-    ToolButton6->setChecked(
+    button_->setChecked(
         QSettings(services_.settingsFile, QSettings::IniFormat).value(kPopupKey, false).toBool());
   }
   if (services_.shortcut != nullptr) {
@@ -62,16 +71,16 @@ void Tflexora::BuildSelectionTool() {
     connect(services_.shortcut, &ui::TGlobalShortcut::OtherActivated, this,
             [this](const QString& id) {
               if (id == QLatin1String(ui::kPointerKeyId))
-                errors_.Run([this] { LookUpAtPointer(); });
+                errors_.Run([this] { links_.atPointer(); });
             });
-    services_.shortcut->Probe([window = QPointer<Tflexora>(this)](bool offered) {
-      if (window && offered) window->errors_.Run([&] { window->OfferShortcut(); });
+    services_.shortcut->Probe([tool = QPointer<TSelectionTool>(this)](bool offered) {
+      if (tool && offered) tool->errors_.Run([&] { tool->OfferShortcut(); });
     });
   }
   if (services_.pointerKey != nullptr) {
-    pointerKey_ = new app::TPointerKey(
-        *ToolButton6, *services_.pointerKey, *services_.dialogs, services_.settingsFile,
-        [this] { errors_.Run([this] { LookUpAtPointer(); }); }, this);
+    pointerKey_ = new TPointerKey(
+        *button_, *services_.pointerKey, *services_.dialogs, services_.settingsFile,
+        [this] { errors_.Run([this] { links_.atPointer(); }); }, this);
   }
   if (services_.selection == nullptr) return;
   connect(services_.selection, &ui::TSelectionWatch::Changed, this, [this](const QString& text) {
@@ -79,53 +88,55 @@ void Tflexora::BuildSelectionTool() {
     if (popup_ && popup_->Awaiting()) return;
     // A selection made inside the program itself is the user's own, not one to look up.
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (ToolButton6->isChecked() && (clipboard == nullptr || !clipboard->ownsSelection())) {
+    if (button_->isChecked() && (clipboard == nullptr || !clipboard->ownsSelection())) {
       SelectionChanged(text);
     }
   });
 }
 
-void Tflexora::ToolButton6Click() {
-  if (!ToolButton6->isChecked() && popup_) popup_->hide();
-  SaveSetting(services_.settingsFile, kPopupKey, ToolButton6->isChecked());
+TSelectionTool::~TSelectionTool() = default;
+
+void TSelectionTool::Toggle() {
+  if (!button_->isChecked() && popup_) popup_->hide();
+  SaveSetting(services_.settingsFile, kPopupKey, button_->isChecked());
 }
 
-void Tflexora::OfferShortcut() {
-  if (ShortcutAction != nullptr) return;
+void TSelectionTool::OfferShortcut() {
+  if (shortcutAction_ != nullptr) return;
   // Only where the desktop can bind it: elsewhere the button stays as it was.
-  ShortcutAction = app::ToolMenu(*ToolButton6).addAction(QStringLiteral("用快捷键查选中的词"));
-  ShortcutAction->setObjectName(QStringLiteral("ShortcutAction"));
-  ShortcutAction->setCheckable(true);
-  connect(ShortcutAction, &QAction::triggered, this,
-          [this](bool on) { errors_.Run([&] { ShortcutActionClick(on); }); });
+  shortcutAction_ = ToolMenu(*button_).addAction(QStringLiteral("用快捷键查选中的词"));
+  shortcutAction_->setObjectName(QStringLiteral("ShortcutAction"));
+  shortcutAction_->setCheckable(true);
+  connect(shortcutAction_, &QAction::triggered, this,
+          [this](bool on) { errors_.Run([&] { ShortcutChosen(on); }); });
   if (Setting(services_.settingsFile, kShortcutKey)) TakeUpShortcut(false);
 }
 
-void Tflexora::ShortcutActionClick(bool on) {
+void TSelectionTool::ShortcutChosen(bool on) {
   if (!on) {
     services_.shortcut->Release();
     SaveSetting(services_.settingsFile, kShortcutKey, false);
     return;
   }
   // On once the desktop has bound it; not to be chosen again while it asks.
-  ShortcutAction->setChecked(false);
+  shortcutAction_->setChecked(false);
   TakeUpShortcut(true);
 }
 
-void Tflexora::TakeUpShortcut(bool asked) {
-  ShortcutAction->setEnabled(false);
-  services_.shortcut->Bind(this, [window = QPointer<Tflexora>(this),
-                                  asked](const ui::TGlobalShortcut::TBinding& binding) {
-    if (!window) return;
-    window->errors_.Run([&] {
+void TSelectionTool::TakeUpShortcut(bool asked) {
+  shortcutAction_->setEnabled(false);
+  services_.shortcut->Bind(&window_, [tool = QPointer<TSelectionTool>(this),
+                                      asked](const ui::TGlobalShortcut::TBinding& binding) {
+    if (!tool) return;
+    tool->errors_.Run([&] {
       using TAnswer = ui::TGlobalShortcut::TBinding::TAnswer;
-      window->ShortcutAction->setEnabled(true);
+      tool->shortcutAction_->setEnabled(true);
       const bool bound = binding.answer == TAnswer::Bound;
-      window->ShortcutAction->setChecked(bound);
-      if (!bound) window->services_.shortcut->Release();
+      tool->shortcutAction_->setChecked(bound);
+      if (!bound) tool->services_.shortcut->Release();
       // A key the desktop no longer binds turns the setting off: the next start does not ask.
-      if (asked || !bound) SaveSetting(window->services_.settingsFile, kShortcutKey, bound);
-      ui::IDialogs& dialogs = *window->services_.dialogs;
+      if (asked || !bound) SaveSetting(tool->services_.settingsFile, kShortcutKey, bound);
+      ui::IDialogs& dialogs = *tool->services_.dialogs;
       if (bound) {
         if (!asked) return;
         dialogs.MessageDlg(
@@ -148,44 +159,29 @@ void Tflexora::TakeUpShortcut(bool asked) {
   });
 }
 
-void Tflexora::SelectionChanged(const QString& selection) {
-  if (!ToolButton6->isChecked()) return;
+void TSelectionTool::SelectionChanged(const QString& selection) {
+  if (!button_->isChecked()) return;
   MakePopup().SelectionChanged(selection);
 }
 
-void Tflexora::LookUpSelection() {
+void TSelectionTool::LookUpSelection() {
   if (services_.selection == nullptr) return;
   if (services_.selection->WantsFocus()) {
     MakePopup().AwaitSelection(*services_.selection);
     return;
   }
-  services_.selection->Read([window = QPointer<Tflexora>(this)](const QString& text) {
-    if (window) window->MakePopup().SelectionAsked(text);
+  services_.selection->Read([tool = QPointer<TSelectionTool>(this)](const QString& text) {
+    if (tool) tool->MakePopup().SelectionAsked(text);
   });
 }
 
-app::TSelectionPopup& Tflexora::MakePopup() {
+TSelectionPopup& TSelectionTool::MakePopup() {
   if (!popup_) {
-    popup_ = std::make_unique<app::TSelectionPopup>(
-        services_, errors_, *look_, [this](const QString& text) { LookUpHandedIn(text); });
-    // The popup reads at the main window's zoom, and its keys change it there too.
-    popup_->View->FollowZoom(PageZoom);
-    popup_->UserParts = [this](const std::string& title, const std::string& text) {
-      return PopupUserParts(title, text);
-    };
-    popup_->ArrivedUserParts = [this](std::uint64_t pending, const std::string& title) {
-      return PopupPartsOf(shelf_->Arrival(pending), title);
-    };
-    // Its failures are told in the popup, where the reader is, not in this window.
-    popup_->PlaySound = [this, popup = QPointer<app::TSelectionPopup>(popup_.get())](
-                            int source, const QString& name) {
-      return recordings_->Play(source, name, [popup](const QString& why) {
-        if (popup) popup->ShowSoundFailure(why);
-      });
-    };
-    popup_->View->Resources = EmbeddedWB1->Resources;
-    ui::AddZoomKeys(*popup_, *PageZoom);
+    popup_ = std::make_unique<TSelectionPopup>(services_, errors_, look_, links_.showInMain);
+    links_.fitPopup(*popup_);
     ui::NameControls(*popup_);
   }
   return *popup_;
 }
+
+}  // namespace app

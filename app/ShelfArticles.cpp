@@ -1,5 +1,4 @@
-// The user's own dictionaries in the main window: the link to their manager, their articles
-// after the entry on show, and the frame that shows MDict articles in a browser engine.
+#include "app/ShelfArticles.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -13,12 +12,12 @@
 #include <cstdint>
 #include <exception>
 
-#include "app/FullText.h"
+#include "app/ErrorHandler.h"
 #include "app/RecordingPlayer.h"
 #include "app/SelectionPopup.h"
-#include "app/ShelfManager.h"
-#include "app/lexora.h"
+#include "app/Services.h"
 #include "entry/Card.h"
+#include "lookup/Lookup.h"
 #include "entry/PageBuilder.h"
 #include "shelf/ArticleSection.h"
 #include "shelf/Shelf.h"
@@ -34,11 +33,6 @@ namespace {
 // The entry frame's page area, and the strip of dictionaries over it when it is shown.
 const QRect kViewArea(8, 20, 473, 398);
 constexpr int kStripHeight = 24;
-
-}  // namespace
-
-namespace {
-
 // The status line over the bottom of the entry view.
 constexpr int kStatusHeight = 20;
 
@@ -52,49 +46,49 @@ QString LinkWord(const QUrl& link) {
 
 }  // namespace
 
-void Tflexora::SetUpShelf() {
-  shelf_ = std::make_unique<shelf::TShelf>(
-      services_.settingsFile, std::filesystem::path(services_.cacheFolder.toStdString()),
-      services_.openDictionary);
-  look_->UseShelf(shelf_.get());
-  Label7 = new ui::TLabel(QStringLiteral("词典管理"), this);
-  Label7->setFont(Label3->font());
-  Label7->setPalette(Label3->palette());
-  Label7->setCursor(Qt::PointingHandCursor);
-  Label7->adjustSize();
-  Label7->move(Label6->x() - 12 - Label7->width(), Label6->y());
-  connect(Label7, &ui::TLabel::clicked, this, [this] { errors_.Run([this] { Label7Click(); }); });
-  recordings_ =
-      std::make_unique<app::TRecordingPlayer>(*shelf_, services_.sounds, services_.settingsFile);
-  recordings_->Failed = [this](const QString& why) { ShowSoundFailure(why); };
-  connect(recordings_.get(), &app::TRecordingPlayer::AccentChanged, this, [this] {
+namespace app {
+
+TShelfArticles::TShelfArticles(TWidgets widgets, const TServices& services,
+                               const TErrorHandler& errors, lookup::TLookup& look,
+                               shelf::TShelf& shelf, TRecordingPlayer& recordings,
+                               TFollowWord followWord, TOthersArrived othersArrived)
+    : widgets_(widgets),
+      services_(services),
+      errors_(errors),
+      look_(look),
+      shelf_(shelf),
+      recordings_(recordings),
+      followWord_(std::move(followWord)),
+      othersArrived_(std::move(othersArrived)) {
+  recordings_.Failed = [this](const QString& why) { ShowSoundFailure(why); };
+  connect(&recordings_, &TRecordingPlayer::AccentChanged, this, [this] {
     // Articles still to come choose their recording as they arrive.
-    if (look_->LookupState.CurrentWord.empty() || !shelf_->HasOpen() || pendingRead_ != 0) return;
-    ChooseRecording(shelf_->Find({look_->Word().toStdString()}));
+    if (look_.LookupState.CurrentWord.empty() || !shelf_.HasOpen() || pendingRead_ != 0) return;
+    ChooseRecording(shelf_.Find({look_.Word().toStdString()}));
   });
-  DictStrip = new QWidget(GroupBox2);
-  DictStrip->setGeometry(kViewArea.x(), kViewArea.y(), kViewArea.width(), kStripHeight - 2);
-  auto* strip = new QHBoxLayout(DictStrip);
+  strip_ = new QWidget(&widgets_.frame);
+  strip_->setGeometry(kViewArea.x(), kViewArea.y(), kViewArea.width(), kStripHeight - 2);
+  auto* strip = new QHBoxLayout(strip_);
   strip->setContentsMargins(0, 0, 0, 0);
   strip->setSpacing(2);
-  DictStrip->hide();
-  SoundStatus = new QLabel(GroupBox2);
-  SoundStatus->setGeometry(kViewArea.x(), kViewArea.bottom() + 1 - kStatusHeight, kViewArea.width(),
-                           kStatusHeight);
-  SoundStatus->setAutoFillBackground(true);
-  SoundStatus->setBackgroundRole(QPalette::ToolTipBase);
-  SoundStatus->setForegroundRole(QPalette::ToolTipText);
-  SoundStatus->setContentsMargins(4, 0, 4, 0);
-  SoundStatus->hide();
-  connect(shelf_.get(), &shelf::TShelf::Arrived, this,
+  strip_->hide();
+  soundStatus_ = new QLabel(&widgets_.frame);
+  soundStatus_->setGeometry(kViewArea.x(), kViewArea.bottom() + 1 - kStatusHeight,
+                            kViewArea.width(), kStatusHeight);
+  soundStatus_->setAutoFillBackground(true);
+  soundStatus_->setBackgroundRole(QPalette::ToolTipBase);
+  soundStatus_->setForegroundRole(QPalette::ToolTipText);
+  soundStatus_->setContentsMargins(4, 0, 4, 0);
+  soundStatus_->hide();
+  connect(&shelf_, &shelf::TShelf::Arrived, this,
           [this](std::uint64_t sequence) { errors_.Run([&] { ArticlesArrived(sequence); }); });
-  connect(shelf_.get(), &shelf::TShelf::SaveFailed, this,
+  connect(&shelf_, &shelf::TShelf::SaveFailed, this,
           [this](const QString& message) { errors_.Show(EUserError(message)); });
   // Images of the articles in our page come from their dictionaries.
-  EmbeddedWB1->Resources = [this](const QUrl& name) -> std::optional<QByteArray> {
+  widgets_.view.Resources = [this](const QUrl& name) -> std::optional<QByteArray> {
     const QString path = name.path();
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
-    const userdict::TUserDictionary* d = shelf_->Dictionary(path.left(slash).toInt());
+    const userdict::TUserDictionary* d = shelf_.Dictionary(path.left(slash).toInt());
     if (d == nullptr || slash < 0) return std::nullopt;
     try {
       if (auto bytes = d->Resource(path.mid(slash + 1).toStdString()))
@@ -106,26 +100,16 @@ void Tflexora::SetUpShelf() {
   };
 }
 
-void Tflexora::Label7Click() {
-  if (manager_ == nullptr) {
-    manager_ =
-        std::make_unique<app::TShelfManagerForm>(*shelf_, *recordings_, services_.files, errors_);
-    manager_->FollowIndexStatus(
-        [this](const QString& file) { return FullText().StatusText(file); });
-    connect(&FullText(), &app::TFullText::StatusChanged, manager_.get(),
-            &app::TShelfManagerForm::RefreshIndexStatus);
-  }
-  manager_->ShowAndRaise();
+TShelfArticles::~TShelfArticles() = default;
+
+void TShelfArticles::ShowPage(const std::string& page, const std::vector<std::string>& words) {
+  ShowPage(page, words, look_.Articles(words, shelf::TReader::Window));
 }
 
-void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words) {
-  ShowPage(page, words, look_->Articles(words, shelf::TReader::Window));
-}
-
-void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>& words,
-                        shelf::TLookUp look) {
+void TShelfArticles::ShowPage(const std::string& page, const std::vector<std::string>& words,
+                              shelf::TLookUp look) {
   // A new entry: what went wrong with the last one's recording no longer applies.
-  SoundStatus->hide();
+  soundStatus_->hide();
   pendingRead_ = look.pending ? look.sequence : 0;
   if (look.pending || !look.found.empty()) {
     // Kept for folding a bar, which only a page with articles has, and for the articles
@@ -136,13 +120,13 @@ void Tflexora::ShowPage(const std::string& page, const std::vector<std::string>&
   WritePage(page, std::move(look.found), look.pending, false);
 }
 
-void Tflexora::ArticlesArrived(std::uint64_t sequence) {
+void TShelfArticles::ArticlesArrived(std::uint64_t sequence) {
   if (sequence == 0) return;
   if (sequence == pendingRead_) {
     pendingRead_ = 0;
     std::vector<shelf::TFound> found;
     try {
-      found = shelf_->Arrival(sequence);
+      found = shelf_.Arrival(sequence);
     } catch (...) {
       // The note of articles to come goes; the error box says why none came.
       WritePage(lastPage_, {}, false, true);
@@ -152,11 +136,11 @@ void Tflexora::ArticlesArrived(std::uint64_t sequence) {
     WritePage(lastPage_, std::move(found), false, true);
     return;
   }
-  if (popup_) popup_->UserPartsArrived(sequence);
+  if (othersArrived_) othersArrived_(sequence);
 }
 
-void Tflexora::WritePage(const std::string& page, std::vector<shelf::TFound> found, bool pending,
-                         bool sameFile) {
+void TShelfArticles::WritePage(const std::string& page, std::vector<shelf::TFound> found,
+                               bool pending, bool sameFile) {
   ChooseRecording(found);
   std::string shown;
   std::vector<ui::TArticlePage> frame;
@@ -189,12 +173,12 @@ void Tflexora::WritePage(const std::string& page, std::vector<shelf::TFound> fou
     shown = page;
     FillStrip({}, {});
   }
-  const std::string file = services_.pageFolder + look_->NextPageFile(sameFile);
+  const std::string file = services_.pageFolder + look_.NextPageFile(sameFile);
   ui::WriteFileBytes(file, shown);
   // The page just written, wherever the working folder is: the program folder may hold a
   // stale copy or none at all. Its bytes are at hand.
-  EmbeddedWB1->Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)),
-                        QByteArray::fromStdString(shown));
+  widgets_.view.Navigate(QDir::current().absoluteFilePath(ui::FromGbk(file)),
+                         QByteArray::fromStdString(shown));
   // A hidden frame with nothing to show costs no script in the engine.
   if (articleView_ != nullptr && (!frame.empty() || !articleView_->Widget()->isHidden())) {
     articleView_->SetPages(frame);
@@ -202,14 +186,14 @@ void Tflexora::WritePage(const std::string& page, std::vector<shelf::TFound> fou
   }
 }
 
-bool Tflexora::ArticleViewReady() {
+bool TShelfArticles::ArticleViewReady() {
   if (articleView_ != nullptr) return true;
   if (articleViewFailed_ || !services_.articleViews) return false;
   try {
     articleView_ = services_.articleViews(
-        GroupBox2,
+        &widgets_.frame,
         [this](int source, const QString& name) -> std::optional<QByteArray> {
-          const userdict::TUserDictionary* d = shelf_->Dictionary(source);
+          const userdict::TUserDictionary* d = shelf_.Dictionary(source);
           if (d == nullptr) return std::nullopt;
           try {
             if (auto bytes = d->Resource(name.toStdString()))
@@ -225,7 +209,7 @@ bool Tflexora::ArticleViewReady() {
             return;
           }
           const QString word = LinkWord(link);
-          if (!word.isEmpty()) errors_.Run([&] { FollowWordLink(word); });
+          if (!word.isEmpty()) errors_.Run([&] { followWord_(word); });
         });
   } catch (const std::exception& error) {
     // Once per run; the articles go into the entry page instead.
@@ -236,28 +220,28 @@ bool Tflexora::ArticleViewReady() {
   articleView_->OnLayout([this](int height, const std::vector<std::pair<int, int>>& bars) {
     frameMeasured_ = true;
     frameBars_ = bars;
-    EmbeddedWB1->SetTrailerHeight(height);
+    widgets_.view.SetTrailerHeight(height);
   });
   articleView_->SetDark(ui::TAppearance::Shared().Dark());
-  articleView_->SetZoom(PageZoom->Percent() / 100.0);
+  articleView_->SetZoom(widgets_.zoom.Percent() / 100.0);
   connect(&ui::TAppearance::Shared(), &ui::TAppearance::DarkChanged, this,
           [this](bool dark) { articleView_->SetDark(dark); });
-  connect(PageZoom, &ui::TPageZoom::Changed, this,
+  connect(&widgets_.zoom, &ui::TPageZoom::Changed, this,
           [this](int percent) { articleView_->SetZoom(percent / 100.0); });
   return true;
 }
 
-void Tflexora::LayOutArticleView(bool shown) {
+void TShelfArticles::LayOutArticleView(bool shown) {
   // The frame reads on from the end of our page, under its one scroll bar, at its content's
   // height. Until it has measured its first articles it takes the view's height.
-  if (!frameMeasured_) EmbeddedWB1->SetTrailerHeight(EmbeddedWB1->viewport()->height());
-  EmbeddedWB1->SetTrailer(shown ? articleView_->Widget() : nullptr);
+  if (!frameMeasured_) widgets_.view.SetTrailerHeight(widgets_.view.viewport()->height());
+  widgets_.view.SetTrailer(shown ? articleView_->Widget() : nullptr);
 }
 
-void Tflexora::FillStrip(const std::vector<shelf::TFound>& inPage,
-                         const std::vector<shelf::TFound>& inFrame) {
+void TShelfArticles::FillStrip(const std::vector<shelf::TFound>& inPage,
+                               const std::vector<shelf::TFound>& inFrame) {
   jumps_.clear();
-  QLayout* row = DictStrip->layout();
+  QLayout* row = strip_->layout();
   while (QLayoutItem* item = row->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -265,13 +249,13 @@ void Tflexora::FillStrip(const std::vector<shelf::TFound>& inPage,
   const bool shown = !inPage.empty() || !inFrame.empty();
   // Only the height changes: the page keeps its width and is not laid out again.
   const QRect area = shown ? kViewArea.adjusted(0, kStripHeight, 0, 0) : kViewArea;
-  if (EmbeddedWB1->geometry() != area) EmbeddedWB1->setGeometry(area);
-  DictStrip->setVisible(shown);
+  if (widgets_.view.geometry() != area) widgets_.view.setGeometry(area);
+  strip_->setVisible(shown);
   if (!shown) return;
   const auto add = [&](TJump jump, const QString& title, std::size_t articles) {
     const std::size_t index = jumps_.size();
     jumps_.push_back(jump);
-    auto* button = new QToolButton(DictStrip);
+    auto* button = new QToolButton(strip_);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     const QString name = title.size() > 10 ? title.left(9) + QChar(0x2026) : title;
@@ -287,8 +271,8 @@ void Tflexora::FillStrip(const std::vector<shelf::TFound>& inPage,
   static_cast<QHBoxLayout*>(row)->addStretch(1);
 }
 
-void Tflexora::OverflowStrip() {
-  auto* row = static_cast<QHBoxLayout*>(DictStrip->layout());
+void TShelfArticles::OverflowStrip() {
+  auto* row = static_cast<QHBoxLayout*>(strip_->layout());
   std::vector<QToolButton*> buttons;
   for (int i = 0; i < row->count(); ++i) {
     if (auto* b = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) buttons.push_back(b);
@@ -298,10 +282,10 @@ void Tflexora::OverflowStrip() {
     for (std::size_t i = from; i < to; ++i) w += buttons[i]->sizeHint().width() + row->spacing();
     return w;
   };
-  if (width(0, buttons.size()) <= DictStrip->width()) return;
+  if (width(0, buttons.size()) <= strip_->width()) return;
   // The names that do not fit go into a menu at the strip's end, whole, so every dictionary
   // stays one click away.
-  auto* more = new QToolButton(DictStrip);
+  auto* more = new QToolButton(strip_);
   more->setAutoRaise(true);
   more->setFocusPolicy(Qt::NoFocus);
   more->setText(QStringLiteral("»"));
@@ -309,7 +293,7 @@ void Tflexora::OverflowStrip() {
   auto* menu = new QMenu(more);
   more->setMenu(menu);
   std::size_t fit = buttons.size();
-  while (fit > 1 && width(0, fit) + more->sizeHint().width() > DictStrip->width()) --fit;
+  while (fit > 1 && width(0, fit) + more->sizeHint().width() > strip_->width()) --fit;
   for (std::size_t i = fit; i < buttons.size(); ++i) {
     const QString count = buttons[i]->text().section(QLatin1Char(' '), -1);
     QAction* action = menu->addAction(buttons[i]->toolTip() + QLatin1Char(' ') + count);
@@ -319,89 +303,86 @@ void Tflexora::OverflowStrip() {
   row->addWidget(more);
 }
 
-int Tflexora::JumpTop(const TJump& jump) {
+int TShelfArticles::JumpTop(const TJump& jump) {
   switch (jump.where) {
     case TJump::Ours:
       return 0;
     case TJump::InPage:
-      return EmbeddedWB1->LinkTop(
+      return widgets_.view.LinkTop(
           QStringLiteral("#") +
           QString::fromLatin1(shelf::kFoldLink.data(),
                               static_cast<qsizetype>(shelf::kFoldLink.size())) +
           QString::number(jump.id));
     case TJump::InFrame:
       for (const auto& [source, y] : frameBars_) {
-        if (source == jump.id) return EmbeddedWB1->TrailerTop() + y;
+        if (source == jump.id) return widgets_.view.TrailerTop() + y;
       }
-      return EmbeddedWB1->TrailerTop();
+      return widgets_.view.TrailerTop();
   }
   return 0;
 }
 
-void Tflexora::JumpTo(std::size_t index) {
+void TShelfArticles::JumpTo(std::size_t index) {
   if (index >= jumps_.size()) return;
   const int top = JumpTop(jumps_[index]);
-  if (top >= 0) EmbeddedWB1->ScrollTo(top);
+  if (top >= 0) widgets_.view.ScrollTo(top);
 }
 
-void Tflexora::NextDictionary() {
+void TShelfArticles::NextDictionary() {
   // The first dictionary that starts below the line at the top.
-  const int at = EmbeddedWB1->verticalScrollBar()->value();
+  const int at = widgets_.view.verticalScrollBar()->value();
   for (std::size_t i = 0; i < jumps_.size(); ++i) {
     if (JumpTop(jumps_[i]) > at + 1) return JumpTo(i);
   }
 }
 
-void Tflexora::PreviousDictionary() {
-  const int at = EmbeddedWB1->verticalScrollBar()->value();
+void TShelfArticles::PreviousDictionary() {
+  const int at = widgets_.view.verticalScrollBar()->value();
   for (std::size_t i = jumps_.size(); i-- > 0;) {
     const int top = JumpTop(jumps_[i]);
     if (top >= 0 && top < at - 1) return JumpTo(i);
   }
 }
 
-void Tflexora::ToggleFold(int id) {
+void TShelfArticles::ToggleFold(int id) {
   if (!folded_.erase(id)) folded_.insert(id);
   if (!lastPage_.empty()) ShowPage(lastPage_, lastWords_);
 }
 
-void Tflexora::FollowWordLink(const QString& word) {
-  Edit1->setText(word);
-  JoinTrail();
-}
-
-app::TPopupUserParts Tflexora::PopupUserParts(const std::string& titleGbk,
-                                              const std::string& entryGbk) {
-  if (!shelf_->HasOpen()) return {};
+TPopupUserParts TShelfArticles::PopupUserParts(const std::string& titleGbk,
+                                               const std::string& entryGbk) {
+  if (!shelf_.HasOpen()) return {};
   shelf::TLookUp look =
-      shelf_->Look(lookup::UserWordsOf(titleGbk, entryGbk), shelf::TReader::Popup);
+      look_.Articles(lookup::UserWordsOf(titleGbk, entryGbk), shelf::TReader::Popup);
   if (look.pending) return {shelf::PendingSection(), std::nullopt, look.sequence};
   return PopupPartsOf(look.found, titleGbk);
 }
 
-app::TPopupUserParts Tflexora::PopupPartsOf(const std::vector<shelf::TFound>& found,
-                                            const std::string& titleGbk) {
+TPopupUserParts TShelfArticles::PopupPartsOf(const std::vector<shelf::TFound>& found,
+                                             const std::string& titleGbk) {
   // The lemma's articles are among them; the recording is of the headword's own.
   return {shelf::PageSection(static_cast<int>(found.size()), found, {}),
-          recordings_->For(found, ui::FromGbk(titleGbk).toStdString())};
+          recordings_.For(found, ui::FromGbk(titleGbk).toStdString())};
 }
 
-void Tflexora::ChooseRecording(const std::vector<shelf::TFound>& found) {
-  recordings_->SetCurrent(recordings_->For(found, look_->Word().toStdString()));
-  ToolButton1->setToolTip(app::TRecordingPlayer::Hint(recordings_->Current()));
+void TShelfArticles::ChooseRecording(const std::vector<shelf::TFound>& found) {
+  recordings_.SetCurrent(recordings_.For(found, look_.Word().toStdString()));
+  widgets_.speak.setToolTip(TRecordingPlayer::Hint(recordings_.Current()));
 }
 
-void Tflexora::PlaySoundLink(int source, const QString& name) {
+void TShelfArticles::PlaySoundLink(int source, const QString& name) {
   // The voice would talk over the recording.
-  if (look_->LookupState.VoiceChosen && SpVoice1 != nullptr) {
-    errors_.Run([this] { SpVoice1->Speak(QString(), ui::SVSFPurgeBeforeSpeak); });
+  if (look_.LookupState.VoiceChosen && widgets_.voice != nullptr) {
+    errors_.Run([this] { widgets_.voice->Speak(QString(), ui::SVSFPurgeBeforeSpeak); });
   }
-  recordings_->Play(source, name);
+  recordings_.Play(source, name);
 }
 
-void Tflexora::ShowSoundFailure(const QString& why) {
-  SoundStatus->setText(why);
-  SoundStatus->setToolTip(why);
-  SoundStatus->show();
-  SoundStatus->raise();
+void TShelfArticles::ShowSoundFailure(const QString& why) {
+  soundStatus_->setText(why);
+  soundStatus_->setToolTip(why);
+  soundStatus_->show();
+  soundStatus_->raise();
 }
+
+}  // namespace app

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/lexora.h"
 #include "store/GbkChars.h"
 #include "ui/Files.h"
+#include "ui/Ports.h"
 
 namespace app {
 
@@ -62,13 +62,13 @@ std::string FolderOf(const std::string& target) {
 
 }  // namespace
 
-bool Tflexora::CreateShortcut(const std::string& target, const std::string& linkName,
-                              const std::string& directory, int folder) {
+bool app::CreateShortcut(ui::IShellLinks* links, const std::string& target,
+                         const std::string& linkName, const std::string& directory, int folder) {
   if (!ui::FileExists(target)) return false;
   const std::string name = linkName.empty() ? DerivedLinkName(target) : linkName;
 
   // The link object is made before the folder checks, so a missing folder still costs one.
-  const std::unique_ptr<ui::IShellLink> link = services_.links->CreateLink();
+  const std::unique_ptr<ui::IShellLink> link = links->CreateLink();
   link->SetPath(target);
   link->SetWorkingDirectory(FolderOf(target));
 
@@ -79,7 +79,7 @@ bool Tflexora::CreateShortcut(const std::string& target, const std::string& link
     if (!ui::DirectoryExists(dir)) return false;
     path = dir + "/" + name + ".lnk";
   } else {
-    const std::optional<std::string> special = services_.links->SpecialFolderPath(folder);
+    const std::optional<std::string> special = links->SpecialFolderPath(folder);
     if (!special) return false;
     path = *special + "/" + name + ".lnk";
     if (folder == kAppData) {

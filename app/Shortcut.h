@@ -1,13 +1,24 @@
 #pragma once
 
-// Byte-wise path handling for the desktop shortcut. Paths are GBK bytes: a delimiter byte that
-// is the second byte of a double-byte character is not a delimiter.
+// The desktop shortcut, and the byte-wise path handling it needs. Paths are GBK bytes: a delimiter
+// byte that is the second byte of a double-byte character is not a delimiter.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+namespace ui {
+class IShellLinks;
+}
+
 namespace app {
+
+// A shell link to target named linkName (when empty, target's name without its extension) in
+// directory, or in the special folder number folder (-1 with no directory: the desktop). False
+// when target or the folder is missing or the link is not saved. links is asked only once
+// target is found.
+bool CreateShortcut(ui::IShellLinks* links, const std::string& target, const std::string& linkName,
+                    const std::string& directory, int folder);
 
 // The characters that end a folder name in a path: "\" and ":" on Windows, "/" elsewhere.
 std::string_view PathDelimiters();

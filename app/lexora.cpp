@@ -1,25 +1,46 @@
 #include "app/lexora.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
+#include "app/CopyCommand.h"
+#include "app/EntryPage.h"
 #include "app/FullText.h"
+#include "app/HandedIn.h"
 #include "app/Images.h"
+#include "app/PointerLookup.h"
+#include "app/Pronunciation.h"
 #include "app/RecordingPlayer.h"
+#include "app/Remember.h"
+#include "app/ResultList.h"
 #include "app/SelectionPopup.h"
+#include "app/SelectionTool.h"
+#include "app/ShelfArticles.h"
 #include "app/ShelfManager.h"
+#include "app/Shortcut.h"
 #include "app/Site.h"
 #include "app/StartNumber.h"
+#include "app/SuggestionList.h"
+#include "app/ToolBar.h"
 #include "app/Unit3.h"
 #include "app/UserMemory.h"
 #include "app/Wordbook.h"
+#include "desktop/X11Time.h"
+#include "search/Query.h"
 #include "shelf/ArticleSection.h"
 #include "shelf/Shelf.h"
 #include "ui/Accessible.h"
@@ -31,6 +52,9 @@
 #include "ui/PageZoom.h"
 
 namespace {
+
+// The user's dictionaries are indexed once the window is up and the first look-ups are done.
+constexpr int kIndexAfterStartMs = 3000;
 
 QFont Font(const QStringList& families, int pixels) {
   QFont font;
@@ -155,16 +179,37 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
   SpVoice1 = services_.speech;
   BuildLayout();
   WireHandlers();
-  SetUpMemory();
+  // Before what follows it: the wordbook's lists and the article frame read at its zoom.
+  PageZoom = new ui::TPageZoom(services_.settingsFile, this);
+  remember_ = std::make_unique<app::TRemember>(
+      app::TRemember::TWidgets{*this, *ToolBar1, *Label3, *Label2, *PageZoom, *Edit1, *DBGridEh1,
+                               *Button1, *EmbeddedWB1},
+      services_, errors_, *look_,
+      [this](lookup::TLookedUp result, int mode) { Draw(std::move(result), mode); });
+  ToolButton3 = remember_->BackButton();
+  ToolButton4 = remember_->ForwardButton();
+  ToolButton5 = remember_->StarButton();
+  Label6 = remember_->WordbookLink();
+  // Keys and the mouse's side buttons anywhere in the window, the boxes and the view included.
+  qApp->installEventFilter(this);
   SetUpShelf();
   SetUpFullText();
-  PageZoom = new ui::TPageZoom(services_.settingsFile, this);
+  entryPage_ = std::make_unique<app::TEntryPage>(*GroupBox2, *Label2, *look_, *articles_);
+  resultList_ = std::make_unique<app::TResultList>(
+      app::TResultList::TWidgets{*ClientDataSet1, *DBGridEh1, FullTextList}, *look_,
+      *services_.dialogs, *entryPage_,
+      app::TResultList::TSuggestions{[this](const QStringList& words) { OfferSuggestions(words); },
+                                     [this] { CloseSuggestions(); }});
+  handedIn_ = std::make_unique<app::THandedIn>(
+      app::THandedIn::TWindow{[this] { BringToFront(); }, *Edit1, [this] { Edit1Change(); },
+                              [this] { remember_->JoinTrail(); }},
+      *look_, errors_);
   EmbeddedWB1->FollowZoom(PageZoom);
   ui::AddZoomKeys(*this, *PageZoom);
   // Last, so that every control of the layout is named, with the captions it starts with.
   ui::NameControls(*this);
   errors_.Run([this] { FormCreate(); });
-  UpdateMemoryButtons();
+  remember_->UpdateButtons();
 }
 
 Tflexora::~Tflexora() {
@@ -203,10 +248,15 @@ void Tflexora::BuildLayout() {
     int left;
   } tools[] = {{&ToolButton1, 1, u"朗读单词", 0}, {&ToolButton2, 0, u"复制整个词条", 23}};
   for (const auto& t : tools) {
-    *t.button = AddToolButton(ImageList1[static_cast<std::size_t>(t.image)],
-                              QString::fromUtf16(t.hint), t.left);
+    *t.button = app::AddToolButton(*ToolBar1, ImageList1[static_cast<std::size_t>(t.image)],
+                                   QString::fromUtf16(t.hint), t.left);
   }
-  BuildSelectionTool();
+  selection_ = std::make_unique<app::TSelectionTool>(
+      *this, *ToolBar1, ShortcutAction, services_, errors_, *look_,
+      app::TSelectionTool::TLinks{[this](const QString& text) { LookUpHandedIn(text); },
+                                  [this] { LookUpAtPointer(); },
+                                  [this](app::TSelectionPopup& popup) { FitPopup(popup); }});
+  ToolButton6 = selection_->Button();
   EmbeddedWB1 = new ui::TEmbeddedWB(GroupBox2);
   EmbeddedWB1->setGeometry(8, 20, 473, 398);
   EmbeddedWB1->SetPageFont(PageFont());
@@ -222,19 +272,6 @@ void Tflexora::BuildLayout() {
   setTabOrder(r3, r4);
   setTabOrder(r4, eso);
   setTabOrder(eso, Button1);
-}
-
-QToolButton* Tflexora::AddToolButton(const QIcon& icon, const QString& hint, int left) {
-  auto* button = new QToolButton(ToolBar1);
-  button->setIcon(icon);
-  button->setIconSize(QSize(16, 16));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setToolTip(hint);
-  button->setGeometry(left, 0, 23, 22);
-  ToolBar1->resize(std::max(ToolBar1->width(), left + 23), ToolBar1->height());
-  return button;
 }
 
 void Tflexora::WireHandlers() {
@@ -257,9 +294,9 @@ void Tflexora::WireHandlers() {
   connect(EmbeddedWB1, &ui::TEmbeddedWB::WordLinkClicked, this, [this](const QString& word) {
     // The bars over the user's dictionaries fold them away and back.
     if (const int id = shelf::FoldTarget(word)) {
-      errors_.Run([&] { ToggleFold(id); });
+      errors_.Run([&] { articles_->ToggleFold(id); });
     } else if (const auto sound = shelf::SoundTarget(word)) {
-      PlaySoundLink(sound->id, sound->name);
+      articles_->PlaySoundLink(sound->id, sound->name);
     } else {
       Edit1->setText(word);
     }
@@ -273,7 +310,7 @@ void Tflexora::FormCreate() {
     const int answer =
         services_.dialogs->MessageDlg(ui::Gbk("初次运行青禾英语词典,是否生成桌面快捷方式?"),
                                       ui::DialogType::Confirmation, ui::DialogButtons::YesNo);
-    if (answer == ui::mrYes) CreateShortcut(services_.exePath, ui::Gbk("青禾英语词典"), "", -1);
+    if (answer == ui::mrYes) CreateShortcut(services_.exePath, app::ApplicationTitle(), "", -1);
     ui::WriteFileBytes(services_.markerPath, "ok");
   }
   look_->Start();
@@ -294,4 +331,255 @@ void Tflexora::Label5Click() {
       ui::Gbk(
           "青禾英语词典为 英汉-汉英 双解词典 \r\n\r\n文本框内既可输入英语单词也可输入汉字！\r\n"),
       ui::DialogType::Information, ui::DialogButtons::OK);
+}
+
+void Tflexora::SetUpShelf() {
+  shelf_ = std::make_unique<shelf::TShelf>(
+      services_.settingsFile, std::filesystem::path(services_.cacheFolder.toStdString()),
+      services_.openDictionary);
+  look_->UseShelf(shelf_.get());
+  remember_->UseShelf(shelf_.get());
+  Label7 = new ui::TLabel(QStringLiteral("词典管理"), this);
+  Label7->setFont(Label3->font());
+  Label7->setPalette(Label3->palette());
+  Label7->setCursor(Qt::PointingHandCursor);
+  Label7->adjustSize();
+  Label7->move(Label6->x() - 12 - Label7->width(), Label6->y());
+  connect(Label7, &ui::TLabel::clicked, this, [this] { errors_.Run([this] { Label7Click(); }); });
+  recordings_ =
+      std::make_unique<app::TRecordingPlayer>(*shelf_, services_.sounds, services_.settingsFile);
+  articles_ = std::make_unique<app::TShelfArticles>(
+      app::TShelfArticles::TWidgets{*GroupBox2, *EmbeddedWB1, *ToolButton1, *PageZoom, SpVoice1},
+      services_, errors_, *look_, *shelf_, *recordings_,
+      [this](const QString& word) {
+        Edit1->setText(word);
+        remember_->JoinTrail();
+      },
+      [this](std::uint64_t sequence) {
+        if (app::TSelectionPopup* popup = selection_->Popup()) popup->UserPartsArrived(sequence);
+      });
+  DictStrip = articles_->Strip();
+  SoundStatus = articles_->SoundStatus();
+}
+
+void Tflexora::SetUpFullText() {
+  FullTextList = new app::TFullTextList(GroupBox1);
+  FullTextList->setGeometry(DBGridEh1->geometry());
+  FullTextList->hide();
+  app::TFullText::TPlaces places{std::filesystem::current_path(), {}};
+  if (!services_.cacheFolder.isEmpty())
+    places.cache = std::filesystem::path(services_.cacheFolder.toStdString()) / "fulltext";
+  fullText_ = std::make_unique<app::TFullText>(
+      *look_, *shelf_, std::move(places), *services_.dialogs, *FullTextList,
+      [this](lookup::TLookedUp result, const lookup::TFullTextRow& row) {
+        Draw(std::move(result));
+        // Our entry is brought to the block that matched.
+        if (row.ours) app::ShowText(*EmbeddedWB1, row.text);
+      });
+  connect(FullTextBox, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) return FullTextList->hide();
+    errors_.Run([this] { fullText_->Library(); });
+  });
+  // The indexing of the dictionaries switched on starts in the background after start-up.
+  QTimer::singleShot(kIndexAfterStartMs, fullText_.get(), [this] {
+    const auto& items = shelf_->Items();
+    if (services_.cacheFolder.isEmpty() ||
+        std::none_of(items.begin(), items.end(), [](const auto& i) { return i.entry.enabled; }))
+      return;
+    errors_.Run([this] { fullText_->Library(); });
+  });
+}
+
+void Tflexora::FitPopup(app::TSelectionPopup& popup) {
+  // The popup reads at the main window's zoom, and its keys change it there too.
+  popup.View->FollowZoom(PageZoom);
+  popup.UserParts = [this](const std::string& title, const std::string& text) {
+    return articles_->PopupUserParts(title, text);
+  };
+  popup.ArrivedUserParts = [this](std::uint64_t pending, const std::string& title) {
+    return articles_->PopupPartsOf(shelf_->Arrival(pending), title);
+  };
+  // Its failures are told in the popup, where the reader is, not in this window.
+  popup.PlaySound = [this, shown = QPointer<app::TSelectionPopup>(&popup)](int source,
+                                                                           const QString& name) {
+    return recordings_->Play(source, name, [shown](const QString& why) {
+      if (shown) shown->ShowSoundFailure(why);
+    });
+  };
+  popup.View->Resources = EmbeddedWB1->Resources;
+  ui::AddZoomKeys(popup, *PageZoom);
+}
+
+void Tflexora::showxx(const std::string& statement, int mode) {
+  showxx(search::WrittenStatement(statement), mode);
+}
+
+void Tflexora::showxx(const search::TSearchStatement& statement, int mode) {
+  resultList_->Fill(statement, mode);
+}
+
+void Tflexora::showeno(int mode) { resultList_->NoRows(mode); }
+
+void Tflexora::DBGridEh1CellClick() { resultList_->RowClicked(); }
+
+void Tflexora::Draw(lookup::TLookedUp result, int mode) {
+  resultList_->Draw(std::move(result), mode);
+}
+
+void Tflexora::shownr(const std::string& statement) { Draw(look_->Show(statement)); }
+
+void Tflexora::Label2Click() {
+  services_.urls->Open(app::EntryPageAddress(look_->LookupState.CurrentWord));
+}
+
+void Tflexora::Edit1Change() {
+  fullText_->Typing();
+  Draw(look_->Typed(Edit1->text()), lookup::kSilent);
+}
+
+void Tflexora::Edit1Click() {
+  // The prompt goes with the first click; the change it makes finds an empty text.
+  if (Edit1->text() == QStringLiteral("请输入英语或汉字")) Edit1->setText(QString());
+}
+
+void Tflexora::esoKeyPress(char& Key) {
+  if (Key == '\r') Button1->click();
+}
+
+void Tflexora::Button1Click() {
+  if (FullTextBox->isChecked()) return fullText_->Search(eso->text());
+  const std::pair<QRadioButton*, search::TQuickMode> modes[] = {{r1, search::TQuickMode::WordStart},
+                                                                {r2, search::TQuickMode::WordEnd},
+                                                                {r3, search::TQuickMode::Fuzzy},
+                                                                {r4, search::TQuickMode::Exact}};
+  for (const auto& [button, mode] : modes) {
+    if (button->isChecked()) return Draw(look_->Quick(eso->text(), mode), lookup::kTell);
+  }
+  // No mode chosen: the search term is set all the same.
+  Draw(look_->Quick(eso->text(), std::nullopt), lookup::kTell);
+}
+
+void Tflexora::OfferSuggestions(const QStringList& words) {
+  if (SuggestionList1 == nullptr) {
+    if (words.isEmpty()) return;
+    // Made on first use, after the box's own handler is wired: that one runs first.
+    SuggestionList1 = new app::TSuggestionList(
+        this, Edit1, [this](const QString& word) { Edit1->setText(word); });
+  }
+  SuggestionList1->Offer(words);
+}
+
+void Tflexora::CloseSuggestions() {
+  if (SuggestionList1 != nullptr) SuggestionList1->hide();
+}
+
+void Tflexora::ToolButton1Click() { app::SpeakEntry(*look_, *recordings_, SpVoice1); }
+
+void Tflexora::ToolButton2Click() {
+  app::CopyEntry(*EmbeddedWB1, services_.clipboard, *services_.dialogs);
+}
+
+bool Tflexora::CreateShortcut(const std::string& target, const std::string& linkName,
+                              const std::string& directory, int folder) {
+  return app::CreateShortcut(services_.links, target, linkName, directory, folder);
+}
+
+void Tflexora::ToolButton6Click() { selection_->Toggle(); }
+
+void Tflexora::SelectionChanged(const QString& selection) {
+  selection_->SelectionChanged(selection);
+}
+
+void Tflexora::LookUpSelection() { selection_->LookUpSelection(); }
+
+app::TSelectionPopup* Tflexora::Popup() const { return selection_->Popup(); }
+
+app::TPointerLookup& Tflexora::PointerLook() {
+  if (pointer_ == nullptr) {
+    pointer_ = new app::TPointerLookup(
+        [this]() -> app::TSelectionPopup& { return selection_->MakePopup(); }, this);
+  }
+  return *pointer_;
+}
+
+void Tflexora::LookUpAtPointer() { PointerLook().AtPointer(); }
+
+void Tflexora::LookUpInPicture(const QByteArray& bytes) { PointerLook().InPicture(bytes); }
+
+void Tflexora::LookUpClipboardPicture() { PointerLook().InClipboard(*services_.clipboard); }
+
+void Tflexora::LookUpScreenshot() {
+  PointerLook().InScreenshot(services_.screenshot, isVisible() ? this : nullptr);
+}
+
+void Tflexora::LookUpHandedIn(const QString& handedIn) { handedIn_->LookUp(handedIn); }
+
+void Tflexora::BringToFront() {
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  // Asked from outside, the last event the window saw may be long past.
+  ui::CatchUpWithServerTime(*this);
+  activateWindow();
+}
+
+void Tflexora::ToolButton3Click() { remember_->Back(); }
+
+void Tflexora::ToolButton4Click() { remember_->Forward(); }
+
+void Tflexora::ToolButton5Click() { remember_->Star(); }
+
+void Tflexora::Label6Click() { remember_->OpenWordbook(); }
+
+app::TMemory& Tflexora::Memory() { return remember_->Memory(); }
+
+app::TWordbookForm* Tflexora::Wordbook() const { return remember_->Wordbook(); }
+
+app::TWordbookLinks Tflexora::WordbookLinks() { return remember_->WordbookLinks(); }
+
+QTimer* Tflexora::TypingTimer() const { return remember_->TypingTimer(); }
+
+void Tflexora::Label7Click() {
+  if (manager_ == nullptr) {
+    manager_ =
+        std::make_unique<app::TShelfManagerForm>(*shelf_, *recordings_, services_.files, errors_);
+    manager_->FollowIndexStatus(
+        [this](const QString& file) { return FullText().StatusText(file); });
+    connect(&FullText(), &app::TFullText::StatusChanged, manager_.get(),
+            &app::TShelfManagerForm::RefreshIndexStatus);
+  }
+  manager_->ShowAndRaise();
+}
+
+ui::TArticleView* Tflexora::ArticleView() const { return articles_->ArticleView(); }
+
+bool Tflexora::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  std::function<void()> handler;
+  const auto back = [this] { remember_->Back(); };
+  const auto forward = [this] { remember_->Forward(); };
+  if (type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Left) handler = back;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Right) handler = forward;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Down)
+      handler = [this] { articles_->NextDictionary(); };
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_Up)
+      handler = [this] { articles_->PreviousDictionary(); };
+    if (mods == Qt::ControlModifier && key->key() == Qt::Key_D)
+      handler = [this] { remember_->Star(); };
+    if (key->key() == Qt::Key_Back) handler = back;
+    if (key->key() == Qt::Key_Forward) handler = forward;
+  } else {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::BackButton) handler = back;
+    if (mouse->button() == Qt::ForwardButton) handler = forward;
+  }
+  if (!handler) return false;
+  errors_.Run(handler);
+  return true;
 }
