@@ -1,5 +1,7 @@
 #include "app/ShelfArticles.h"
 
+// The articles of the user's dictionaries after the entry on show, their strip and their frame.
+
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,8 +19,8 @@
 #include "app/SelectionPopup.h"
 #include "app/Services.h"
 #include "entry/Card.h"
-#include "lookup/Lookup.h"
 #include "entry/PageBuilder.h"
+#include "lookup/Lookup.h"
 #include "shelf/ArticleSection.h"
 #include "shelf/Shelf.h"
 #include "ui/Appearance.h"
@@ -100,7 +102,10 @@ TShelfArticles::TShelfArticles(TWidgets widgets, const TServices& services,
   };
 }
 
-TShelfArticles::~TShelfArticles() = default;
+TShelfArticles::~TShelfArticles() {
+  // The player outlives the window's parts.
+  recordings_.Failed = nullptr;
+}
 
 void TShelfArticles::ShowPage(const std::string& page, const std::vector<std::string>& words) {
   ShowPage(page, words, look_.Articles(words, shelf::TReader::Window));
