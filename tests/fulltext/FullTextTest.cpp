@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <QByteArray>
-#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -17,8 +15,7 @@
 #include "fulltext/Index.h"
 #include "fulltext/Library.h"
 #include "fulltext/Texts.h"
-#include "store/StoreWriter.h"
-#include "store/gob.h"
+#include "tests/support/StoreFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/userdict/MdictWriter.h"
 #include "userdict/UserDictionary.h"
@@ -85,18 +82,9 @@ class FullTextTest : public ::testing::Test {
   void SetUp() override {
     const auto entries = OurEntries();
     WriteOurIndex(entries, LexiconOfEntries(entries), dir_.path() / "dict");
-    std::vector<EntryRow> rows;
-    std::vector<IndexRow> titles;
-    const auto gbk = [](const std::string& utf8) {
-      QStringEncoder encoder("GBK");
-      return QByteArray(encoder.encode(QString::fromStdString(utf8))).toStdString();
-    };
-    for (const auto& e : entries) {
-      rows.push_back({e.id, gbk(e.markup)});
-      titles.push_back({e.id, gbk(e.title)});
-    }
-    WriteEntryStore((dir_.path() / "dict" / EntryStoreName).string(), rows);
-    WriteIndexStore((dir_.path() / "dict" / IndexStoreName).string(), titles);
+    std::vector<testsupport::FixtureRow> rows;
+    for (const auto& e : entries) rows.push_back({e.id, e.title, e.markup});
+    testsupport::WriteFixtureStores(rows, dir_.path() / "dict");
     WriteMdx(mdx_, MdictEntries());
   }
 
