@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -314,6 +315,50 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
   EXPECT_TRUE(Headwords(library->Search("fresh")).count("Learner/zz"));
 }
 
+// Each document leads back to its own key and article, across blocks of places: keys with two
+// articles, keys that only link to another, keys whose article holds no word.
+TEST_F(FullTextTest, ResultsOpenTheirOwnArticle) {
+  const auto key = [](int i) {
+    char k[16];
+    std::snprintf(k, sizeof k, "k%03d", i);
+    return std::string(k);
+  };
+  std::vector<userdict::test::TMdictEntry> entries;
+  std::set<std::string> withOne, withTwo;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 7 == 3) {
+      entries.push_back({key(i), "@@@LINK=k000"});
+    } else if (i % 11 == 5) {
+      entries.push_back({key(i), "<p>/ˈhəʊ/ ...</p>"});
+    } else {
+      entries.push_back({key(i), "<p>entry " + key(i) + " one</p>"});
+      withOne.insert("Learner/" + key(i));
+      if (i % 3 == 0) {
+        entries.push_back({key(i), "<p>entry " + key(i) + " two</p>"});
+        withTwo.insert("Learner/" + key(i));
+      }
+    }
+  }
+  WriteMdx(mdx_, entries);
+  const auto library = Library({mdx_});
+  const TAnswer two = library->Search("two", 0);
+  EXPECT_EQ(Headwords(two), withTwo);
+  std::map<std::string, unsigned> articleOfTwo;
+  for (const TResult& r : two.results) {
+    EXPECT_EQ(r.text, "entry " + r.headword + " two");
+    articleOfTwo[r.headword] = r.article;
+  }
+  const TAnswer one = library->Search("one", 0);
+  EXPECT_EQ(Headwords(one), withOne);
+  EXPECT_EQ(one.results.size(), withOne.size());
+  for (const TResult& r : one.results) {
+    EXPECT_EQ(r.text, "entry " + r.headword + " one");
+    if (articleOfTwo.count(r.headword)) {
+      EXPECT_NE(r.article, articleOfTwo[r.headword]);
+    }
+  }
+}
+
 // Every text holding a phrase picked at random from the texts is found.
 TEST_F(FullTextTest, RecallAgainstAPlainScan) {
   const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
@@ -376,6 +421,15 @@ TEST_F(FullTextTest, RecallAgainstAPlainScan) {
     SCOPED_TRACE(query);
     for (const auto& key : expected) EXPECT_TRUE(found.count(key)) << key;
   }
+}
+
+TEST(FullTextTexts, PronunciationsAreNoWords) {
+  // Blanks byte for byte, so that places in the text stay where they were.
+  const std::string text = "hood /hʊd/ n. hood [ˈhʊd] and/or /twi:n/ a / b";
+  const std::string blank = WithoutPronunciations(text);
+  ASSERT_EQ(blank.size(), text.size());
+  EXPECT_EQ(blank, "hood " + std::string(6, ' ') + " n. hood " + std::string(8, ' ') +
+                       " and/or " + std::string(7, ' ') + " a / b");
 }
 
 TEST(FullTextTexts, PlainTextAndBlocks) {
