@@ -410,6 +410,34 @@ class TUserIndexBuild {
   std::uint64_t placesBytes_ = 0, lastKey_ = 0, next_ = 0;
 };
 
+// The articles of one key as documents; how many. A damaged article is counted as skipped: the
+// rest are still worth having.
+std::uint64_t AddArticles(const userdict::TUserDictionary& dictionary, const std::string& headword,
+                          std::uint64_t number, const TLexicon& lexicon,
+                          std::unordered_set<std::size_t>& seen, TUserIndexBuild& build,
+                          TUserIndexReport& report) {
+  std::uint64_t added = 0;
+  try {
+    const std::vector<userdict::TArticle> articles = dictionary.Articles(headword);
+    for (unsigned a = 0; a < articles.size() && number <= 0xFFFFFFFFu; ++a) {
+      // An article reached by several keys (@@@LINK=) is one document.
+      if (!seen.insert(std::hash<std::string>{}(articles[a].html)).second) continue;
+      Xapian::Document doc;
+      // Without places: they would make the index five times larger; the search checks a
+      // phrase in the text of the articles that hold its words.
+      if (!AddText(doc, lexicon, WithoutPronunciations(PlainText(articles[a].html)), false))
+        continue;
+      build.Add(doc, number, a);
+      ++added;
+    }
+  } catch (const userdict::EUserDictionary&) {
+    ++report.skipped;
+  } catch (const std::bad_alloc&) {
+    ++report.skipped;
+  }
+  return added;
+}
+
 }  // namespace
 
 TUserIndexReport IndexUserDictionary(
@@ -449,27 +477,11 @@ TUserIndexReport IndexUserDictionary(
         stopped = true;
         return false;
       }
-      try {
-        const std::vector<userdict::TArticle> articles = dictionary.Articles(headword);
-        for (unsigned a = 0; a < articles.size() && number <= 0xFFFFFFFFu; ++a) {
-          // An article reached by several keys (@@@LINK=) is one document.
-          if (!seen.insert(std::hash<std::string>{}(articles[a].html)).second) continue;
-          Xapian::Document doc;
-          // Without places: they would make the index five times larger; the search checks a
-          // phrase in the text of the articles that hold its words.
-          if (!AddText(doc, own, WithoutPronunciations(PlainText(articles[a].html)), false))
-            continue;
-          build.Add(doc, number, a);
-          // Before Xapian's own flush (at 10,000 documents), whose documents no "next" would
-          // account for.
-          if (++sinceCommit >= limits.commitEvery) commit();
-        }
-      } catch (const userdict::EUserDictionary&) {
-        ++report.skipped;  // a damaged article: the rest are still worth having
-      } catch (const std::bad_alloc&) {
-        ++report.skipped;
-      }
+      sinceCommit += AddArticles(dictionary, headword, number, own, seen, build, report);
       next = number + 1;
+      // Between keys, so that a restart never adds a key's articles twice; before Xapian's own
+      // flush (at 10,000 documents), whose documents no "next" would account for.
+      if (sinceCommit >= limits.commitEvery) commit();
       return overBound.empty();
     });
     commit();

@@ -92,7 +92,9 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i);
 std::size_t CodePoints(std::string_view s);
 
 // A-Z lowered, every other byte kept: UTF-8 and GBK text pass unchanged.
-inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 inline void LowerAscii(std::string& s) {
   for (char& c : s) c = LowerAscii(c);
 }

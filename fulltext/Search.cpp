@@ -264,7 +264,8 @@ struct TOpenSource {
 bool ReadResult(const TLexicon& lexicon, const TQuery& q, TCheck check, const TSource& source,
                 TOpenSource& open, TStores& stores, Xapian::docid docid, TResult& r) {
   if (!source.dictionary) {
-    if (!open.ours) open.ours = std::make_unique<TOurPlaces>(source.database.parent_path() / kBlocksFile);
+    if (!open.ours)
+      open.ours = std::make_unique<TOurPlaces>(source.database.parent_path() / kBlocksFile);
     const auto place = open.ours->At(docid);
     if (!place) throw std::runtime_error(std::string(kBlocksFile) + " 与索引不符");
     r.entryId = place->entryId;
@@ -346,8 +347,9 @@ void SearchTier(TSearcher& searcher, const TLexicon& lexicon, const TQuery& q, s
   while (!exhausted && !full()) {
     const Xapian::doccount page =
         check != TCheck::None ? 200
-        : limit ? static_cast<Xapian::doccount>(limit - answer.results.size() + open.seen.size() + 1)
-                : open.db->get_doccount();
+        : limit
+            ? static_cast<Xapian::doccount>(limit - answer.results.size() + open.seen.size() + 1)
+            : open.db->get_doccount();
     const Xapian::MSet found = enquire.get_mset(offset, page);
     exhausted = found.size() < page || check == TCheck::None;
     offset += page;
@@ -420,6 +422,5 @@ TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& so
   }
   return answer;
 }
-
 
 }  // namespace fulltext

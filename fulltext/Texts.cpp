@@ -17,9 +17,16 @@ void AppendText(std::string_view run, std::string& out) {
     out.append(run);
     return;
   }
-  std::string text(run);
-  for (std::size_t at = 0; (at = text.find("&nbsp;", at)) != std::string::npos;)
-    text.replace(at, 6, " ");
+  std::string text;
+  text.reserve(run.size());
+  for (std::size_t i = 0; i < run.size();) {
+    if (run.substr(i, 6) == "&nbsp;") {
+      text += ' ';
+      i += 6;
+    } else {
+      text += run[i++];
+    }
+  }
   out += userdict::ResolveReferences(text);
 }
 

@@ -428,8 +428,8 @@ TEST(FullTextTexts, PronunciationsAreNoWords) {
   const std::string text = "hood /hʊd/ n. hood [ˈhʊd] and/or /twi:n/ a / b";
   const std::string blank = WithoutPronunciations(text);
   ASSERT_EQ(blank.size(), text.size());
-  EXPECT_EQ(blank, "hood " + std::string(6, ' ') + " n. hood " + std::string(8, ' ') +
-                       " and/or " + std::string(7, ' ') + " a / b");
+  EXPECT_EQ(blank, "hood " + std::string(6, ' ') + " n. hood " + std::string(8, ' ') + " and/or " +
+                       std::string(7, ' ') + " a / b");
 }
 
 TEST(FullTextTexts, PlainTextAndBlocks) {

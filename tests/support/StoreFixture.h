@@ -18,7 +18,7 @@ namespace testsupport {
 
 struct FixtureRow {
   std::int64_t id;
-  std::string title;                // UTF-8
+  std::string title;                 // UTF-8
   std::optional<std::string> entry;  // UTF-8 entry markup
 };
 
