@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fulltext/Index.h"
@@ -446,6 +448,24 @@ TEST(FullTextTexts, PlainTextAndBlocks) {
 }  // namespace
 
 namespace {
+
+TEST_F(FullTextTest, TypingHoldsTheIndexingBeforeTheFileIsOpened) {
+  const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
+  TIndexQueue queue(cache_, lexicon, kDefaultCacheBytes, false);
+  queue.Typing();
+  queue.SetDictionaries({mdx_});
+  for (int i = 0; i < 20; ++i) {
+    queue.Typing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Not even the file's key index is built while the user types.
+  std::error_code error;
+  EXPECT_TRUE(fs::is_empty(cache_ / kKeysFolder, error) || error);
+  EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexing);
+  queue.Wait();
+  EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexed);
+  EXPECT_FALSE(fs::is_empty(cache_ / kKeysFolder));
+}
 
 TEST_F(FullTextTest, TheCacheStaysWithinItsBound) {
   const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
