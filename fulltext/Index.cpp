@@ -261,10 +261,14 @@ TUserIndexState UserIndexState(const fs::path& folder, const fs::path& file) {
   if (fs::exists(folder / "index", error)) {
     try {
       Xapian::Database db((folder / "index").string());
-      if (db.get_metadata("stamp") == stamp && !stamp.empty())
+      // An index of the earlier form (five bytes of places a document) is built again and not
+      // searched meanwhile: its places cannot be read.
+      if (db.get_metadata("places").empty()) {
+      } else if (db.get_metadata("stamp") == stamp && !stamp.empty()) {
         state.complete = true;
-      else
+      } else {
         state.stale = true;
+      }
     } catch (const Xapian::Error&) {
       state.damaged = true;
     }

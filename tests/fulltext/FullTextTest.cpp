@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <xapian.h>
 
 #include <algorithm>
 #include <atomic>
@@ -307,6 +308,20 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
   EXPECT_EQ(
       searcher.Search("entry", {TSource{"L", folder / "index", dictionary, {}}}, 0).results.size(),
       300u);
+
+  // An index of the earlier form of places is neither current nor searchable.
+  {
+    fs::remove_all(folder / "index");
+    Xapian::WritableDatabase earlier((folder / "index").string(), Xapian::DB_CREATE);
+    earlier.set_metadata("stamp", FileStamp(mdx_));
+    earlier.set_metadata("complete", "1");
+    earlier.commit();
+  }
+  EXPECT_FALSE(UserIndexState(folder, mdx_).complete);
+  EXPECT_FALSE(UserIndexState(folder, mdx_).stale);
+  ASSERT_EQ(IndexUserDictionary(*dictionary, lexicon, folder, cancel, {}, limits).outcome,
+            TUserIndexReport::TOutcome::Done);
+  EXPECT_TRUE(UserIndexState(folder, mdx_).complete);
 
   // The file changes: the index is out of date until it is built again.
   many.push_back({"zz", "a fresh entry"});
