@@ -54,6 +54,23 @@ double CpuSeconds() {
          static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
+// This thread's alone.
+double ThreadCpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// What the process's other threads (the indexing's, Qt's) took of the processor meanwhile.
+template <typename F>
+auto OthersCpuMs(double& ms, F&& work) {
+  const double all = CpuSeconds(), own = ThreadCpuSeconds();
+  auto result = work();
+  ms = ((CpuSeconds() - all) - (ThreadCpuSeconds() - own)) * 1000;
+  return result;
+}
+
 double ResidentMb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -151,14 +168,15 @@ int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rou
   bench::Session s(dict.string(), dict / "html" / "encd.css", false);
   std::printf("# dictionary: %s; MDict: %s (%.1f MB)\n", dict.c_str(), mdx.c_str(),
               static_cast<double>(fs::file_size(mdx)) / 1e6);
-  const auto idle = Typing(s, rounds);
+  double idleOthers = 0, busyOthers = 0;
+  const auto idle = OthersCpuMs(idleOthers, [&] { return Typing(s, rounds); });
   Print("keystroke-en-idle", idle, "keystroke-en before the MDict is indexed");
 
   fulltext::TLibrary library(dict, work / "cache", fulltext::kDefaultCacheBytes, true);
   const double start = NowMs();
   double peak = ResidentMb();
   library.SetDictionaries({mdx});
-  const auto busy = Typing(s, rounds, &library.Queue());
+  const auto busy = OthersCpuMs(busyOthers, [&] { return Typing(s, rounds, &library.Queue()); });
   const bool stillIndexing =
       library.Queue().Status(mdx).state == fulltext::TIndexStatus::TState::Indexing;
   Print("keystroke-en-indexing", busy,
@@ -166,6 +184,11 @@ int Run(const fs::path& dict, const fs::path& mdx, const fs::path& work, int rou
                       : "keystroke-en (the indexing ended before the typing did)");
   std::printf("%-24s %7.2f\n", "ratio keystroke-en-p95",
               Percentile(busy, 0.95) / Percentile(idle, 0.95));
+  // Independent of the machine's load: whatever the indexing did while the user typed.
+  std::printf(
+      "%-24s %7.1f   ms of processor time on the other threads while typing (%.1f before "
+      "the indexing)\n",
+      "others-cpu-typing-ms", busyOthers, idleOthers);
   for (;;) {
     const auto status = library.Queue().Status(mdx);
     if (status.state == fulltext::TIndexStatus::TState::Indexed ||

@@ -40,12 +40,39 @@ std::uint64_t Number(const std::string& text) {
   return n;
 }
 
-// Record docid of a file of records of size bytes each.
-bool ReadRecord(const fs::path& file, unsigned docid, unsigned char* out, std::size_t size) {
-  std::ifstream in(file, std::ios::binary);
-  return docid != 0 &&
-         in.seekg(static_cast<std::streamoff>(docid - 1) * static_cast<std::streamoff>(size)) &&
-         in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+void PutLe(std::string& out, std::uint64_t v, int bytes) {
+  for (int b = 0; b < bytes; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
+}
+
+std::uint64_t GetLe(const unsigned char* in, int bytes) {
+  std::uint64_t v = 0;
+  for (int b = bytes - 1; b >= 0; --b) v = v << 8 | in[b];
+  return v;
+}
+
+void PutVarint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+bool GetVarint(const std::string& in, std::size_t& at, std::uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64 && at < in.size(); shift += 7) {
+    const auto b = static_cast<unsigned char>(in[at++]);
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+// size bytes at offset of a file kept open; false past its end.
+bool ReadAt(std::ifstream& in, std::uint64_t offset, char* out, std::size_t size) {
+  in.clear();
+  return in.seekg(static_cast<std::streamoff>(offset)) &&
+         in.read(out, static_cast<std::streamsize>(size));
 }
 
 void RemoveAll(const fs::path& p) {
@@ -62,34 +89,53 @@ void AddFormOf(TLexicon& lexicon, const TEntryText& e) {
   const std::size_t q = e.markup.find('"', from);
   if (q == std::string::npos) return;
   std::string form = e.title, lemma = e.markup.substr(from, q - from);
-  const auto lower = [](std::string& s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  };
-  lower(form);
-  lower(lemma);
+  LowerAscii(form);
+  LowerAscii(lemma);
   if (form.find(' ') == std::string::npos && lemma.find(' ') == std::string::npos)
     lexicon.AddForm(std::move(form), std::move(lemma));
 }
 
 }  // namespace
 
-std::optional<TOurPlace> OurPlace(const fs::path& blocksFile, unsigned docid) {
+TOurPlaces::TOurPlaces(const fs::path& blocksFile) : in_(blocksFile, std::ios::binary) {}
+
+std::optional<TOurPlace> TOurPlaces::At(unsigned docid) {
   unsigned char b[6];
-  if (!ReadRecord(blocksFile, docid, b, sizeof b)) return std::nullopt;
-  TOurPlace place;
-  place.entryId = static_cast<std::int64_t>(b[0] | b[1] << 8 | b[2] << 16 |
-                                            static_cast<std::uint32_t>(b[3]) << 24);
-  place.block = static_cast<unsigned>(b[4] | b[5] << 8);
-  return place;
+  if (docid == 0 || !ReadAt(in_, (docid - 1) * std::uint64_t{6}, reinterpret_cast<char*>(b), 6))
+    return std::nullopt;
+  return TOurPlace{static_cast<std::int64_t>(GetLe(b, 4)), static_cast<unsigned>(GetLe(b + 4, 2))};
 }
 
-std::optional<TUserPlace> UserPlace(const fs::path& index, unsigned docid) {
-  unsigned char b[5];
-  if (!ReadRecord(index / kPlacesFile, docid, b, sizeof b)) return std::nullopt;
-  TUserPlace place;
-  place.key = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-  place.article = b[4];
+TUserPlaces::TUserPlaces(const fs::path& index)
+    : places_(index / kPlacesFile, std::ios::binary),
+      blocks_(index / kPlaceBlocksFile, std::ios::binary) {
+  std::error_code error;
+  placesBytes_ = fs::file_size(index / kPlacesFile, error);
+  if (error) placesBytes_ = 0;
+}
+
+std::optional<TUserPlace> TUserPlaces::At(unsigned docid) {
+  if (docid == 0) return std::nullopt;
+  const std::uint64_t block = (docid - 1) / kPlacesPerBlock;
+  unsigned char entry[16];
+  if (!ReadAt(blocks_, block * 8, reinterpret_cast<char*>(entry), 8)) return std::nullopt;
+  const std::uint64_t from = GetLe(entry, 4);
+  // The next block's start ends this one; the last runs to the file's end.
+  const std::uint64_t to = ReadAt(blocks_, block * 8 + 8, reinterpret_cast<char*>(entry + 8), 8)
+                               ? GetLe(entry + 8, 4)
+                               : placesBytes_;
+  if (to < from || to - from > kPlacesPerBlock * 20) return std::nullopt;
+  std::string bytes(to - from, '\0');
+  if (!ReadAt(places_, from, bytes.data(), bytes.size())) return std::nullopt;
+  TUserPlace place{GetLe(entry + 4, 4), 0};
+  std::size_t at = 0;
+  for (unsigned k = 0; k <= (docid - 1) % kPlacesPerBlock; ++k) {
+    std::uint64_t step = 0, article = 0;
+    if (!GetVarint(bytes, at, step) || ((step & 1) && !GetVarint(bytes, at, article)))
+      return std::nullopt;
+    place.key += step >> 1;
+    place.article = static_cast<unsigned>(article);
+  }
   return place;
 }
 
@@ -102,10 +148,21 @@ TLexicon LexiconOfEntries(const std::vector<TEntryText>& entries) {
   return lexicon;
 }
 
+namespace {
+
+// What one document of ours stands for, while the builder writes it.
+struct TOurDocument {
+  std::int64_t entryId = 0;
+  unsigned block = 0;  // the block's ordinal in the entry
+  std::string text;    // indexed, never kept
+};
+
+}  // namespace
+
 TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLexicon& lexicon,
                                const fs::path& folder, unsigned threads) {
   TOurIndexFigures figures;
-  std::vector<TDocument> docs;
+  std::vector<TOurDocument> docs;
   {
     std::unordered_set<std::size_t> seen;
     for (const TEntryText& e : entries) {
@@ -113,7 +170,7 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
         ++figures.blocks;
         if (!seen.insert(std::hash<std::string>{}(b.text)).second) continue;
         // The headword, as the text, is read back from the stores.
-        docs.push_back({true, e.id, b.ordinal, 0, 0, {}, std::move(b.text)});
+        docs.push_back({e.id, b.ordinal, std::move(b.text)});
       }
     }
   }
@@ -163,11 +220,9 @@ TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLe
   for (const fs::path& p : parts) RemoveAll(p);
   std::string blocks;
   blocks.reserve(docs.size() * 6);
-  for (const TDocument& d : docs) {
-    for (int b = 0; b < 4; ++b) blocks += static_cast<char>((d.entryId >> (8 * b)) & 0xFF);
-    const unsigned ordinal = std::min(d.block, 0xFFFFu);
-    blocks += static_cast<char>(ordinal & 0xFF);
-    blocks += static_cast<char>(ordinal >> 8);
+  for (const TOurDocument& d : docs) {
+    PutLe(blocks, static_cast<std::uint64_t>(d.entryId), 4);
+    PutLe(blocks, std::min(d.block, 0xFFFFu), 2);
   }
   std::ofstream(out / kBlocksFile, std::ios::binary | std::ios::trunc) << blocks;
   lexicon.Save(out / kLexiconFile);
@@ -206,10 +261,14 @@ TUserIndexState UserIndexState(const fs::path& folder, const fs::path& file) {
   if (fs::exists(folder / "index", error)) {
     try {
       Xapian::Database db((folder / "index").string());
-      if (db.get_metadata("stamp") == stamp && !stamp.empty())
+      // An index of the earlier form (five bytes of places a document) is built again and not
+      // searched meanwhile: its places cannot be read.
+      if (db.get_metadata("places").empty()) {
+      } else if (db.get_metadata("stamp") == stamp && !stamp.empty()) {
         state.complete = true;
-      else
+      } else {
         state.stale = true;
+      }
     } catch (const Xapian::Error&) {
       state.damaged = true;
     }
@@ -228,6 +287,163 @@ TUserIndexState UserIndexState(const fs::path& folder, const fs::path& file) {
   return state;
 }
 
+namespace {
+
+// A user dictionary's index while it is built in folder/building: its database and its places,
+// committed together, so that the work done survives a stop.
+class TUserIndexBuild {
+ public:
+  TUserIndexBuild(const fs::path& folder, std::string stamp, std::uint64_t total,
+                  TUserIndexReport& report)
+      : building_(folder / "building"), report_(report) {
+    if (!TakeUp(stamp)) Start(stamp, total);
+  }
+
+  std::uint64_t Next() const { return next_; }
+
+  void Add(const Xapian::Document& doc, std::uint64_t key, unsigned article) {
+    const Xapian::docid docid = db_->add_document(doc);
+    if ((docid - 1) % kPlacesPerBlock == 0) {
+      PutLe(blocks_, placesBytes_ + places_.size(), 4);
+      PutLe(blocks_, key, 4);
+      lastKey_ = key;
+    }
+    // ForEachHeadword gives the keys in order: the step is never negative.
+    PutVarint(places_, (key - lastKey_) * 2 + (article ? 1 : 0));
+    if (article) PutVarint(places_, article);
+    lastKey_ = key;
+    ++report_.articles;
+  }
+
+  // The documents so far, and the keys read up to next.
+  void Commit(std::uint64_t next) {
+    next_ = next;
+    const std::uint64_t bytes = placesBytes_ + places_.size();
+    db_->set_metadata("next", std::to_string(next_));
+    db_->set_metadata("skipped", std::to_string(report_.skipped));
+    db_->set_metadata("docs", std::to_string(db_->get_doccount()));
+    db_->set_metadata("places", std::to_string(bytes));
+    db_->set_metadata("lastkey", std::to_string(lastKey_));
+    db_->commit();
+    Append(kPlacesFile, places_);
+    Append(kPlaceBlocksFile, blocks_);
+    placesBytes_ = bytes;
+  }
+
+  // Compacted, the index takes half the room; it takes the old one's place only once whole.
+  void Finish(const fs::path& folder, const std::function<void()>& between) {
+    db_->set_metadata("complete", "1");
+    db_->commit();
+    db_->close();
+    db_.reset();
+    const fs::path compact = folder / "compact", old = folder / "old", index = folder / "index";
+    RemoveAll(compact);
+    RemoveAll(old);
+    struct TPausing : Xapian::Compactor {
+      const std::function<void()>& between;
+      explicit TPausing(const std::function<void()>& b) : between(b) {}
+      void set_status(const std::string&, const std::string&) override {
+        if (between) between();
+      }
+    } pausing(between);
+    Xapian::Database(building_.string())
+        .compact(compact.string(), Xapian::DBCOMPACT_MULTIPASS, 0, pausing);
+    fs::copy_file(building_ / kPlacesFile, compact / kPlacesFile);
+    fs::copy_file(building_ / kPlaceBlocksFile, compact / kPlaceBlocksFile);
+    std::error_code error;
+    if (fs::exists(index, error)) fs::rename(index, old);
+    fs::rename(compact, index);
+    RemoveAll(old);
+    RemoveAll(building_);
+  }
+
+  void Close() { db_->close(); }
+
+ private:
+  // Work committed for the same file, taken up when its places hold every document committed.
+  bool TakeUp(const std::string& stamp) {
+    try {
+      db_ = std::make_unique<Xapian::WritableDatabase>(building_.string(),
+                                                       Xapian::DB_OPEN | Xapian::DB_NO_TERMLIST);
+    } catch (const Xapian::DatabaseError&) {
+      return false;  // none yet, or a damaged one: started again
+    }
+    const std::uint64_t docs = Number(db_->get_metadata("docs"));
+    const std::uint64_t bytes = Number(db_->get_metadata("places"));
+    const std::uint64_t blocks = (docs + kPlacesPerBlock - 1) / kPlacesPerBlock * 8;
+    std::error_code placesError, blocksError;
+    const auto placesSize = fs::file_size(building_ / kPlacesFile, placesError);
+    const auto blocksSize = fs::file_size(building_ / kPlaceBlocksFile, blocksError);
+    if (db_->get_metadata("stamp") != stamp || db_->get_doccount() != docs || placesError ||
+        blocksError || placesSize < bytes || blocksSize < blocks) {
+      db_.reset();
+      return false;
+    }
+    fs::resize_file(building_ / kPlacesFile, bytes);
+    fs::resize_file(building_ / kPlaceBlocksFile, blocks);
+    placesBytes_ = bytes;
+    lastKey_ = Number(db_->get_metadata("lastkey"));
+    next_ = Number(db_->get_metadata("next"));
+    report_.skipped = Number(db_->get_metadata("skipped"));
+    return true;
+  }
+
+  void Start(const std::string& stamp, std::uint64_t total) {
+    RemoveAll(building_);
+    // No term lists: documents are never replaced one by one, the index is built anew.
+    db_ = std::make_unique<Xapian::WritableDatabase>(
+        building_.string(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_TERMLIST);
+    db_->set_metadata("stamp", stamp);
+    db_->set_metadata("total", std::to_string(total));
+    std::ofstream(building_ / kPlacesFile, std::ios::binary | std::ios::trunc);
+    std::ofstream(building_ / kPlaceBlocksFile, std::ios::binary | std::ios::trunc);
+  }
+
+  void Append(std::string_view name, std::string& pending) {
+    std::ofstream out(building_ / name, std::ios::binary | std::ios::app);
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    out.flush();
+    if (!out) throw std::runtime_error("写入全文索引时出错（磁盘可能已满）");
+    pending.clear();
+  }
+
+  const fs::path building_;
+  TUserIndexReport& report_;
+  std::unique_ptr<Xapian::WritableDatabase> db_;
+  std::string places_, blocks_;  // not yet written
+  std::uint64_t placesBytes_ = 0, lastKey_ = 0, next_ = 0;
+};
+
+// The articles of one key as documents; how many. A damaged article is counted as skipped: the
+// rest are still worth having.
+std::uint64_t AddArticles(const userdict::TUserDictionary& dictionary, const std::string& headword,
+                          std::uint64_t number, const TLexicon& lexicon,
+                          std::unordered_set<std::size_t>& seen, TUserIndexBuild& build,
+                          TUserIndexReport& report) {
+  std::uint64_t added = 0;
+  try {
+    const std::vector<userdict::TArticle> articles = dictionary.Articles(headword);
+    for (unsigned a = 0; a < articles.size() && number <= 0xFFFFFFFFu; ++a) {
+      // An article reached by several keys (@@@LINK=) is one document.
+      if (!seen.insert(std::hash<std::string>{}(articles[a].html)).second) continue;
+      Xapian::Document doc;
+      // Without places: they would make the index five times larger; the search checks a
+      // phrase in the text of the articles that hold its words.
+      if (!AddText(doc, lexicon, WithoutPronunciations(PlainText(articles[a].html)), false))
+        continue;
+      build.Add(doc, number, a);
+      ++added;
+    }
+  } catch (const userdict::EUserDictionary&) {
+    ++report.skipped;
+  } catch (const std::bad_alloc&) {
+    ++report.skipped;
+  }
+  return added;
+}
+
+}  // namespace
+
 TUserIndexReport IndexUserDictionary(
     const userdict::TUserDictionary& dictionary, const TLexicon& lexicon, const fs::path& folder,
     const std::atomic<bool>& cancel,
@@ -235,65 +451,27 @@ TUserIndexReport IndexUserDictionary(
     const TUserIndexLimits& limits) {
   using TOutcome = TUserIndexReport::TOutcome;
   TUserIndexReport report;
-  const fs::path building = folder / "building", index = folder / "index";
-  const fs::path places = building / kPlacesFile;
-  const std::string stamp = FileStamp(dictionary.File());
   const std::uint64_t total = dictionary.HeadwordCount();
-  TLexicon own(lexicon);
-  std::uint64_t next = 0;
   const auto failed = [&](const std::string& why) {
-    RemoveAll(building);
+    RemoveAll(folder / "building");
     RemoveAll(folder / "compact");
     report.outcome = TOutcome::Failed;
     std::error_code error;
-    report.message = why + (fs::exists(index, error) ? "；原有的全文索引仍然可用" : "");
+    report.message = why + (fs::exists(folder / "index", error) ? "；原有的全文索引仍然可用" : "");
     return report;
   };
   try {
     fs::create_directories(folder);
-    std::unique_ptr<Xapian::WritableDatabase> db;
-    try {
-      db = std::make_unique<Xapian::WritableDatabase>(building.string(),
-                                                      Xapian::DB_OPEN | Xapian::DB_NO_TERMLIST);
-      // Taken up only when the places file holds every document committed.
-      const std::uint64_t docs = Number(db->get_metadata("docs"));
-      std::error_code error;
-      const auto placesSize = fs::file_size(places, error);
-      if (db->get_metadata("stamp") != stamp || db->get_doccount() != docs || error ||
-          placesSize < docs * kPlaceBytes) {
-        db.reset();
-      } else {
-        fs::resize_file(places, docs * kPlaceBytes);
-        next = Number(db->get_metadata("next"));
-        report.skipped = Number(db->get_metadata("skipped"));
-      }
-    } catch (const Xapian::DatabaseError&) {
-      db.reset();  // none yet, or a damaged one: started again
-    }
-    if (!db) {
-      RemoveAll(building);
-      // No term lists: documents are never replaced one by one, the index is built anew.
-      db = std::make_unique<Xapian::WritableDatabase>(
-          building.string(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_TERMLIST);
-      db->set_metadata("stamp", stamp);
-      db->set_metadata("total", std::to_string(total));
-    }
+    TUserIndexBuild build(folder, FileStamp(dictionary.File()), total, report);
+    TLexicon own(lexicon);
     std::unordered_set<std::size_t> seen;
-    std::uint64_t sinceCommit = 0;
+    std::uint64_t sinceCommit = 0, next = build.Next();
     bool stopped = false;
-    std::string overBound, pending;
+    std::string overBound;
     const auto commit = [&] {
-      db->set_metadata("next", std::to_string(next));
-      db->set_metadata("skipped", std::to_string(report.skipped));
-      db->set_metadata("docs", std::to_string(db->get_doccount()));
-      db->commit();
-      std::ofstream out(places, std::ios::binary | std::ios::app);
-      out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
-      out.flush();
-      if (!out) throw std::runtime_error("写入全文索引时出错（磁盘可能已满）");
-      pending.clear();
+      build.Commit(next);
       sinceCommit = 0;
-      if (limits.maxBytes && FolderBytes(building) > limits.maxBytes)
+      if (limits.maxBytes && FolderBytes(folder / "building") > limits.maxBytes)
         overBound = "全文索引超出了缓存的上限（" + std::to_string(limits.maxBytes >> 20) + " MB）";
       if (progress) progress(next, total);
     };
@@ -303,54 +481,21 @@ TUserIndexReport IndexUserDictionary(
         stopped = true;
         return false;
       }
-      try {
-        const std::vector<userdict::TArticle> articles = dictionary.Articles(headword);
-        for (unsigned a = 0; a < articles.size(); ++a) {
-          // An article reached by several keys (@@@LINK=) is one document.
-          if (!seen.insert(std::hash<std::string>{}(articles[a].html)).second) continue;
-          Xapian::Document doc;
-          // Without places: they would make the index five times larger; the search checks a
-          // phrase in the text of the articles that hold its words.
-          if (!AddText(doc, own, PlainText(articles[a].html), false)) continue;
-          if (a > 0xFF || number > 0xFFFFFFFFu) continue;
-          db->add_document(doc);
-          for (int b = 0; b < 4; ++b) pending += static_cast<char>((number >> (8 * b)) & 0xFF);
-          pending += static_cast<char>(a);
-          ++report.articles;
-          // Before Xapian's own flush (at 10,000 documents), whose documents no "next" would
-          // account for.
-          if (++sinceCommit >= limits.commitEvery) commit();
-        }
-      } catch (const userdict::EUserDictionary&) {
-        ++report.skipped;  // a damaged article: the rest are still worth having
-      } catch (const std::bad_alloc&) {
-        ++report.skipped;
-      }
+      sinceCommit += AddArticles(dictionary, headword, number, own, seen, build, report);
       next = number + 1;
+      // Between keys, so that a restart never adds a key's articles twice; before Xapian's own
+      // flush (at 10,000 documents), whose documents no "next" would account for.
+      if (sinceCommit >= limits.commitEvery) commit();
       return overBound.empty();
     });
     commit();
     if (!overBound.empty()) return failed(overBound);
     if (stopped) {
-      db->close();
+      build.Close();
       report.outcome = TOutcome::Cancelled;
       return report;
     }
-    db->set_metadata("complete", "1");
-    db->commit();
-    db->close();
-    db.reset();
-    // Compacted, the index takes half the room; it takes the old one's place only once whole.
-    const fs::path compact = folder / "compact", old = folder / "old";
-    RemoveAll(compact);
-    RemoveAll(old);
-    Xapian::Database(building.string()).compact(compact.string(), Xapian::DBCOMPACT_MULTIPASS);
-    fs::copy_file(places, compact / kPlacesFile);
-    std::error_code error;
-    if (fs::exists(index, error)) fs::rename(index, old);
-    fs::rename(compact, index);
-    RemoveAll(old);
-    RemoveAll(building);
+    build.Finish(folder, limits.between);
     if (progress) progress(total, total);
   } catch (const Xapian::Error& e) {
     return failed("写入全文索引时出错（磁盘可能已满）：" + e.get_msg());

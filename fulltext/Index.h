@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,12 +32,21 @@ inline constexpr std::string_view kLexiconFile = "lexicon.txt";
 // bytes; kept beside the database rather than in it, where each would cost a tree item.
 inline constexpr std::string_view kBlocksFile = "enci.blocks";
 
-// Where our document docid leads: nullopt when the file has no such document.
+// Where our document docid leads.
 struct TOurPlace {
   std::int64_t entryId = 0;
   unsigned block = 0;
 };
-std::optional<TOurPlace> OurPlace(const std::filesystem::path& blocksFile, unsigned docid);
+// Our blocks file, open while a search reads it.
+class TOurPlaces {
+ public:
+  explicit TOurPlaces(const std::filesystem::path& blocksFile);
+  // nullopt when the file has no such document.
+  std::optional<TOurPlace> At(unsigned docid);
+
+ private:
+  std::ifstream in_;
+};
 
 // One entry of ours as the builder has it: UTF-8.
 struct TEntryText {
@@ -60,25 +70,30 @@ struct TOurIndexFigures {
 TOurIndexFigures WriteOurIndex(const std::vector<TEntryText>& entries, const TLexicon& lexicon,
                                const std::filesystem::path& folder, unsigned threads = 2);
 
-// What one document of ours stands for, while the builder writes it.
-struct TDocument {
-  bool ours = true;
-  std::int64_t entryId = 0;  // ours
-  unsigned block = 0;        // ours: the block's ordinal in the entry
-  std::uint64_t key = 0;     // user's: the key's ordinal in the file
-  unsigned article = 0;      // user's: which of the headword's articles
-  std::string headword;
-  std::string text;  // what the builder indexes; never kept
-};
-// A user's document n: its key's number and the article's among the key's, at byte 5 (n - 1)
-// of the index's places file.
+// Where a user's document n leads: its key's number and the article's among the key's. The
+// index's places file holds them in blocks of kPlacesPerBlock documents, and its block file
+// where each block starts in it and the key of its first document (4 + 4 bytes, little-endian);
+// a document's place is the step of its key from the document before (the block's first: 0),
+// doubled, plus one when the article's number follows, then that number; each a varint. Most
+// documents are the next key's first article: a byte each.
 inline constexpr std::string_view kPlacesFile = "places";
-inline constexpr std::uint64_t kPlaceBytes = 5;
+inline constexpr std::string_view kPlaceBlocksFile = "places.blocks";
+inline constexpr unsigned kPlacesPerBlock = 64;
 struct TUserPlace {
   std::uint64_t key = 0;
   unsigned article = 0;
 };
-std::optional<TUserPlace> UserPlace(const std::filesystem::path& index, unsigned docid);
+// A user's index's places, open while a search reads them.
+class TUserPlaces {
+ public:
+  explicit TUserPlaces(const std::filesystem::path& index);
+  // nullopt when the index has no such document.
+  std::optional<TUserPlace> At(unsigned docid);
+
+ private:
+  std::ifstream places_, blocks_;
+  std::uint64_t placesBytes_ = 0;
+};
 
 // A user dictionary's index, built into folder (the dictionary's own folder in the cache):
 // folder/index when complete, folder/building while it is being built. Work already committed

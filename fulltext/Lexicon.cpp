@@ -39,14 +39,14 @@ bool OtherLetter(char32_t c) {
   return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
 }
 
+}  // namespace
+
 std::size_t CodePoints(std::string_view s) {
   std::size_t n = 0;
   for (const char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
 }
-
-}  // namespace
 
 char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   const auto b = static_cast<unsigned char>(s[i++]);
@@ -220,8 +220,7 @@ std::vector<TToken> TLexicon::Tokens(std::string_view text, unsigned firstPositi
         end = next;
       }
       std::string word(text.substr(begin, end - begin));
-      for (char& ch : word)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      LowerAscii(word);
       tokens.push_back({EnglishTerm(word), begin, end, position++, false});
       sentenceOpen = true;
       i = end;

@@ -88,4 +88,15 @@ bool Ideograph(char32_t c);
 // The next code point of UTF-8 text at i (advanced); U+FFFD for a broken byte.
 char32_t NextCodePoint(std::string_view s, std::size_t& i);
 
+// The characters of UTF-8 text: the bytes that start one.
+std::size_t CodePoints(std::string_view s);
+
+// A-Z lowered, every other byte kept: UTF-8 and GBK text pass unchanged.
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline void LowerAscii(std::string& s) {
+  for (char& c : s) c = LowerAscii(c);
+}
+
 }  // namespace fulltext

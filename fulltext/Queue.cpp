@@ -55,7 +55,10 @@ TIndexStatus StatusOnDisk(const fs::path& folder, const fs::path& file) {
 
 TIndexQueue::TIndexQueue(fs::path cacheFolder, TLexicon lexicon, std::uint64_t maxBytes,
                          bool background)
-    : cache_(std::move(cacheFolder)), lexicon_(std::move(lexicon)), maxBytes_(maxBytes) {
+    : cache_(std::move(cacheFolder)),
+      lexicon_(std::move(lexicon)),
+      maxBytes_(maxBytes),
+      background_(background) {
   worker_ = std::thread([this, background] {
     if (background) LowestPriority();
     Work();
@@ -87,21 +90,16 @@ void TIndexQueue::OnChanged(std::function<void()> changed) {
 }
 
 void TIndexQueue::SetDictionaries(const std::vector<fs::path>& files) {
-  std::map<fs::path, TIndexStatus> found;
-  for (const fs::path& f : files) {
-    const std::lock_guard lock(mutex_);
-    if (busy_ && f == current_) found[f] = status_[f];
-  }
-  for (const fs::path& f : files)
-    if (!found.count(f)) found[f] = StatusOnDisk(FolderOf(f), f);
-  {
-    const std::lock_guard lock(mutex_);
-    files_ = files;
-    for (auto& [f, s] : found) status_[f] = s;
-    stopped_.clear();
-    if (busy_ && std::find(files_.begin(), files_.end(), current_) == files_.end()) cancel_ = true;
-  }
+  std::unique_lock lock(mutex_);
+  files_ = files;
+  stopped_.clear();
+  // Each file is looked at again: it may have changed since its index was built.
+  unchecked_.clear();
+  for (const fs::path& f : files_)
+    if (!(busy_ && f == current_)) unchecked_.insert(f);
+  if (busy_ && std::find(files_.begin(), files_.end(), current_) == files_.end()) cancel_ = true;
   wake_.notify_all();
+  if (!background_) idle_.wait(lock, [&] { return unchecked_.empty() || quit_; });
 }
 
 void TIndexQueue::Cancel() {
@@ -109,6 +107,7 @@ void TIndexQueue::Cancel() {
   if (busy_) {
     stopped_[current_] = true;
     cancel_ = true;
+    wake_.notify_all();
   }
 }
 
@@ -147,7 +146,7 @@ fs::path TIndexQueue::IndexOf(const fs::path& file) const {
 void TIndexQueue::Wait() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [&] {
-    if (busy_) return false;
+    if (busy_ || !unchecked_.empty()) return false;
     fs::path next;
     return !NextJob(next);
   });
@@ -158,7 +157,7 @@ bool TIndexQueue::NextJob(fs::path& file) {
   for (const fs::path& f : files_) {
     const TIndexStatus& s = status_[f];
     if (s.state == TIndexStatus::TState::Indexed || s.state == TIndexStatus::TState::Failed ||
-        stopped_.count(f))
+        stopped_.count(f) || unchecked_.count(f))
       continue;
     file = f;
     return true;
@@ -183,20 +182,60 @@ void TIndexQueue::MakeRoom(const fs::path& keep) {
     spare.emplace_back(item.last_write_time(error), item.path());
   }
   std::sort(spare.begin(), spare.end());
+  std::uint64_t bytes = FolderBytes(cache_);
   for (const auto& [time, folder] : spare) {
-    if (FolderBytes(cache_) <= maxBytes_) break;
+    if (bytes <= maxBytes_) break;
+    const std::uint64_t freed = FolderBytes(folder);
     fs::remove_all(folder, error);
+    if (!error) bytes -= std::min(bytes, freed);
+  }
+}
+
+void TIndexQueue::CheckFiles() {
+  std::set<fs::path> files;
+  {
+    const std::lock_guard lock(mutex_);
+    if (unchecked_.empty()) return;
+    files = unchecked_;
+  }
+  std::map<fs::path, TIndexStatus> found;
+  for (const fs::path& f : files) found[f] = StatusOnDisk(FolderOf(f), f);
+  std::function<void()> changed;
+  {
+    const std::lock_guard lock(mutex_);
+    for (auto& [f, s] : found) {
+      // Left out meanwhile: its old state stays.
+      if (unchecked_.erase(f)) status_[f] = std::move(s);
+    }
+    changed = changed_;
+  }
+  idle_.notify_all();
+  if (changed) changed();
+}
+
+void TIndexQueue::Pause() {
+  for (;;) {
+    // Reading a few files of an index is no work worth holding back for typing.
+    CheckFiles();
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::int64_t until = quietFrom_.load();
+    if (now >= until || cancel_) return;
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::nanoseconds(until - now),
+                   [&] { return !unchecked_.empty() || cancel_ || quit_; });
   }
 }
 
 void TIndexQueue::Work() {
   for (;;) {
+    CheckFiles();
     fs::path file;
     bool damaged = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return quit_ || NextJob(file); });
+      wake_.wait(lock, [&] { return quit_ || !unchecked_.empty() || NextJob(file); });
       if (quit_) return;
+      if (!unchecked_.empty()) continue;
       busy_ = true;
       current_ = file;
       cancel_ = false;
@@ -206,23 +245,19 @@ void TIndexQueue::Work() {
     const fs::path folder = FolderOf(file);
     TIndexStatus done;
     try {
+      Pause();
       std::error_code error;
       fs::create_directories(cache_, error);
       MakeRoom(folder);
       TUserIndexLimits limits;
-      limits.between = [this] {
-        for (;;) {
-          const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
-          const std::int64_t until = quietFrom_.load();
-          if (now >= until || cancel_) return;
-          std::this_thread::sleep_for(std::chrono::nanoseconds(until - now));
-        }
-      };
+      limits.between = [this] { Pause(); };
       if (maxBytes_) {
         const std::uint64_t others = FolderBytes(cache_) - FolderBytes(folder);
         limits.maxBytes = maxBytes_ > others ? maxBytes_ - others : 1;
       }
-      const auto dictionary = userdict::Open(file, {cache_ / kKeysFolder});
+      userdict::TOpenOptions options{cache_ / kKeysFolder};
+      options.pause = limits.between;
+      const auto dictionary = userdict::Open(file, options);
       const TUserIndexReport report = IndexUserDictionary(
           *dictionary, lexicon_, folder, cancel_,
           [&](std::uint64_t at, std::uint64_t total) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,9 @@ class TIndexQueue {
   TIndexQueue& operator=(const TIndexQueue&) = delete;
 
   // The dictionaries switched on, in the user's order: those without a current index are
-  // indexed in turn. A dictionary left out stops being worked on.
+  // indexed in turn. A dictionary left out stops being worked on. Their indexes on disk are
+  // looked at by the indexing thread, which tells OnChanged; a queue that is not in the
+  // background (a tool's, which has no window to keep answering) returns once it has.
   void SetDictionaries(const std::vector<std::filesystem::path>& files);
   // Stops the dictionary being indexed now; it waits until SetDictionaries or Rebuild asks
   // again.
@@ -54,8 +57,9 @@ class TIndexQueue {
   TIndexStatus Status(const std::filesystem::path& file) const;
   // The folder of a dictionary's index to search; empty when there is none yet.
   std::filesystem::path IndexOf(const std::filesystem::path& file) const;
-  // The user is typing: the indexing waits until half a second after the last keystroke, so
-  // that on a machine of two cores it takes no cache or memory bandwidth from the look-up.
+  // The user is typing: the indexing (opening the file, its key index, every key, every
+  // commit) waits until half a second after the last keystroke, so that on a machine of two
+  // cores it takes no cache or memory bandwidth from the look-up.
   void Typing();
   // Waits until nothing is left to do (for tools and tests).
   void Wait();
@@ -68,16 +72,22 @@ class TIndexQueue {
  private:
   void Work();
   bool NextJob(std::filesystem::path& file);
+  // On the worker: the indexes on disk of the dictionaries SetDictionaries listed.
+  void CheckFiles();
+  // On the worker, between two steps of the indexing: waits while the user types.
+  void Pause();
   void MakeRoom(const std::filesystem::path& keep);
 
   const std::filesystem::path cache_;
   const TLexicon lexicon_;
   const std::uint64_t maxBytes_;
+  const bool background_;
   mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::vector<std::filesystem::path> files_;
   std::map<std::filesystem::path, TIndexStatus> status_;
   std::map<std::filesystem::path, bool> stopped_;  // cancelled by the user
+  std::set<std::filesystem::path> unchecked_;      // their indexes on disk not looked at yet
   std::filesystem::path current_;
   bool busy_ = false, quit_ = false;
   std::atomic<bool> cancel_{false};

@@ -43,12 +43,6 @@ std::string Unquoted(std::string_view query, bool& quoted) {
   return out;
 }
 
-std::size_t Chars(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) NextCodePoint(s, i);
-  return n;
-}
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
@@ -82,10 +76,11 @@ std::pair<std::size_t, std::size_t> Spot(const std::vector<TToken>& tokens,
   return {0, 0};
 }
 
-// Whether the words of a text's tokens hold the phrase (in a row) or the near words (all within
-// a window of places).
-bool HasPhrase(const std::vector<TToken>& tokens, const std::vector<std::string>& terms) {
-  const auto [b, e] = Spot(tokens, terms);
+// Whether the words of a text's tokens hold the phrase (in a row), given where Spot found it, or
+// the near words (all within a window of places).
+bool HasPhrase(const std::vector<TToken>& tokens, const std::vector<std::string>& terms,
+               std::pair<std::size_t, std::size_t> spot) {
+  const auto [b, e] = spot;
   if (b == e) return false;
   if (terms.size() == 1) return true;
   // Spot falls back on a single word: the phrase is there only if its span holds more.
@@ -97,14 +92,28 @@ bool HasPhrase(const std::vector<TToken>& tokens, const std::vector<std::string>
 
 bool HasNear(const std::vector<TToken>& tokens, const std::vector<std::string>& content) {
   const unsigned window = static_cast<unsigned>(content.size() + kNearSlack);
+  std::vector<std::string> distinct(content);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  // Each token's word among the distinct ones, or none.
+  std::vector<std::size_t> word(tokens.size(), distinct.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (std::find(content.begin(), content.end(), tokens[i].term) == content.end()) continue;
-    std::set<std::string> seen;
+    const auto at = std::lower_bound(distinct.begin(), distinct.end(), tokens[i].term);
+    if (at != distinct.end() && *at == tokens[i].term)
+      word[i] = static_cast<std::size_t>(at - distinct.begin());
+  }
+  std::vector<bool> seen(distinct.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (word[i] == distinct.size()) continue;
+    std::fill(seen.begin(), seen.end(), false);
+    std::size_t count = 0;
     for (std::size_t j = i; j < tokens.size() && tokens[j].position < tokens[i].position + window;
          ++j)
-      if (std::find(content.begin(), content.end(), tokens[j].term) != content.end())
-        seen.insert(tokens[j].term);
-    if (seen.size() == std::set<std::string>(content.begin(), content.end()).size()) return true;
+      if (word[j] != distinct.size() && !seen[word[j]]) {
+        seen[word[j]] = true;
+        ++count;
+      }
+    if (count == distinct.size()) return true;
   }
   return false;
 }
@@ -129,11 +138,12 @@ bool ReadArticle(const TLexicon& lexicon, const userdict::TUserDictionary& dicti
     const auto articles = dictionary.Articles(r.headword);
     if (r.article >= articles.size()) return check == TCheck::None;
     const std::string plain = PlainText(articles[r.article].html);
-    const std::vector<TToken> tokens = lexicon.Tokens(plain);
-    if (check == TCheck::Phrase && !HasPhrase(tokens, terms)) return false;
+    // Read as it was indexed; the pronunciations' blanks keep every byte where it was.
+    const std::vector<TToken> tokens = lexicon.Tokens(WithoutPronunciations(plain));
+    const auto spot = Spot(tokens, terms);
+    if (check == TCheck::Phrase && !HasPhrase(tokens, terms, spot)) return false;
     if (check == TCheck::Near && !HasNear(tokens, content)) return false;
-    const auto [b, e] = Spot(tokens, terms);
-    r.text = std::string(SentenceAround(plain, b, e));
+    r.text = std::string(SentenceAround(plain, spot.first, spot.second));
   } catch (const userdict::EUserDictionary&) {
     // The text is missing; the headword still leads to the article.
     return check == TCheck::None;
@@ -177,6 +187,99 @@ void ReadOurs(TStores& stores, const std::filesystem::path& folder, TResult& r) 
       return;
     }
   }
+}
+
+// A query as the indexes are asked it: its terms, those of them that are no stop words, and
+// the tiers of queries, best first, each with what a text found without places is checked for.
+struct TQuery {
+  bool quoted = false;
+  std::vector<std::string> terms, content;
+  std::vector<Xapian::Query> tiers;
+  std::vector<TCheck> checks;
+};
+
+// The query read; false, with the answer's message saying why, when it is refused.
+bool ParseQuery(std::string_view typed, const TLexicon& lexicon, TQuery& q, TAnswer& answer) {
+  const std::string text(Trimmed(Unquoted(Trimmed(typed), q.quoted)));
+  if (text.empty()) {
+    answer.message = "请输入要在释义和例句中查找的词语或短语";
+    return false;
+  }
+  if (const std::size_t n = CodePoints(text); n > kMaxQueryChars) {
+    answer.message = "要查找的内容太长（" + std::to_string(n) + " 个字），全文检索最多 " +
+                     std::to_string(kMaxQueryChars) + " 个字";
+    return false;
+  }
+  for (const TToken& t : lexicon.Tokens(text)) {
+    if (t.part) continue;
+    q.terms.push_back(t.term);
+    if (!StopTerm(t.term)) q.content.push_back(t.term);
+  }
+  if (q.terms.empty()) {
+    answer.message = "“" + text + "”里没有可查找的字词";
+    return false;
+  }
+  if (!q.quoted && q.content.empty()) {
+    answer.message =
+        "“" + text + "”只含常用词（如 the、of、的），请加上别的词，或用引号把整个短语括起来";
+    return false;
+  }
+  if (const std::string lacking = CharsGbkLacks(text); !lacking.empty())
+    answer.message = "“" + lacking + "”不在 GBK 字符集中，本词典里没有它，只在您的词典中查找";
+  return true;
+}
+
+// The phrase whole; unquoted, its content words near one another, then anywhere.
+void AddTiers(TQuery& q) {
+  const auto add = [&](Xapian::Query query, TCheck check) {
+    q.tiers.push_back(std::move(query));
+    q.checks.push_back(check);
+  };
+  if (q.terms.size() == 1)
+    add(Xapian::Query(q.terms.front()), TCheck::None);
+  else
+    add(Xapian::Query(Xapian::Query::OP_PHRASE, q.terms.begin(), q.terms.end(),
+                      static_cast<Xapian::termcount>(q.terms.size())),
+        TCheck::Phrase);
+  if (!q.quoted && q.content.size() > 1) {
+    add(Xapian::Query(Xapian::Query::OP_NEAR, q.content.begin(), q.content.end(),
+                      static_cast<Xapian::termcount>(q.content.size() + kNearSlack)),
+        TCheck::Near);
+    add(Xapian::Query(Xapian::Query::OP_AND, q.content.begin(), q.content.end()), TCheck::None);
+  } else if (!q.quoted && q.terms.size() > 1) {
+    add(Xapian::Query(q.content.front()), TCheck::None);
+  }
+}
+
+// One source while a search runs: its database, its places file kept open, the documents
+// given already.
+struct TOpenSource {
+  Xapian::Database* db = nullptr;
+  std::unique_ptr<TOurPlaces> ours;
+  std::unique_ptr<TUserPlaces> user;
+  std::unordered_set<Xapian::docid> seen;
+};
+
+// The result document docid of source s stands for; false when its text fails the check.
+bool ReadResult(const TLexicon& lexicon, const TQuery& q, TCheck check, const TSource& source,
+                TOpenSource& open, TStores& stores, Xapian::docid docid, TResult& r) {
+  if (!source.dictionary) {
+    if (!open.ours)
+      open.ours = std::make_unique<TOurPlaces>(source.database.parent_path() / kBlocksFile);
+    const auto place = open.ours->At(docid);
+    if (!place) throw std::runtime_error(std::string(kBlocksFile) + " 与索引不符");
+    r.entryId = place->entryId;
+    r.block = place->block;
+    ReadOurs(stores, source.stores, r);
+    return true;
+  }
+  if (!open.user) open.user = std::make_unique<TUserPlaces>(source.database);
+  const auto place = open.user->At(docid);
+  if (!place) throw std::runtime_error(std::string(kPlacesFile) + " 与索引不符");
+  r.key = place->key;
+  r.article = place->article;
+  // The words are there, but maybe not as the query has them.
+  return ReadArticle(lexicon, *source.dictionary, q.terms, q.content, check, r);
 }
 
 }  // namespace
@@ -224,145 +327,96 @@ std::vector<std::pair<std::size_t, std::size_t>> TSearcher::Marks(
   return marks;
 }
 
+namespace {
+
+// One tier of the query in one source, unranked in the order written (ours commonest first, a
+// user's as the file is), until the answer holds limit results (0: every match).
+void SearchTier(TSearcher& searcher, const TLexicon& lexicon, const TQuery& q, std::size_t rank,
+                const TSource& source, std::size_t s, TOpenSource& open, TStores& stores,
+                std::size_t limit, TAnswer& answer) {
+  Xapian::Enquire enquire(*open.db);
+  enquire.set_query(q.tiers[rank]);
+  enquire.set_weighting_scheme(Xapian::BoolWeight());
+  enquire.set_docid_order(Xapian::Enquire::ASCENDING);
+  // A user's index keeps no places (they would make it five times larger): its phrase and its
+  // near words are found as all words, then checked in the article's text.
+  const TCheck check = open.db->has_positions() ? TCheck::None : q.checks[rank];
+  const auto full = [&] { return limit && answer.results.size() >= limit; };
+  Xapian::doccount offset = 0, examined = 0;
+  bool exhausted = false;
+  while (!exhausted && !full()) {
+    const Xapian::doccount page =
+        check != TCheck::None ? 200
+        : limit
+            ? static_cast<Xapian::doccount>(limit - answer.results.size() + open.seen.size() + 1)
+            : open.db->get_doccount();
+    const Xapian::MSet found = enquire.get_mset(offset, page);
+    exhausted = found.size() < page || check == TCheck::None;
+    offset += page;
+    for (auto it = found.begin(); it != found.end(); ++it) {
+      if (open.seen.count(*it)) continue;
+      if (full()) {
+        answer.more = true;
+        break;
+      }
+      if (limit && ++examined > kMaxChecked) {
+        // So many texts hold the words apart that the phrase may be further on.
+        answer.more = true;
+        exhausted = true;
+        break;
+      }
+      TResult r;
+      r.source = s;
+      r.dictionary = source.name;
+      r.rank = static_cast<int>(rank);
+      if (!ReadResult(lexicon, q, check, source, open, stores, *it, r)) continue;
+      open.seen.insert(*it);
+      r.marks = searcher.Marks(r.text, q.terms);
+      answer.results.push_back(std::move(r));
+    }
+  }
+}
+
+}  // namespace
+
 TAnswer TSearcher::Search(std::string_view query, const std::vector<TSource>& sources,
                           std::size_t limit) {
   TAnswer answer;
-  bool quoted = false;
-  const std::string text(Trimmed(Unquoted(Trimmed(query), quoted)));
-  if (text.empty()) {
-    answer.message = "请输入要在释义和例句中查找的词语或短语";
-    return answer;
-  }
-  if (const std::size_t n = Chars(text); n > kMaxQueryChars) {
-    answer.message = "要查找的内容太长（" + std::to_string(n) + " 个字），全文检索最多 " +
-                     std::to_string(kMaxQueryChars) + " 个字";
-    return answer;
-  }
-  std::vector<std::string> terms, content;
-  for (const TToken& t : lexicon_.Tokens(text)) {
-    if (t.part) continue;
-    terms.push_back(t.term);
-    if (!StopTerm(t.term)) content.push_back(t.term);
-  }
-  if (terms.empty()) {
-    answer.message = "“" + text + "”里没有可查找的字词";
-    return answer;
-  }
-  if (!quoted && content.empty()) {
-    answer.message =
-        "“" + text + "”只含常用词（如 the、of、的），请加上别的词，或用引号把整个短语括起来";
-    return answer;
-  }
-  if (const std::string lacking = CharsGbkLacks(text); !lacking.empty())
-    answer.message = "“" + lacking + "”不在 GBK 字符集中，本词典里没有它，只在您的词典中查找";
-
-  std::vector<Xapian::Query> tiers;
-  std::vector<TCheck> checks;  // what a text found without places must be checked for
-  if (terms.size() == 1) {
-    tiers.emplace_back(terms.front());
-    checks.push_back(TCheck::None);
-  } else {
-    tiers.emplace_back(Xapian::Query::OP_PHRASE, terms.begin(), terms.end(),
-                       static_cast<Xapian::termcount>(terms.size()));
-    checks.push_back(TCheck::Phrase);
-  }
-  if (!quoted && content.size() > 1) {
-    tiers.emplace_back(Xapian::Query::OP_NEAR, content.begin(), content.end(),
-                       static_cast<Xapian::termcount>(content.size() + kNearSlack));
-    checks.push_back(TCheck::Near);
-    tiers.emplace_back(Xapian::Query::OP_AND, content.begin(), content.end());
-    checks.push_back(TCheck::None);
-  } else if (!quoted && terms.size() > 1) {
-    tiers.emplace_back(content.front());
-    checks.push_back(TCheck::None);
-  }
-
+  TQuery q;
+  if (!ParseQuery(query, lexicon_, q, answer)) return answer;
+  AddTiers(q);
   answer.searched = true;
   TStores stores;
-  std::vector<std::unordered_set<Xapian::docid>> seen(sources.size());
-  std::vector<Xapian::Database*> dbs(sources.size(), nullptr);
-  const auto Damaged = [&](TAnswer& a, std::size_t s, const std::string& why) {
-    a.damaged.push_back(s);
-    dbs[s] = nullptr;
+  std::vector<TOpenSource> open(sources.size());
+  const auto damaged = [&](std::size_t s, const std::string& why) {
+    answer.damaged.push_back(s);
+    open[s].db = nullptr;
     open_.erase(sources[s].database);
-    if (!a.message.empty()) a.message += "\n";
-    a.message += "“" + sources[s].name + "”的全文索引无法读取：" + why;
+    if (!answer.message.empty()) answer.message += "\n";
+    answer.message += "“" + sources[s].name + "”的全文索引无法读取：" + why;
   };
   for (std::size_t s = 0; s < sources.size(); ++s) {
     try {
-      dbs[s] = Opened(sources[s].database, !sources[s].dictionary);
+      open[s].db = Opened(sources[s].database, !sources[s].dictionary);
     } catch (const Xapian::Error& e) {
-      Damaged(answer, s, e.get_msg());
+      damaged(s, e.get_msg());
     }
   }
-  for (int rank = 0; rank < static_cast<int>(tiers.size()); ++rank) {
+  for (std::size_t rank = 0; rank < q.tiers.size(); ++rank) {
     for (std::size_t s = 0; s < sources.size(); ++s) {
-      if (!dbs[s]) continue;
+      if (!open[s].db) continue;
       if (limit && answer.results.size() >= limit) {
         answer.more = true;
         return answer;
       }
       try {
-        Xapian::Enquire enquire(*dbs[s]);
-        enquire.set_query(tiers[static_cast<std::size_t>(rank)]);
-        // Unranked, in the order written: ours commonest first, a user's as the file is.
-        enquire.set_weighting_scheme(Xapian::BoolWeight());
-        enquire.set_docid_order(Xapian::Enquire::ASCENDING);
-        // A user's index keeps no places (they would make it five times larger): its phrase
-        // and its near words are found as all words, then checked in the article's text.
-        const TCheck check = dbs[s]->has_positions() ? TCheck::None : checks[rank];
-        Xapian::doccount offset = 0, examined = 0;
-        bool exhausted = false;
-        while (!exhausted && !(limit && answer.results.size() >= limit)) {
-          const Xapian::doccount page =
-              check != TCheck::None ? 200
-              : limit               ? static_cast<Xapian::doccount>(limit - answer.results.size() +
-                                                      seen[s].size() + 1)
-                                    : dbs[s]->get_doccount();
-          const Xapian::MSet found = enquire.get_mset(offset, page);
-          exhausted = found.size() < page || check == TCheck::None;
-          offset += page;
-          for (auto it = found.begin(); it != found.end(); ++it) {
-            if (seen[s].count(*it)) continue;
-            if (limit && answer.results.size() >= limit) {
-              answer.more = true;
-              break;
-            }
-            if (limit && ++examined > kMaxChecked) {
-              // So many texts hold the words apart that the phrase may be further on.
-              answer.more = true;
-              exhausted = true;
-              break;
-            }
-            TResult r;
-            r.source = s;
-            r.dictionary = sources[s].name;
-            r.rank = rank;
-            if (!sources[s].dictionary) {
-              const auto place = OurPlace(sources[s].database.parent_path() / kBlocksFile, *it);
-              if (!place) throw std::runtime_error(std::string(kBlocksFile) + " 与索引不符");
-              r.entryId = place->entryId;
-              r.block = place->block;
-              ReadOurs(stores, sources[s].stores, r);
-            } else {
-              const auto place = UserPlace(sources[s].database, *it);
-              if (!place) throw std::runtime_error(std::string(kPlacesFile) + " 与索引不符");
-              r.key = place->key;
-              r.article = place->article;
-              if (!ReadArticle(lexicon_, *sources[s].dictionary, terms, content, check, r))
-                continue;  // the words are there, but not as the query has them
-            }
-            seen[s].insert(*it);
-            r.marks = Marks(r.text, terms);
-            answer.results.push_back(std::move(r));
-          }
-        }
+        SearchTier(*this, lexicon_, q, rank, sources[s], s, open[s], stores, limit, answer);
       } catch (const Xapian::Error& e) {
-        Damaged(answer, s, e.get_msg());
+        damaged(s, e.get_msg());
       } catch (const ESQLiteException&) {
         throw;  // enci.dbf itself failed: the store's error, as every look-up reports it
       } catch (const std::runtime_error& e) {
-        Damaged(answer, s, e.what());
+        damaged(s, e.what());
       }
     }
   }

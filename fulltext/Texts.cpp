@@ -3,73 +3,37 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fulltext/Lexicon.h"
+#include "userdict/References.h"
+
 namespace fulltext {
 namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+// A run of text between tags, its character references resolved; &nbsp; is a blank.
+void AppendText(std::string_view run, std::string& out) {
+  if (run.find('&') == std::string_view::npos) {
+    out.append(run);
+    return;
   }
-}
-
-// A character reference at s[i] == '&': appended decoded, i past it; else false.
-bool Reference(std::string_view s, std::size_t& i, std::string& out) {
-  const std::size_t semi = s.find(';', i);
-  if (semi == std::string_view::npos || semi - i > 10) return false;
-  const std::string_view name = s.substr(i + 1, semi - i - 1);
-  std::uint32_t c = 0;
-  if (name.size() > 1 && name[0] == '#') {
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    for (std::size_t k = hex ? 2 : 1; k < name.size(); ++k) {
-      const char d = name[k];
-      int v = -1;
-      if (d >= '0' && d <= '9') v = d - '0';
-      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-      if (v < 0 || c > 0x10FFFF) return false;
-      c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+  std::string text;
+  text.reserve(run.size());
+  for (std::size_t i = 0; i < run.size();) {
+    if (run.substr(i, 6) == "&nbsp;") {
+      text += ' ';
+      i += 6;
+    } else {
+      text += run[i++];
     }
-  } else if (name == "amp") {
-    c = '&';
-  } else if (name == "lt") {
-    c = '<';
-  } else if (name == "gt") {
-    c = '>';
-  } else if (name == "quot") {
-    c = '"';
-  } else if (name == "apos") {
-    c = '\'';
-  } else if (name == "nbsp") {
-    c = ' ';
-  } else {
-    return false;
   }
-  AppendUtf8(out, c);
-  i = semi + 1;
-  return true;
+  out += userdict::ResolveReferences(text);
 }
 
 bool StartsNoCase(std::string_view s, std::size_t at, std::string_view word) {
   if (s.size() - at < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k) {
-    char c = s[at + k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[k]) return false;
+    if (LowerAscii(s[at + k]) != word[k]) return false;
   }
   return true;
 }
@@ -82,9 +46,7 @@ std::string TagName(std::string_view tag) {
   while (k < tag.size() && name.size() < 12 &&
          ((tag[k] >= 'a' && tag[k] <= 'z') || (tag[k] >= 'A' && tag[k] <= 'Z') ||
           (tag[k] >= '0' && tag[k] <= '9'))) {
-    char c = tag[k++];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    name += c;
+    name += LowerAscii(tag[k++]);
   }
   return name;
 }
@@ -139,14 +101,10 @@ std::string PlainText(std::string_view html, std::size_t maxBytes) {
       // Inline tags join what they hold with their neighbours: <b>look</b>ing stays one word.
       if (BreakingTag(name)) raw += '\n';
       i = close + 1;
-    } else if (c == '&') {
-      if (!Reference(html, i, raw)) {
-        raw += c;
-        ++i;
-      }
     } else {
-      raw += c;
-      ++i;
+      const std::size_t tag = std::min(html.find('<', i), html.size());
+      AppendText(html.substr(i, tag - i), raw);
+      i = tag;
     }
   }
   return Folded(raw);
@@ -197,6 +155,35 @@ std::vector<TBlock> EntryBlocks(std::string_view markup) {
     i = end;
   }
   return blocks;
+}
+
+std::string WithoutPronunciations(std::string text) {
+  const auto blank = [&](std::size_t from, std::size_t to) {
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(from),
+              text.begin() + static_cast<std::ptrdiff_t>(to), ' ');
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (Blank(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool phonetic = false;
+    while (end < text.size() && !Blank(text[end])) {
+      const char32_t c = NextCodePoint(text, end);
+      // IPA Extensions and the spacing modifiers (ˈ ˌ ː).
+      phonetic = phonetic || (c >= 0x250 && c <= 0x2FF);
+    }
+    if (phonetic) {
+      blank(i, end);
+    } else if (text[i] == '/') {
+      const std::size_t close = text.find('/', i + 1);
+      if (close != std::string::npos && close < end && close > i + 1) blank(i, close + 1);
+    }
+    i = end;
+  }
+  return text;
 }
 
 std::string_view SentenceAround(std::string_view text, std::size_t begin, std::size_t end,

@@ -22,6 +22,11 @@ std::vector<TBlock> EntryBlocks(std::string_view markup);
 // dropped, character references decoded, blanks folded. At most maxBytes bytes are read.
 std::string PlainText(std::string_view html, std::size_t maxBytes = 256 * 1024);
 
+// text with its pronunciations made blanks, byte for byte: a run of IPA (a word holding a
+// character of its own, such as ə or ˈ) and a run between slashes (/twi:n/). They are no words
+// a search looks for, and their pieces would each be a term of their own.
+std::string WithoutPronunciations(std::string text);
+
 // The sentence of text around the bytes [begin, end): from the last sentence end before it to
 // the next one after it, at most about maxBytes, cut at blanks or characters.
 std::string_view SentenceAround(std::string_view text, std::size_t begin, std::size_t end,

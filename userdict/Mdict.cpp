@@ -263,7 +263,7 @@ struct TKeyPool {
 };
 
 TKeyPool PoolKeys(const TFileSource& file, const THeader& h, const TKeySection& keys,
-                  std::uint64_t total, std::uint64_t need) {
+                  std::uint64_t total, std::uint64_t need, const std::function<void()>& pause) {
   const TText text(h.encoding);
   TKeyPool k;
   k.pool.reserve(
@@ -271,6 +271,7 @@ TKeyPool PoolKeys(const TFileSource& file, const THeader& h, const TKeySection& 
   k.places.reserve(static_cast<std::size_t>(keys.entries));
   k.starts.reserve(static_cast<std::size_t>(keys.entries) + 1);
   for (const TKeyBlock& block : keys.blocks) {
+    if (pause) pause();
     ForEachKey(file, h, block, [&](std::uint64_t record, std::string_view bytes) {
       if (record >= total) throw EFormat("词典的索引前后不符，文件已损坏");
       const std::string head = text.ToUtf8(bytes);
@@ -411,15 +412,17 @@ std::string IndexBytes(const TFileSource& file, const std::vector<TRecordBlock>&
 
 // pack: deflate the groups (for a cache file; kept only in memory, they stay as they are,
 // which halves the time a first opening takes).
-std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack) {
+std::string BuildIndex(const TFileSource& file, const THeader& h, bool pack,
+                       const std::function<void()>& pause) {
   const TKeySection keys = ReadKeySection(file, h);
   const std::vector<TRecordBlock> blocks = ReadRecordIndex(file, h, keys.end);
   const std::uint64_t total = blocks.empty() ? 0 : blocks.back().start + blocks.back().decompSize;
   const std::uint64_t need = IndexNeed(keys);
-  const TKeyPool pool = PoolKeys(file, h, keys, total, need);
+  const TKeyPool pool = PoolKeys(file, h, keys, total, need, pause);
   TGroups groups(pack);
   std::string raw;
   for (std::size_t g = 0; g < pool.places.size(); g += kGroup) {
+    if (pause) pause();
     WriteGroup(pool, g, raw);
     groups.Add(raw, PoolKey(pool.pool, pool.places[g]).form);
   }
@@ -509,7 +512,7 @@ class TMdictFile {
       }
     }
     if (!bytes_) {
-      std::string index = BuildIndex(file_, header_, !cache.empty());
+      std::string index = BuildIndex(file_, header_, !cache.empty(), options.pause);
       const auto built = ValidCache(index, file_);
       if (!built) throw EFormat("词典的索引前后不符，文件已损坏");
       built_ = *built;

@@ -41,6 +41,9 @@ struct TArticle {
 struct TOpenOptions {
   // Where indexes of ours that speed up look-ups may be cached; empty: none is kept.
   std::filesystem::path cacheFolder;
+  // Called now and then while such an index is built, on the opening thread; it may wait
+  // (a background indexing holds back while the user types).
+  std::function<void()> pause = {};
 };
 
 // One opened dictionary. Opening may run off the interface thread. Articles() and Resource()

@@ -3,22 +3,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <xapian.h>
 
-#include <QByteArray>
-#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fulltext/Index.h"
 #include "fulltext/Library.h"
 #include "fulltext/Texts.h"
-#include "store/StoreWriter.h"
-#include "store/gob.h"
+#include "tests/support/StoreFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/userdict/MdictWriter.h"
 #include "userdict/UserDictionary.h"
@@ -85,18 +86,9 @@ class FullTextTest : public ::testing::Test {
   void SetUp() override {
     const auto entries = OurEntries();
     WriteOurIndex(entries, LexiconOfEntries(entries), dir_.path() / "dict");
-    std::vector<EntryRow> rows;
-    std::vector<IndexRow> titles;
-    const auto gbk = [](const std::string& utf8) {
-      QStringEncoder encoder("GBK");
-      return QByteArray(encoder.encode(QString::fromStdString(utf8))).toStdString();
-    };
-    for (const auto& e : entries) {
-      rows.push_back({e.id, gbk(e.markup)});
-      titles.push_back({e.id, gbk(e.title)});
-    }
-    WriteEntryStore((dir_.path() / "dict" / EntryStoreName).string(), rows);
-    WriteIndexStore((dir_.path() / "dict" / IndexStoreName).string(), titles);
+    std::vector<testsupport::FixtureRow> rows;
+    for (const auto& e : entries) rows.push_back({e.id, e.title, e.markup});
+    testsupport::WriteFixtureStores(rows, dir_.path() / "dict");
     WriteMdx(mdx_, MdictEntries());
   }
 
@@ -317,6 +309,20 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
       searcher.Search("entry", {TSource{"L", folder / "index", dictionary, {}}}, 0).results.size(),
       300u);
 
+  // An index of the earlier form of places is neither current nor searchable.
+  {
+    fs::remove_all(folder / "index");
+    Xapian::WritableDatabase earlier((folder / "index").string(), Xapian::DB_CREATE);
+    earlier.set_metadata("stamp", FileStamp(mdx_));
+    earlier.set_metadata("complete", "1");
+    earlier.commit();
+  }
+  EXPECT_FALSE(UserIndexState(folder, mdx_).complete);
+  EXPECT_FALSE(UserIndexState(folder, mdx_).stale);
+  ASSERT_EQ(IndexUserDictionary(*dictionary, lexicon, folder, cancel, {}, limits).outcome,
+            TUserIndexReport::TOutcome::Done);
+  EXPECT_TRUE(UserIndexState(folder, mdx_).complete);
+
   // The file changes: the index is out of date until it is built again.
   many.push_back({"zz", "a fresh entry"});
   WriteMdx(mdx_, many);
@@ -324,6 +330,50 @@ TEST_F(FullTextTest, IndexingResumesWhereItStoppedAndFollowsTheFile) {
   EXPECT_TRUE(UserIndexState(folder, mdx_).stale);
   const auto library = Library({mdx_});
   EXPECT_TRUE(Headwords(library->Search("fresh")).count("Learner/zz"));
+}
+
+// Each document leads back to its own key and article, across blocks of places: keys with two
+// articles, keys that only link to another, keys whose article holds no word.
+TEST_F(FullTextTest, ResultsOpenTheirOwnArticle) {
+  const auto key = [](int i) {
+    char k[16];
+    std::snprintf(k, sizeof k, "k%03d", i);
+    return std::string(k);
+  };
+  std::vector<userdict::test::TMdictEntry> entries;
+  std::set<std::string> withOne, withTwo;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 7 == 3) {
+      entries.push_back({key(i), "@@@LINK=k000"});
+    } else if (i % 11 == 5) {
+      entries.push_back({key(i), "<p>/ˈhəʊ/ ...</p>"});
+    } else {
+      entries.push_back({key(i), "<p>entry " + key(i) + " one</p>"});
+      withOne.insert("Learner/" + key(i));
+      if (i % 3 == 0) {
+        entries.push_back({key(i), "<p>entry " + key(i) + " two</p>"});
+        withTwo.insert("Learner/" + key(i));
+      }
+    }
+  }
+  WriteMdx(mdx_, entries);
+  const auto library = Library({mdx_});
+  const TAnswer two = library->Search("two", 0);
+  EXPECT_EQ(Headwords(two), withTwo);
+  std::map<std::string, unsigned> articleOfTwo;
+  for (const TResult& r : two.results) {
+    EXPECT_EQ(r.text, "entry " + r.headword + " two");
+    articleOfTwo[r.headword] = r.article;
+  }
+  const TAnswer one = library->Search("one", 0);
+  EXPECT_EQ(Headwords(one), withOne);
+  EXPECT_EQ(one.results.size(), withOne.size());
+  for (const TResult& r : one.results) {
+    EXPECT_EQ(r.text, "entry " + r.headword + " one");
+    if (articleOfTwo.count(r.headword)) {
+      EXPECT_NE(r.article, articleOfTwo[r.headword]);
+    }
+  }
 }
 
 // Every text holding a phrase picked at random from the texts is found.
@@ -390,6 +440,15 @@ TEST_F(FullTextTest, RecallAgainstAPlainScan) {
   }
 }
 
+TEST(FullTextTexts, PronunciationsAreNoWords) {
+  // Blanks byte for byte, so that places in the text stay where they were.
+  const std::string text = "hood /hʊd/ n. hood [ˈhʊd] and/or /twi:n/ a / b";
+  const std::string blank = WithoutPronunciations(text);
+  ASSERT_EQ(blank.size(), text.size());
+  EXPECT_EQ(blank, "hood " + std::string(6, ' ') + " n. hood " + std::string(8, ' ') + " and/or " +
+                       std::string(7, ' ') + " a / b");
+}
+
 TEST(FullTextTexts, PlainTextAndBlocks) {
   EXPECT_EQ(PlainText("<p>a <b>look</b>ing</p><p>x &amp; y&#x4E2D;</p><style>p{}</style>"),
             "a looking\nx & y中");
@@ -404,6 +463,24 @@ TEST(FullTextTexts, PlainTextAndBlocks) {
 }  // namespace
 
 namespace {
+
+TEST_F(FullTextTest, TypingHoldsTheIndexingBeforeTheFileIsOpened) {
+  const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
+  TIndexQueue queue(cache_, lexicon, kDefaultCacheBytes, false);
+  queue.Typing();
+  queue.SetDictionaries({mdx_});
+  for (int i = 0; i < 20; ++i) {
+    queue.Typing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Not even the file's key index is built while the user types.
+  std::error_code error;
+  EXPECT_TRUE(fs::is_empty(cache_ / kKeysFolder, error) || error);
+  EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexing);
+  queue.Wait();
+  EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexed);
+  EXPECT_FALSE(fs::is_empty(cache_ / kKeysFolder));
+}
 
 TEST_F(FullTextTest, TheCacheStaysWithinItsBound) {
   const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
