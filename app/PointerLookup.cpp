@@ -17,6 +17,7 @@
 #include "pointer/OcrWorker.h"
 #include "pointer/Picture.h"
 #include "pointer/Recogniser.h"
+#include "search/IndexedQuery.h"
 #include "search/Query.h"
 #include "store/StoreTable.h"
 #include "store/gob.h"
@@ -45,8 +46,26 @@ QRect Logical(const QRect& rect) {
                      std::max(1, static_cast<int>(rect.height() / ratio))));
 }
 
+// Qt's pixels as the server's.
+QRect Physical(const QRect& rect) {
+  const double ratio = PixelRatio();
+  return QRect(
+      QPoint(static_cast<int>(rect.x() * ratio), static_cast<int>(rect.y() * ratio)),
+      QSize(static_cast<int>(rect.width() * ratio), static_cast<int>(rect.height() * ratio)));
+}
+
 // A line's worth of height around a point, where no line is known.
 QRect AroundPoint(QPoint at) { return QRect(at - QPoint(0, 8), QSize(1, 16)); }
+
+// What choose() raised (the headwords' store), as the popup says it.
+QString Failure(const std::function<void()>& choose) {
+  try {
+    choose();
+    return {};
+  } catch (const std::exception& error) {
+    return UserText(error);
+  }
+}
 
 }  // namespace
 
@@ -56,7 +75,7 @@ pointer::THeadwordExists HeadwordExists() {
     const std::string term = search::SearchText(ui::ToGbk(word));
     if (term.empty()) return false;
     if (!*index) *index = std::make_unique<TSQLiteDatabase>(IndexStoreName, IndexStoreKey);
-    return (*index)->GetTable(search::QuickStatement(search::TQuickMode::Exact, term))->Count() > 0;
+    return !search::FindRows(**index, search::QuickSearch(search::TQuickMode::Exact, term)).empty();
   };
 }
 
@@ -67,18 +86,22 @@ struct TPointerLookup::TDesktop {
   ui::TAccessibleText text;
 };
 
+// What a look-up found, chosen on the worker's thread (the headwords are asked there).
 struct TPointerLookup::TAnswer {
   QString failure;
   bool picture = false;
-  QPoint at;      // the pointer, in the server's pixels
-  QPoint origin;  // of the strip
-  QSize size;     // of the picture
-  std::optional<ui::TTextAtPoint> text;
-  std::vector<pointer::TWord> words;
+  QPoint at;          // the pointer, in the server's pixels
+  bool text = false;  // the program under the pointer gave its text
+  QString word;       // empty: nothing to look up
+  QRect place;        // of the word, in the server's pixels; invalid: not known
+  pointer::TPictureWords found;
 };
 
 TPointerLookup::TPointerLookup(std::function<TSelectionPopup&()> popup, QObject* parent)
-    : QObject(parent), popup_(std::move(popup)), worker_(std::make_unique<pointer::TOcrWorker>()) {
+    : QObject(parent),
+      popup_(std::move(popup)),
+      worker_(std::make_unique<pointer::TOcrWorker>()),
+      exists_(HeadwordExists()) {
   waiting_.setSingleShot(true);
   waiting_.setInterval(kFrameMs);
   connect(&waiting_, &QTimer::timeout, this,
@@ -109,18 +132,25 @@ void TPointerLookup::AtPointer() {
   }
   if (!desktop_) desktop_ = std::make_shared<TDesktop>();
   // The program's own text first: it is read under our popup as well, which need not go.
-  worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser&) {
+  worker_->Post([this, asked, desktop = desktop_, exists = exists_](pointer::TRecogniser&) {
     TAnswer answer;
+    std::optional<ui::TTextAtPoint> text;
     try {
       const std::optional<ui::TPointerPlace> place = desktop->screen.Pointer();
       if (!place) {
         answer.failure = QStringLiteral("读不到指针的位置：取词只在 X11 下可用");
       } else {
         answer.at = place->at;
-        answer.text = desktop->text.At(place->at, place->pid);
+        text = desktop->text.At(place->at, place->pid);
       }
     } catch (const std::exception& error) {
       answer.failure = UserText(error);
+    }
+    if (text) {
+      answer.text = true;
+      answer.place = text->character;
+      answer.failure =
+          Failure([&] { answer.word = pointer::WordInLine(text->line, text->index, exists); });
     }
     QMetaObject::invokeMethod(
         this,
@@ -137,24 +167,28 @@ void TPointerLookup::AtPointer() {
 
 void TPointerLookup::Uncover(std::uint64_t asked, QPoint at) {
   TSelectionPopup& popup = popup_();
-  // The strip is of the page under our popup, not of the popup: it goes, and the windows it
-  // covered paint themselves again first.
-  if (popup.isVisible() && popup.frameGeometry().intersects(Logical(ui::StripAround(at)))) {
+  // The strip is of the page under our popup, not of the popup: cut short of it, or where it
+  // lies over the line pointed at, it goes, and the windows it covered paint themselves again
+  // first.
+  std::optional<QRect> strip = ui::StripAround(at);
+  if (popup.isVisible()) strip = ui::StripBeside(at, Physical(popup.frameGeometry()));
+  if (!strip) {
     popup.hide();
     QTimer::singleShot(kUncoverMs, this, [this, asked, at] {
-      if (asked == asked_) ReadPixels(asked, at);
+      if (asked == asked_) ReadPixels(asked, at, ui::StripAround(at));
     });
     return;
   }
-  ReadPixels(asked, at);
+  ReadPixels(asked, at, *strip);
 }
 
-void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
-  worker_->Post([this, asked, at, desktop = desktop_](pointer::TRecogniser& recogniser) {
+void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at, const QRect& rect) {
+  worker_->Post([this, asked, at, rect, desktop = desktop_,
+                 exists = exists_](pointer::TRecogniser& recogniser) {
     TAnswer answer;
     answer.at = at;
     try {
-      const ui::TStrip strip = desktop->screen.Grab(ui::StripAround(at));
+      const ui::TStrip strip = desktop->screen.Grab(rect);
       // Taken: the popup may now say that it reads.
       QMetaObject::invokeMethod(
           this,
@@ -162,10 +196,16 @@ void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at) {
             if (asked == asked_) StartWaiting(Logical(AroundPoint(at)));
           },
           Qt::QueuedConnection);
-      answer.origin = strip.origin;
       answer.failure = strip.failure;
       if (!strip.image.isNull()) {
-        answer.words = pointer::ReadAround(recogniser, strip.image, at - strip.origin);
+        const std::vector<pointer::TWord> words =
+            pointer::ReadAround(recogniser, strip.image, at - strip.origin);
+        answer.failure = Failure([&] {
+          if (const auto chosen = pointer::ChooseWord(words, at - strip.origin, exists)) {
+            answer.word = chosen->word;
+            answer.place = (chosen->line | chosen->box).translated(strip.origin);
+          }
+        });
       }
     } catch (const std::exception& error) {
       answer.failure = UserText(error);
@@ -217,13 +257,17 @@ void TPointerLookup::InScreenshot(ui::IScreenshot* screenshot, QWidget* window) 
 void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
   const std::uint64_t asked = ++asked_;
   StartWaiting(AroundPoint(QCursor::pos()));
-  worker_->Post([this, asked, picture = std::move(picture)](pointer::TRecogniser& recogniser) {
+  worker_->Post([this, asked, picture = std::move(picture),
+                 exists = exists_](pointer::TRecogniser& recogniser) {
     TAnswer answer;
     answer.picture = true;
     try {
       const QImage read = picture();
-      answer.size = read.size();
-      answer.words = pointer::ReadPicture(recogniser, read);
+      const std::vector<pointer::TWord> words = pointer::ReadPicture(recogniser, read);
+      answer.failure = Failure([&] {
+        answer.found =
+            pointer::WordsOfPicture(words, QPoint(read.width() / 2, read.height() / 2), exists);
+      });
     } catch (const std::exception& error) {
       answer.failure = UserText(error);
     }
@@ -238,30 +282,17 @@ void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {
   waiting_.stop();
   TSelectionPopup& popup = popup_();
   const QRect near = answer.picture ? AroundPoint(QCursor::pos()) : Logical(AroundPoint(answer.at));
+  // Whoever reads elsewhere is not interrupted by a box: a failure is the popup's text.
   if (!answer.failure.isEmpty()) {
     popup.SayAt(answer.failure, near);
-    return;
-  }
-  try {
-    const pointer::THeadwordExists exists = HeadwordExists();
-    if (answer.picture) {
-      const pointer::TPictureWords found = pointer::WordsOfPicture(
-          answer.words, QPoint(answer.size.width() / 2, answer.size.height() / 2), exists);
-      popup.ShowPictureWords(found.words, found.first, near);
-    } else if (answer.text) {
-      const QRect character = answer.text->character;
-      popup.ShowWordAt(pointer::WordInLine(answer.text->line, answer.text->index, exists),
-                       character.isValid() ? Logical(character) : near);
-    } else if (const std::optional<pointer::TChosenWord> chosen =
-                   pointer::ChooseWord(answer.words, answer.at - answer.origin, exists)) {
-      popup.ShowWordAt(chosen->word,
-                       Logical((chosen->line | chosen->box).translated(answer.origin)));
-    } else {
-      popup.SayAt(QStringLiteral("指针下没有可查的文字"), near);
-    }
-  } catch (const std::exception& error) {
-    // Whoever reads elsewhere is not interrupted by a box: the failure is the popup's text.
-    popup.SayAt(UserText(error), near);
+  } else if (answer.picture) {
+    popup.ShowPictureWords(answer.found.words, answer.found.first, near);
+  } else if (answer.text) {
+    popup.ShowWordAt(answer.word, answer.place.isValid() ? Logical(answer.place) : near);
+  } else if (!answer.word.isEmpty()) {
+    popup.ShowWordAt(answer.word, Logical(answer.place));
+  } else {
+    popup.SayAt(QStringLiteral("指针下没有可查的文字"), near);
   }
 }
 

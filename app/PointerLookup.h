@@ -52,7 +52,7 @@ class TPointerLookup : public QObject {
   // Where the program under the pointer gave no text: our popup out of the way, then the
   // pixels around at (the server's pixels).
   void Uncover(std::uint64_t asked, QPoint at);
-  void ReadPixels(std::uint64_t asked, QPoint at);
+  void ReadPixels(std::uint64_t asked, QPoint at, const QRect& strip);
   void Answered(std::uint64_t asked, const TAnswer& answer);
   void StartWaiting(const QRect& near);
   // picture() gives the picture on the worker's thread, or throws why there is none to read.
@@ -60,6 +60,8 @@ class TPointerLookup : public QObject {
 
   std::function<TSelectionPopup&()> popup_;
   std::unique_ptr<pointer::TOcrWorker> worker_;
+  // Asked on the worker's thread only, on its one connection.
+  pointer::THeadwordExists exists_;
   std::shared_ptr<TDesktop> desktop_;
   std::uint64_t asked_ = 0;
   // "正在识别…" once a look-up takes longer than a frame.

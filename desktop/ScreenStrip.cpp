@@ -12,7 +12,9 @@ namespace ui {
 
 namespace {
 
-const QSize kStripSize(400, 80);
+const QSize kStripSize(320, 48);
+// Half the height of a line of text on the screen, above and below the pointer.
+constexpr int kLineHalf = 8;
 
 template <typename T>
 using TReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -26,6 +28,19 @@ TReply<T> Reply(T* reply) {
 
 QRect StripAround(QPoint at) {
   return QRect(at - QPoint(kStripSize.width() / 2, kStripSize.height() / 2), kStripSize);
+}
+
+std::optional<QRect> StripBeside(QPoint at, const QRect& cover) {
+  QRect strip = StripAround(at);
+  if (!strip.intersects(cover)) return strip;
+  if (cover.top() > at.y() + kLineHalf) {
+    strip.setBottom(cover.top() - 1);
+  } else if (cover.bottom() < at.y() - kLineHalf) {
+    strip.setTop(cover.bottom() + 1);
+  } else {
+    return std::nullopt;
+  }
+  return strip;
 }
 
 struct TX11Screen::TImpl {

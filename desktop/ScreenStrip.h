@@ -42,7 +42,12 @@ class TX11Screen {
 };
 
 // The strip read around a point: wide enough for a long word on either side, tall enough for
-// the lines above and below (a word hyphenated at a line end goes on there).
+// the lines above and below (a word hyphenated at a line end goes on there), and no larger:
+// the engine's time grows with every line and column it is given.
 QRect StripAround(QPoint at);
+// The strip around at cut short of cover (our popup, in the server's pixels) above or below
+// it, so that what is grabbed is the page and not the popup. Nothing when cover lies over the
+// pointer's own line: only hiding it uncovers the word.
+std::optional<QRect> StripBeside(QPoint at, const QRect& cover);
 
 }  // namespace ui

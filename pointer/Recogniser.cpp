@@ -1,6 +1,7 @@
 #include "pointer/Recogniser.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -100,6 +101,24 @@ int InkHeight(const QImage& grey) {
   return runs[runs.size() / 2];
 }
 
+namespace {
+
+// Columns without a pixel of the ground are no text but a panel, an edge or a picture beside
+// the page: the engine, given a short strip, takes such a block for a line of its own or for
+// a letter and reads the words beside it far worse. They become ground.
+void CoverPanels(QImage& grey, int ground, int tolerance) {
+  for (int x = 0; x < grey.width(); ++x) {
+    bool text = false;
+    for (int y = 0; y < grey.height() && !text; ++y) {
+      text = std::abs(grey.constScanLine(y)[x] - ground) <= tolerance;
+    }
+    if (text) continue;
+    for (int y = 0; y < grey.height(); ++y) grey.scanLine(y)[x] = static_cast<uchar>(ground);
+  }
+}
+
+}  // namespace
+
 TPrepared Prepare(const QImage& picture, QPoint focus) {
   TPrepared prepared;
   QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -133,7 +152,12 @@ TPrepared Prepare(const QImage& picture, QPoint focus) {
   for (int seen = 0; seen + counts[static_cast<std::size_t>(median)] <= total / 2; ++median) {
     seen += counts[static_cast<std::size_t>(median)];
   }
-  if (median < 128) grey.invertPixels();
+  int ground = median;
+  if (median < 128) {
+    grey.invertPixels();
+    ground = 255 - median;
+  }
+  CoverPanels(grey, ground, (high - low) / 4);
   const int ink = InkHeight(grey.copy(local));
   double scale = ink > 0 ? static_cast<double>(kGoodInkHeight) / ink : 2.0;
   scale = std::clamp(scale, 1.0, kMostScale);
@@ -169,6 +193,14 @@ TRecogniser::~TRecogniser() = default;
 
 bool TRecogniser::Has(TScript script) const {
   return QFileInfo(ModelFile(dataPath_, script)).isFile();
+}
+
+bool TRecogniser::Holds(TScript script) const { return engines_.contains(script); }
+
+void TRecogniser::Drop(TScript script) {
+  if (engines_.erase(script) == 0) return;
+  // The engine's many small blocks would otherwise stay with the process.
+  malloc_trim(0);
 }
 
 TRecogniser::TEngine& TRecogniser::Engine(TScript script) {

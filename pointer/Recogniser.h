@@ -48,6 +48,10 @@ class TRecogniser {
 
   // Whether script's model is installed (nothing is loaded).
   bool Has(TScript script) const;
+  // Whether script's engine is loaded.
+  bool Holds(TScript script) const;
+  // script's engine unloaded, its memory given back to the system.
+  void Drop(TScript script);
   // The words of picture in reading order, in picture's pixels, words the engine doubts
   // little left out. strip: a few lines cut around the pointer (focus), read as one block; else
   // a page the engine lays out. Throws EOcrUnavailable when the model is missing.

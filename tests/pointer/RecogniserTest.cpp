@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "desktop/ScreenStrip.h"
+#include "pointer/OcrWorker.h"
 #include "pointer/Recogniser.h"
 #include "pointer/WordChoice.h"
 #include "tests/support/TextPicture.h"
@@ -143,3 +148,73 @@ TEST(RecogniserTest, APictureReadsInOrderAndBlankOrMissingDataSaySo) {
 }
 
 }  // namespace
+
+// Our popup below or above the line pointed at: the strip stops short of it, and the word is
+// read from the page; over the line itself the popup must go first.
+TEST(RecogniserTest, TheStripKeepsClearOfOurPopup) {
+  pointer::TRecogniser recogniser;
+  if (!recogniser.Has(pointer::TScript::Latin)) GTEST_SKIP() << "tesseract-ocr-eng is missing";
+  const testpicture::TDrawn drawn =
+      DrawLines(kEnglish, PixelFont(QStringLiteral("DejaVu Sans"), 14), Qt::black, Qt::white);
+  const auto& word = drawn.words[std::size_t{12}];  // "word's", on the middle line
+  ASSERT_EQ(word.line, 1);
+  const QPoint at = word.box.center();
+  const QRect line = word.box.adjusted(-200, 0, 200, 0);
+  struct TCase {
+    const char* name;
+    QRect popup;
+    bool beside;
+  };
+  const std::vector<TCase> cases = {
+      {"below", QRect(QPoint(at.x() - 60, line.bottom() + 5), QSize(220, 90)), true},
+      {"above", QRect(QPoint(at.x() - 60, line.top() - 95), QSize(220, 90)), true},
+      {"over the line", QRect(QPoint(at.x() - 60, line.top() + 2), QSize(220, 90)), false},
+      {"far away", QRect(QPoint(at.x() + 900, at.y()), QSize(220, 90)), true},
+  };
+  for (const TCase& one : cases) {
+    SCOPED_TRACE(one.name);
+    const std::optional<QRect> strip = ui::StripBeside(at, one.popup);
+    ASSERT_EQ(strip.has_value(), one.beside);
+    if (!strip) continue;
+    EXPECT_FALSE(strip->intersects(one.popup));
+    // The popup's own text where it stands: none of it may reach the strip.
+    QImage page = drawn.image.copy();
+    QPainter painter(&page);
+    painter.fillRect(one.popup, QColor(40, 40, 40));
+    painter.setPen(Qt::white);
+    painter.setFont(PixelFont(QStringLiteral("DejaVu Sans"), 14));
+    painter.drawText(one.popup, Qt::AlignLeft | Qt::TextWordWrap, "entry popup words here");
+    painter.end();
+    const QRect cut = *strip & page.rect();
+    const auto chosen =
+        pointer::ChooseWord(pointer::ReadAround(recogniser, page.copy(cut), at - cut.topLeft()),
+                            at - cut.topLeft(), nullptr);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->word, Meant(word));
+  }
+}
+
+// The Chinese model, three times the English one's memory, goes once it has rested.
+TEST(RecogniserTest, TheWorkerDropsTheChineseModelOnceItRests) {
+  if (!pointer::TRecogniser().Has(pointer::TScript::Chinese)) {
+    GTEST_SKIP() << "tesseract-ocr-chi-sim is missing";
+  }
+  const testpicture::TDrawn drawn =
+      DrawLines({QString::fromUtf8("中国的词典")},
+                PixelFont(QStringLiteral("WenQuanYi Micro Hei"), 16), Qt::black, Qt::white);
+  std::promise<bool> loaded;
+  std::promise<bool> later;
+  {
+    pointer::TOcrWorker worker({}, std::chrono::milliseconds(100));
+    worker.Post([&](pointer::TRecogniser& recogniser) {
+      recogniser.Recognise(drawn.image, pointer::TScript::Chinese, true);
+      loaded.set_value(recogniser.Holds(pointer::TScript::Chinese));
+    });
+    ASSERT_TRUE(loaded.get_future().get());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    worker.Post([&](pointer::TRecogniser& recogniser) {
+      later.set_value(recogniser.Holds(pointer::TScript::Chinese));
+    });
+    EXPECT_FALSE(later.get_future().get());
+  }
+}
