@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/SessionBus.h"
+
 namespace ui {
 
 namespace {
@@ -110,7 +112,7 @@ bool TAccessibleText::Connect() {
   if (tried_) return !name_.isEmpty();
   tried_ = true;
   // The program's own choice of no bus at all (ui::KeepFromStartingABus) holds here too.
-  if (qgetenv("DBUS_SESSION_BUS_ADDRESS") == "disabled:") return false;
+  if (BusKeptAway()) return false;
   QDBusConnection session = QDBusConnection::sessionBus();
   if (!session.isConnected()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <utility>
 
+#include "pointer/Picture.h"
+
 namespace ui {
 
 const char kBusName[] = "org.qinghe.Dictionary";
@@ -21,7 +23,7 @@ constexpr char kUriScheme[] = "qinghe-dict";
 constexpr int kClaimTimeoutMs = 3000;
 // A picture's bytes read for a path handed in: one more than the look-up takes, so that it says
 // the picture is too large rather than reading a cut one.
-constexpr qint64 kMostHandedPictureBytes = 32 * 1024 * 1024 + 1;
+constexpr qint64 kMostHandedPictureBytes = pointer::kMostPictureBytes + 1;
 
 constexpr char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
@@ -31,7 +33,7 @@ constexpr char kNoBusAddress[] = "disabled:";
 
 bool SessionBusKnown() {
   if (!qEnvironmentVariableIsEmpty(kAddressVariable)) {
-    return qgetenv(kAddressVariable) != kNoBusAddress;
+    return !BusKeptAway();
   }
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
@@ -157,6 +159,8 @@ void KeepFromStartingABus() {
   // window would wait seconds for it.
   if (!SessionBusKnown()) qputenv(kAddressVariable, kNoBusAddress);
 }
+
+bool BusKeptAway() { return qgetenv(kAddressVariable) == kNoBusAddress; }
 
 TBusClaim ClaimSessionName(TApplicationObject& object) {
   if (!SessionBusKnown()) return TBusClaim::NoBus;

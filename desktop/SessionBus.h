@@ -90,6 +90,8 @@ enum class TBusClaim {
 // DBUS_SESSION_BUS_ADDRESS to an address that keeps libdbus from starting a bus, for everything
 // in the process that may ask for the session bus. Call before the application object exists.
 void KeepFromStartingABus();
+// Whether KeepFromStartingABus found no bus: nothing is asked of one then.
+bool BusKeptAway();
 
 // Registers object under kBusPath and asks for kBusName. Never queues for the name and never
 // starts a bus: without DBUS_SESSION_BUS_ADDRESS (or the user's bus socket) it answers NoBus.

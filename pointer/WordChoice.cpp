@@ -68,16 +68,21 @@ qsizetype NearestBox(const std::vector<QRect>& boxes, int x) {
   return best;
 }
 
+// Each line's box, by its number.
+std::map<int, QRect> LineBoxes(const std::vector<TWord>& words) {
+  std::map<int, QRect> lines;
+  for (const TWord& word : words) lines[word.line] |= word.box;
+  return lines;
+}
+
 // The word pointed at: its box holds the point, else the nearest on the line at that height.
 const TWord* WordAt(const std::vector<TWord>& words, QPoint at) {
   for (const TWord& word : words) {
     if (word.box.adjusted(-1, -1, 1, 1).contains(at)) return &word;
   }
-  std::map<int, QRect> lines;
-  for (const TWord& word : words) lines[word.line] |= word.box;
   int line = -1;
   int lineDistance = INT_MAX;
-  for (const auto& [number, box] : lines) {
+  for (const auto& [number, box] : LineBoxes(words)) {
     const int distance = Distance(at.y(), box.top(), box.bottom());
     // Between two lines, half a line's height away at most.
     if (distance <= box.height() / 2 && distance < lineDistance) {
@@ -162,12 +167,14 @@ TRun HanRunAt(const std::vector<TWord>& words, const TWord& hit, int x) {
   return run;
 }
 
-QRect LineBox(const std::vector<TWord>& words, int line) {
-  QRect box;
-  for (const TWord& word : words) {
-    if (word.line == line) box |= word.box;
-  }
-  return box;
+// The run of line's characters that are in, around index (which is).
+template <typename TIn>
+TSpan RunAround(const QString& line, qsizetype index, TIn in) {
+  qsizetype start = index;
+  while (start > 0 && in(line[start - 1])) --start;
+  qsizetype end = index + 1;
+  while (end < line.size() && in(line[end])) ++end;
+  return {start, end - start};
 }
 
 // The first word of the next line and the last of the one before, where hyphenation breaks.
@@ -224,7 +231,7 @@ std::optional<TChosenWord> ChooseWord(const std::vector<TWord>& words, QPoint at
   const TWord* hit = WordAt(words, at);
   if (hit == nullptr) return std::nullopt;
   TChosenWord chosen;
-  chosen.line = LineBox(words, hit->line);
+  chosen.line = LineBoxes(words)[hit->line];
   const std::vector<QRect> boxes = SymbolBoxes(*hit);
   const QList<uint> points = hit->text.toUcs4();
   if (!points.isEmpty()) {
@@ -261,21 +268,15 @@ QString WordInLine(const QString& line, qsizetype index, const THeadwordExists& 
       (InWord(line[index - 1]) || IsHan(line[index - 1].unicode()))) {
     --index;
   }
-  if (IsHan(line[index].unicode())) {
-    qsizetype start = index;
-    while (start > 0 && IsHan(line[start - 1].unicode())) --start;
-    qsizetype end = index + 1;
-    while (end < line.size() && IsHan(line[end].unicode())) ++end;
-    const QString run = line.mid(start, end - start);
-    const TSpan cover = ChineseCover(run, index - start, exists);
-    return run.mid(cover.start, cover.length);
+  const auto han = [](QChar c) { return IsHan(c.unicode()); };
+  if (han(line[index])) {
+    const TSpan run = RunAround(line, index, han);
+    const TSpan cover = ChineseCover(line.mid(run.start, run.length), index - run.start, exists);
+    return line.mid(run.start + cover.start, cover.length);
   }
   if (!InWord(line[index])) return QString();
-  qsizetype start = index;
-  while (start > 0 && InWord(line[start - 1])) --start;
-  qsizetype end = index + 1;
-  while (end < line.size() && InWord(line[end])) ++end;
-  return CleanWord(line.mid(start, end - start));
+  const TSpan run = RunAround(line, index, InWord);
+  return CleanWord(line.mid(run.start, run.length));
 }
 
 TPictureWords WordsOfPicture(const std::vector<TWord>& words, QPoint centre,
