@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "app/SelectionPopup.h"
@@ -66,6 +67,22 @@ class FakeScreenshots : public QDBusVirtualObject {
  private:
   QDBusConnection bus_;
   QString folder_;
+};
+
+// The screenshots of another, counting the answers handed to the program.
+class TCountedScreenshots : public ui::IScreenshot {
+ public:
+  explicit TCountedScreenshots(ui::IScreenshot& inner) : inner_(inner) {}
+  void Take(QWidget* window, std::function<void(const TShot&)> done) override {
+    inner_.Take(window, [this, done = std::move(done)](const TShot& shot) {
+      done(shot);
+      ++answered;
+    });
+  }
+  int answered = 0;
+
+ private:
+  ui::IScreenshot& inner_;
 };
 
 class PictureSourcesTest : public apptest::AppTest {
@@ -158,12 +175,14 @@ TEST_F(PictureSourcesTest, AScreenshotIsReadFromMemoryItsFileRemovedAtOnce) {
     portal.answer = c.answer;
     portal.picture = words;
     portal.calls = 0;
-    services.screenshot = c.service ? &screenshots : nullptr;
+    TCountedScreenshots counted(screenshots);
+    services.screenshot = c.service ? &counted : nullptr;
     Tflexora w(services);
     w.LookUpScreenshot();
     if (c.answer == 1) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls == 1; }, kWaitMs));
-      QTest::qWait(200);
+      // Once the program has had the answer and done with it.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return counted.answered == 1; }, kWaitMs));
+      QCoreApplication::processEvents();
       EXPECT_TRUE(w.Popup() == nullptr || !w.Popup()->isVisible());
       continue;
     }

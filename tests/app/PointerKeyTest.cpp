@@ -12,6 +12,7 @@
 #include "app/SelectionPopup.h"
 #include "desktop/X11Key.h"
 #include "tests/app/AppFixture.h"
+#include "ui/EmbeddedWB.h"
 
 namespace {
 
@@ -93,11 +94,26 @@ TEST_F(PointerKeyTest, OffUntilChosenThenTheKeyLooksUpThePointerAndIsKeptForTheN
     EXPECT_EQ(grab.grabbed, QStringLiteral("Ctrl+Alt+E"));
     EXPECT_TRUE(Setting("PointerKey/Enabled").toBool());
     EXPECT_EQ(Setting("PointerKey/Key").toString(), QStringLiteral("Ctrl+Alt+E"));
-    // The key: the popup answers for the word under the pointer, the toggle off.
+    // The key: the popup answers for what is under the pointer, the toggle off. With no
+    // display to read, what only the look-up at the pointer says.
     ASSERT_FALSE(w.ToolButton6->isChecked());
     ASSERT_TRUE(grab.pressed);
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
     grab.pressed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Popup() && w.Popup()->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return w.Popup() && w.Popup()->isVisible() &&
+                 w.Popup()->View->toPlainText() != QStringLiteral("正在识别…");
+        },
+        10000));
+    if (!display.isEmpty()) qputenv("DISPLAY", display);
+    if (!wayland.isEmpty()) qputenv("WAYLAND_DISPLAY", wayland);
+    ASSERT_NE(w.Popup(), nullptr);
+    EXPECT_EQ(w.Popup()->View->toPlainText(),
+              QStringLiteral("读不到指针的位置：取词只在 X11 下可用"));
   }
   // The window gone, the key is let go; the next run takes up the key the learner wrote.
   EXPECT_TRUE(grab.grabbed.isEmpty());

@@ -17,7 +17,7 @@ probe=$build/tests/desktop/key_probe
 export QT_QPA_PLATFORM=xcb
 
 xs_start_x
-"$probe" Ctrl+Alt+E >"$work/first.txt" 2>/dev/null &
+"$probe" Ctrl+Alt+E Ctrl+Alt+M >"$work/first.txt" 2>/dev/null &
 xs_track $!
 xs_wait grep -qx grabbed "$work/first.txt" || fail "the key was not grabbed"
 
@@ -31,8 +31,8 @@ xdotool key Num_Lock ctrl+alt+e Num_Lock
 xs_wait test "$(presses)" -ge 2 || fail "the key with NumLock on did not reach the program"
 xdotool key Caps_Lock ctrl+alt+e Caps_Lock
 xs_wait test "$(presses)" -ge 3 || fail "the key with CapsLock on did not reach the program"
-# Another chord is not ours.
-xdotool key ctrl+e alt+e
-sleep 0.3
+# Another chord is not ours: once the marker pressed after it has come, it has not.
+xdotool key ctrl+e alt+e ctrl+alt+m
+xs_wait grep -qx marked "$work/first.txt" || fail "the marker key did not come"
 [[ $(presses) -eq 3 ]] || fail "a key not ours reached the program"
 echo "ok: grabbed, refused to a second client, pressed with the locks on and off"
