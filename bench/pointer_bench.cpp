@@ -3,8 +3,7 @@
 // Chinese), and the window's look-ups from the call until the popup has painted its entry:
 // point-ocr-first (the model loaded), point-ocr (warm), point-text (the accessibility path,
 // with --text-at=X,Y where a window with accessible text is), and the memory the model adds.
-// usage: pointer_bench --dict=FOLDER [--rounds=N] [--text-at=X,Y] [--no-accuracy] [--rest]
-// (--rest: the memory again once the Chinese model has rested and gone)
+// usage: pointer_bench --dict=FOLDER [--rounds=N] [--text-at=X,Y] [--no-accuracy]
 
 #include <QApplication>
 #include <QCursor>
@@ -225,15 +224,10 @@ int main(int argc, char** argv) {
     QCursor::setPos(chinese.words[3].box.center());
     bench::Wait([] { return false; }, 50);
     Line("point-ocr-chinese-first", {TimedLookUp(window, paints)});
-    const double both = bench::RssMb(QString::number(QCoreApplication::applicationPid()));
-    std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-both-rss-mb", both - before, both - before);
-    if (!Arg(argc, argv, "--rest").empty()) {
-      // The Chinese model goes once it has rested (30 s): the English one stays warm.
-      bench::Wait([] { return false; }, 31000);
-      const double rested = bench::RssMb(QString::number(QCoreApplication::applicationPid()));
-      std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-rested-rss-mb", rested - before,
-                  rested - before);
-    }
+    // The Chinese model read better: it stays, the English one has gone.
+    const double chineseRss = bench::RssMb(QString::number(QCoreApplication::applicationPid()));
+    std::printf("%-21s %7.1f %7.1f 1\n", "point-ocr-chinese-rss-mb", chineseRss - before,
+                chineseRss - before);
 
     if (!textAt.empty()) {
       const QPoint at(std::stoi(textAt), std::stoi(textAt.substr(textAt.find(',') + 1)));

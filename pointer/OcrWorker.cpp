@@ -4,8 +4,8 @@
 
 namespace pointer {
 
-TOcrWorker::TOcrWorker(QString dataPath, std::chrono::milliseconds chineseRest)
-    : dataPath_(std::move(dataPath)), chineseRest_(chineseRest), thread_([this] { Loop(); }) {}
+TOcrWorker::TOcrWorker(QString dataPath)
+    : dataPath_(std::move(dataPath)), thread_([this] { Loop(); }) {}
 
 TOcrWorker::~TOcrWorker() {
   {
@@ -32,16 +32,7 @@ void TOcrWorker::Loop() {
     TJob job;
     {
       std::unique_lock lock(mutex_);
-      const auto woken = [this] { return stop_ || waiting_; };
-      if (recogniser.Holds(TScript::Chinese)) {
-        if (!wake_.wait_for(lock, chineseRest_, woken)) {
-          lock.unlock();
-          recogniser.Drop(TScript::Chinese);
-          continue;
-        }
-      } else {
-        wake_.wait(lock, woken);
-      }
+      wake_.wait(lock, [this] { return stop_ || waiting_; });
       if (stop_) return;
       job = std::exchange(waiting_, nullptr);
     }

@@ -1,11 +1,8 @@
 #pragma once
 
 // The thread text is read on, off the interface thread, with its one recogniser kept warm
-// between look-ups: the English model for as long as the worker lives, the Chinese one (three
-// times its memory, wanted only where the English reading is unsure) until it has rested a
-// while.
+// between look-ups.
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -18,8 +15,7 @@ namespace pointer {
 class TOcrWorker {
  public:
   using TJob = std::function<void(TRecogniser&)>;
-  explicit TOcrWorker(QString dataPath = {},
-                      std::chrono::milliseconds chineseRest = std::chrono::seconds(30));
+  explicit TOcrWorker(QString dataPath = {});
   ~TOcrWorker();  // waits for the job under way
   TOcrWorker(const TOcrWorker&) = delete;
   TOcrWorker& operator=(const TOcrWorker&) = delete;
@@ -32,7 +28,6 @@ class TOcrWorker {
   void Loop();
 
   QString dataPath_;
-  std::chrono::milliseconds chineseRest_;
   std::mutex mutex_;
   std::condition_variable wake_;
   TJob waiting_;

@@ -281,8 +281,19 @@ std::vector<TWord> TRecogniser::Recognise(const QImage& picture, TScript script,
   return words;
 }
 
+namespace {
+
+// One model loaded at a time, the one that read the last text: the two together hold more
+// than a dictionary should (64 MB, the Chinese one 47 of them), and a learner reads one language
+// for a while.
+std::vector<TWord> Kept(TRecogniser& recogniser, TScript script, std::vector<TWord> words) {
+  recogniser.Drop(script == TScript::Latin ? TScript::Chinese : TScript::Latin);
+  return words;
+}
+
+}  // namespace
+
 std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoint at) {
-  std::vector<TWord> latin = recogniser.Recognise(strip, TScript::Latin, true, at);
   const auto pointed = [&](const std::vector<TWord>& words) -> const TWord* {
     const std::optional<TChosenWord> chosen = ChooseWord(words, at, nullptr);
     if (!chosen) return nullptr;
@@ -291,6 +302,14 @@ std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoi
     }
     return nullptr;
   };
+  std::optional<std::vector<TWord>> chinese;
+  // The last text read was Chinese: Chinese first, kept where the word pointed at is Han, which
+  // English read with the Chinese model never is.
+  if (recogniser.Holds(TScript::Chinese) && !recogniser.Holds(TScript::Latin)) {
+    chinese = recogniser.Recognise(strip, TScript::Chinese, true, at);
+    if (const TWord* han = pointed(*chinese); han != nullptr && HasHan(han->text)) return *chinese;
+  }
+  std::vector<TWord> latin = recogniser.Recognise(strip, TScript::Latin, true, at);
   const TWord* word = pointed(latin);
   std::vector<TWord> line;
   if (word != nullptr) {
@@ -300,21 +319,25 @@ std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoi
   if ((word != nullptr && word->confidence >= kSureLatin &&
        MeanConfidence(line) >= kSureLatinLine) ||
       !recogniser.Has(TScript::Chinese)) {
-    return latin;
+    return Kept(recogniser, TScript::Latin, std::move(latin));
   }
-  std::vector<TWord> chinese = recogniser.Recognise(strip, TScript::Chinese, true, at);
-  const TWord* other = pointed(chinese);
-  if (other == nullptr) return latin;
-  if (word == nullptr || other->confidence > word->confidence) return chinese;
-  return latin;
+  if (!chinese) chinese = recogniser.Recognise(strip, TScript::Chinese, true, at);
+  const TWord* other = pointed(*chinese);
+  if (other != nullptr && (word == nullptr || other->confidence > word->confidence)) {
+    return Kept(recogniser, TScript::Chinese, std::move(*chinese));
+  }
+  return Kept(recogniser, TScript::Latin, std::move(latin));
 }
 
 std::vector<TWord> ReadPicture(TRecogniser& recogniser, const QImage& picture) {
   std::vector<TWord> latin = recogniser.Recognise(picture, TScript::Latin, false);
   const float sure = MeanConfidence(latin);
-  if (sure >= kSureLatin || !recogniser.Has(TScript::Chinese)) return latin;
+  if (sure >= kSureLatin || !recogniser.Has(TScript::Chinese)) {
+    return Kept(recogniser, TScript::Latin, std::move(latin));
+  }
   std::vector<TWord> chinese = recogniser.Recognise(picture, TScript::Chinese, false);
-  return MeanConfidence(chinese) > sure ? chinese : latin;
+  if (MeanConfidence(chinese) > sure) return Kept(recogniser, TScript::Chinese, std::move(chinese));
+  return Kept(recogniser, TScript::Latin, std::move(latin));
 }
 
 }  // namespace pointer

@@ -1,7 +1,8 @@
 #pragma once
 
 // Text on pixels through Tesseract. One engine per script, its model loaded on first use and
-// kept warm; an engine is used by one thread at a time (TOcrWorker gives it one of its own).
+// kept warm while the text read is in its script; an engine is used by one thread at a time
+// (TOcrWorker gives it one of its own).
 
 #include <QImage>
 #include <QPoint>
@@ -67,9 +68,12 @@ class TRecogniser {
 };
 
 // The words of a strip cut around at: read as Latin text; where that finds no sure word at
-// the point and the Chinese model is there, as Chinese.
+// the point and the Chinese model is there, as Chinese. The model that read better stays
+// loaded, the other goes; after Chinese, Chinese is read first, and kept where the word at the
+// point is Han.
 std::vector<TWord> ReadAround(TRecogniser& recogniser, const QImage& strip, QPoint at);
-// The words of a whole picture: Latin, or Chinese when that reads it with more certainty.
+// The words of a whole picture: Latin, or Chinese when that reads it with more certainty; the
+// model that read better stays loaded, the other goes.
 std::vector<TWord> ReadPicture(TRecogniser& recogniser, const QImage& picture);
 
 }  // namespace pointer

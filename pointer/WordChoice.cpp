@@ -19,11 +19,6 @@ constexpr int kMostPictureWords = 400;
 
 bool IsHan(char32_t c) { return QChar::script(c) == QChar::Script_Han; }
 
-bool HasHan(const QString& text) {
-  const QList<uint> points = text.toUcs4();
-  return std::any_of(points.begin(), points.end(), [](uint c) { return IsHan(c); });
-}
-
 bool IsApostrophe(QChar c) {
   return c == u'\'' || c == QChar(0x2019) || c == QChar(0x2018) || c == u'`' || c == QChar(0x00B4);
 }
@@ -188,6 +183,11 @@ const TWord* Neighbour(const std::vector<TWord>& words, const TWord& word, int s
 }
 
 }  // namespace
+
+bool HasHan(const QString& text) {
+  const QList<uint> points = text.toUcs4();
+  return std::any_of(points.begin(), points.end(), [](uint c) { return IsHan(c); });
+}
 
 TSpan ChineseCover(const QString& run, qsizetype index, const THeadwordExists& exists) {
   if (index < 0 || index >= run.size()) return {};

@@ -36,6 +36,9 @@ struct TSpan {
 };
 TSpan ChineseCover(const QString& run, qsizetype index, const THeadwordExists& exists);
 
+// Whether text holds a Han character.
+bool HasHan(const QString& text);
+
 // A recognised word as a reader means it (pointer/ReaderText.h), keeping only letters,
 // apostrophes and hyphens inside the word (OCR gives stray marks and digits beside letters);
 // Chinese text keeps its Han characters. Empty when no letter is left.

@@ -3,13 +3,9 @@
 #include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
-#include <chrono>
-#include <future>
 #include <map>
-#include <thread>
 
 #include "desktop/ScreenStrip.h"
-#include "pointer/OcrWorker.h"
 #include "pointer/Recogniser.h"
 #include "pointer/WordChoice.h"
 #include "tests/support/TextPicture.h"
@@ -194,27 +190,29 @@ TEST(RecogniserTest, TheStripKeepsClearOfOurPopup) {
   }
 }
 
-// The Chinese model, three times the English one's memory, goes once it has rested.
-TEST(RecogniserTest, TheWorkerDropsTheChineseModelOnceItRests) {
-  if (!pointer::TRecogniser().Has(pointer::TScript::Chinese)) {
+// One model at a time, the one of the text last read: after Chinese, Chinese is read first and
+// English still read right; after English the Chinese model is gone.
+TEST(RecogniserTest, OneModelAtATimeTheOneOfTheLastText) {
+  pointer::TRecogniser recogniser;
+  if (!recogniser.Has(pointer::TScript::Chinese)) {
     GTEST_SKIP() << "tesseract-ocr-chi-sim is missing";
   }
-  const testpicture::TDrawn drawn =
-      DrawLines({QString::fromUtf8("中国的词典")},
+  using pointer::TScript;
+  const testpicture::TDrawn chinese =
+      DrawLines({QString::fromUtf8("中国的词典今天很好")},
                 PixelFont(QStringLiteral("WenQuanYi Micro Hei"), 16), Qt::black, Qt::white);
-  std::promise<bool> loaded;
-  std::promise<bool> later;
-  {
-    pointer::TOcrWorker worker({}, std::chrono::milliseconds(100));
-    worker.Post([&](pointer::TRecogniser& recogniser) {
-      recogniser.Recognise(drawn.image, pointer::TScript::Chinese, true);
-      loaded.set_value(recogniser.Holds(pointer::TScript::Chinese));
-    });
-    ASSERT_TRUE(loaded.get_future().get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    worker.Post([&](pointer::TRecogniser& recogniser) {
-      later.set_value(recogniser.Holds(pointer::TScript::Chinese));
-    });
-    EXPECT_FALSE(later.get_future().get());
+  const testpicture::TDrawn english =
+      DrawLines(kEnglish, PixelFont(QStringLiteral("DejaVu Sans"), 14), Qt::black, Qt::white);
+  const auto& han = chinese.words[std::size_t{3}];   // 词
+  const auto& word = english.words[std::size_t{9}];  // dictionary
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Pointed(recogniser, chinese.image, han.box.center(), nullptr),
+              QString::fromUtf8("词"));
+    EXPECT_TRUE(recogniser.Holds(TScript::Chinese));
+    EXPECT_FALSE(recogniser.Holds(TScript::Latin));
+    EXPECT_EQ(Pointed(recogniser, english.image, word.box.center(), nullptr), Meant(word));
+    EXPECT_TRUE(recogniser.Holds(TScript::Latin));
+    EXPECT_FALSE(recogniser.Holds(TScript::Chinese));
   }
 }
