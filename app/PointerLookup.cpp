@@ -98,10 +98,7 @@ struct TPointerLookup::TAnswer {
 };
 
 TPointerLookup::TPointerLookup(std::function<TSelectionPopup&()> popup, QObject* parent)
-    : QObject(parent),
-      popup_(std::move(popup)),
-      worker_(std::make_unique<pointer::TOcrWorker>()),
-      exists_(HeadwordExists()) {
+    : QObject(parent), popup_(std::move(popup)), worker_(std::make_unique<pointer::TOcrWorker>()) {
   waiting_.setSingleShot(true);
   waiting_.setInterval(kFrameMs);
   connect(&waiting_, &QTimer::timeout, this,
@@ -132,7 +129,8 @@ void TPointerLookup::AtPointer() {
   }
   if (!desktop_) desktop_ = std::make_shared<TDesktop>();
   // The program's own text first: it is read under our popup as well, which need not go.
-  worker_->Post([this, asked, desktop = desktop_, exists = exists_](pointer::TRecogniser&) {
+  worker_->Post([this, asked, desktop = desktop_](pointer::TRecogniser&) {
+    const pointer::THeadwordExists exists = HeadwordExists();
     TAnswer answer;
     std::optional<ui::TTextAtPoint> text;
     try {
@@ -183,8 +181,8 @@ void TPointerLookup::Uncover(std::uint64_t asked, QPoint at) {
 }
 
 void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at, const QRect& rect) {
-  worker_->Post([this, asked, at, rect, desktop = desktop_,
-                 exists = exists_](pointer::TRecogniser& recogniser) {
+  worker_->Post([this, asked, at, rect, desktop = desktop_](pointer::TRecogniser& recogniser) {
+    const pointer::THeadwordExists exists = HeadwordExists();
     TAnswer answer;
     answer.at = at;
     try {
@@ -257,8 +255,8 @@ void TPointerLookup::InScreenshot(ui::IScreenshot* screenshot, QWidget* window) 
 void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
   const std::uint64_t asked = ++asked_;
   StartWaiting(AroundPoint(QCursor::pos()));
-  worker_->Post([this, asked, picture = std::move(picture),
-                 exists = exists_](pointer::TRecogniser& recogniser) {
+  worker_->Post([this, asked, picture = std::move(picture)](pointer::TRecogniser& recogniser) {
+    const pointer::THeadwordExists exists = HeadwordExists();
     TAnswer answer;
     answer.picture = true;
     try {

@@ -28,7 +28,8 @@ namespace app {
 class TSelectionPopup;
 
 // Whether a text is one of our headwords, asked on one connection to the word index opened at
-// the first question. Store errors are raised.
+// the first question and closed with the last copy of the answer: made anew for each look-up,
+// so that no store stays open between the learner's actions. Store errors are raised.
 pointer::THeadwordExists HeadwordExists();
 
 class TPointerLookup : public QObject {
@@ -60,8 +61,6 @@ class TPointerLookup : public QObject {
 
   std::function<TSelectionPopup&()> popup_;
   std::unique_ptr<pointer::TOcrWorker> worker_;
-  // Asked on the worker's thread only, on its one connection.
-  pointer::THeadwordExists exists_;
   std::shared_ptr<TDesktop> desktop_;
   std::uint64_t asked_ = 0;
   // "正在识别…" once a look-up takes longer than a frame.
