@@ -50,7 +50,8 @@ void Tflexora::FillList(lookup::TListRows rows) {
     values.push_back(std::move(rows.words[i]));
   }
   ClientDataSet1->RebuildFlat({{"id", search::kIdWidth}, {ui::Gbk("单词"), search::kWordWidth}},
-                              std::move(values), std::move(marked));
+                              std::move(values), std::move(marked),
+                              {rows.restCount, std::move(rows.rest)});
   ClientDataSet1->First();
   DBGridEh1->setColumnHidden(0, true);
 }

@@ -24,6 +24,9 @@ constexpr std::size_t kOfferedPerDictionary = 100;
 // word typed.
 constexpr std::size_t kShortestLimit = 800;
 
+// The rows of a list read at once when it comes in parts: more than a screenful of any window.
+constexpr std::size_t kFirstListRows = 128;
+
 std::string Utf8(const std::string& gbk) { return ui::FromGbk(gbk).toStdString(); }
 
 }  // namespace
@@ -76,11 +79,16 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
                           int mode) {
   TLookedUp out;
   out.ran = true;
-  // The same rows in the same order, through the store's indexes where it has them. Every
-  // row is read before anything is chosen, so a failing read changes nothing.
-  const std::vector<search::TFoundRow> rows = search::FindRows(index, statement);
-  out.rowsFound = !rows.empty();
   const std::string& term = LookupState.SearchTerm;
+  // The same rows in the same order, through the store's indexes where it has them. Every
+  // row is read before anything is chosen, so a failing read changes nothing; a list in parts
+  // has learned what it needs of the others.
+  std::optional<search::TFirstRows> first;
+  if (listInParts_) first = search::FindFirstRows(index, statement, term, kFirstListRows);
+  const std::vector<search::TFoundRow> rows =
+      first ? std::move(first->rows) : search::FindRows(index, statement);
+  const std::size_t rowCount = first ? first->total : rows.size();
+  out.rowsFound = !rows.empty();
   // Typing also offers the headwords of the user's dictionaries (the start-up listing has no
   // search term).
   const bool typing = mode == kSilent && !term.empty() && HasOpenShelf();
@@ -94,7 +102,7 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
         out.suggest = TSuggest::Close;
         offered_.clear();
         for (const shelf::TOffered& o : offered) offered_.push_back(o.headword);
-        out.list = TListRows{std::move(offered), {}, {}};
+        out.list.emplace().offered = std::move(offered);
       } else {
         out.suggest = TSuggest::Offer;
         for (const std::string& w : search::FindSuggestions(index, term)) {
@@ -110,6 +118,10 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   }
   out.suggest = TSuggest::Close;
   search::TListFill fill = search::BuildListFill(rows, term);
+  if (first && first->exact) {
+    fill.exact = true;
+    fill.entryId = first->exact->id;
+  }
 
   // A headword of the user's dictionaries written exactly as typed, which ours lacks, leads
   // the list, and its articles are the page.
@@ -117,7 +129,7 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   if (typing && !fill.exact) {
     theirs = shelf_->Headword(Utf8(term));
     // The rows may have been cut off before ours.
-    if (theirs && rows.size() >= kShortestLimit &&
+    if (theirs && rowCount >= kShortestLimit &&
         !search::FindRows(index, search::QuickSearch(search::TQuickMode::Exact, term)).empty()) {
       theirs.reset();
     }
@@ -130,6 +142,28 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   }
   list.ids = std::move(fill.ids);
   list.words = std::move(fill.words);
+  if (first && rowCount > rows.size()) {
+    list.restCount = rowCount - rows.size();
+    list.rest = [sql = std::move(first->rest), kept = std::move(first->restKept)] {
+      std::vector<search::TFoundRow> rest;
+      if (kept) {
+        rest = kept();
+      } else {
+        TSQLiteDatabase later(IndexStoreName, IndexStoreKey);
+        rest = search::ReadRestRows(later, sql);
+      }
+      std::vector<std::string> ids;
+      std::vector<std::string> words;
+      for (const search::TFoundRow& row : rest) search::AppendListRow(row, ids, words);
+      std::vector<std::string> values;
+      values.reserve(2 * ids.size());
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        values.push_back(std::move(ids[i]));
+        values.push_back(std::move(words[i]));
+      }
+      return values;
+    };
+  }
   out.list = std::move(list);
 
   try {
@@ -144,6 +178,7 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
           break;
         }
       }
+      if (title == nullptr && first && first->exact) title = &first->exact->title;
     }
     ChooseEntry(index, fill.entryId, title, out);
   } catch (...) {

@@ -363,6 +363,63 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
   }
 }
 
+// The first rows of a word start and the rest read after them are its rows, and the headword
+// it names equal to the text is the last such row, for typed texts and small limits on stores
+// with long kept starts, with kept starts cut short and with none.
+TEST_F(IndexedQueryTest, FirstRowsAndTheRestAreTheRows) {
+  std::vector<IndexRow> rows = AwkwardIndex();
+  Lcg next;
+  for (int i = 0; i < 1000; ++i) {
+    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
+  }
+  rows = CommonFirst(std::move(rows));
+  WriteIndexStore("common.edt", rows);
+  WriteDatabase("cutcommon.edt", IndexStoreKey, IndexScript(rows, StartsScript(rows, 2, 40)));
+  std::vector<std::string> texts;
+  for (const char* p : kPieces) texts.push_back(p);
+  while (texts.size() < 800) {
+    std::string text = search::TrimBlank(Compose(next, 3));
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  constexpr std::size_t kFirst = 3;
+  int kept = 0, ordered = 0;
+  for (const char* file : {IndexStoreName, "common.edt", "cutcommon.edt"}) {
+    TSQLiteDatabase db(file, IndexStoreKey);
+    for (const std::string& text : texts) {
+      for (const auto& search : {search::IncrementalSearch(text),
+                                 search::QuickSearch(TQuickMode::WordStart, text, 1 + next(60))}) {
+        SCOPED_TRACE(std::string(file) + ": " + search.sql);
+        const std::vector<search::TFoundRow> whole = search::FindRows(db, search);
+        const auto parts = search::FindFirstRows(db, search, text, kFirst);
+        if (!parts) continue;
+        std::vector<search::TFoundRow> found = parts->rows;
+        if (parts->restKept) {
+          ++ordered;
+          for (auto& r : parts->restKept()) found.push_back(std::move(r));
+        } else if (parts->total > found.size()) {
+          ++kept;
+          for (auto& r : search::ReadRestRows(db, parts->rest)) found.push_back(std::move(r));
+        }
+        ASSERT_EQ(parts->total, whole.size());
+        ASSERT_EQ(Lines(found), Lines(whole));
+        // The list compares titles with the trimmed term.
+        const std::string term = search::TrimBlank(text);
+        const auto exact =
+            std::find_if(whole.rbegin(), whole.rend(),
+                         [&](const search::TFoundRow& r) { return r.title == term; });
+        ASSERT_EQ(parts->exact.has_value(), exact != whole.rend());
+        if (parts->exact) {
+          EXPECT_EQ(parts->exact->id, exact->id);
+          EXPECT_EQ(parts->exact->title, exact->title);
+        }
+      }
+    }
+  }
+  // Both kinds of rest must really have been read, or the comparison proves little.
+  EXPECT_GT(kept, 50);
+  EXPECT_GT(ordered, 50);
+}
+
 TEST_F(IndexedQueryTest, ReadsAShortRunOfIdsInOrderWhenTheyFollowTheTitles) {
   // Ids in the titles' order with their letters' case folded, as the builder numbers
   // headwords: the candidates of a word start lie in a short run of ids. A few rows out of
