@@ -26,6 +26,9 @@ constexpr std::size_t kShortestLimit = 800;
 
 // The rows of a list read at once when it comes in parts: more than a screenful of any window.
 constexpr std::size_t kFirstListRows = 128;
+// A list comes in parts only when its statement may give this many rows: a shorter one reads
+// in less time than the statements that spare reading it.
+constexpr std::size_t kLeastRowsInParts = 2000;
 
 std::string Utf8(const std::string& gbk) { return ui::FromGbk(gbk).toStdString(); }
 
@@ -84,7 +87,9 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   // row is read before anything is chosen, so a failing read changes nothing; a list in parts
   // has learned what it needs of the others.
   std::optional<search::TFirstRows> first;
-  if (listInParts_) first = search::FindFirstRows(index, statement, term, kFirstListRows);
+  if (listInParts_ && statement.limit.value_or(0) >= kLeastRowsInParts) {
+    first = search::FindFirstRows(index, statement, term, kFirstListRows);
+  }
   const std::vector<search::TFoundRow> rows =
       first ? std::move(first->rows) : search::FindRows(index, statement);
   const std::size_t rowCount = first ? first->total : rows.size();

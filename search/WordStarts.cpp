@@ -84,11 +84,10 @@ bool KeyIsText(const TAsked& w) {
          });
 }
 
-// The first rows of a start whose list is the rows kept under key, read there (see
-// WordStartFirstRows); nothing when fewer than the limit are kept.
-std::optional<TFirstRows> KeptFirstRows(TSQLiteDatabase& db, const TAsked& w,
-                                        const std::string& key, const std::string& term,
-                                        std::size_t first);
+// The first rows of a start whose list is the rows kept under key up to the id last, read
+// there (see WordStartFirstRows).
+TFirstRows KeptFirstRows(TSQLiteDatabase& db, const TAsked& w, const std::string& key,
+                         std::int64_t last, const std::string& term, std::size_t first);
 
 // The (id, title) rows of enci_title whose titles begin with one of prefix's spellings, after
 // the id `after` when there is one. One range per branch, as for a word end: ORed ranges cost
@@ -202,19 +201,28 @@ std::optional<TFirstRows> WordStartFirstRows(TSQLiteDatabase& db, const TAsked& 
                                              const std::string& term, std::size_t first) {
   if (w.limit <= first || w.text.empty()) return std::nullopt;
   const std::string key = BlobLiteral(StartKeyOf(w));
-  if (KeyIsText(w)) {
-    if (auto kept = KeptFirstRows(db, w, key, term, first)) return kept;
-  }
+  // How many rows are kept under the key, up to the limit, how many of them have a title,
+  // and the last of them: what WordStartRows reads first.
+  std::size_t kept = 0;
+  std::size_t titled = 0;
+  std::int64_t last = 0;
+  db.ForEachRow(
+      "SELECT count(*), count(title), max(id) FROM (SELECT id, title FROM enci_starts "
+      "WHERE start = " +
+          key + " ORDER BY id LIMIT " + std::to_string(w.limit) + ")",
+      [&](const TSQLiteRow& row) {
+        kept = static_cast<std::size_t>(row.Integer(0));
+        titled = static_cast<std::size_t>(row.Integer(1));
+        last = row.Integer(2);
+        return false;
+      });
+  if (KeyIsText(w) && titled == w.limit) return KeptFirstRows(db, w, key, last, term, first);
+  // Rows kept but too few, or filtered by the like: WordStartRows reads on after them.
+  if (kept > 0) return std::nullopt;
   // With nothing kept under its key, WordStartRows reads every candidate from enci_title and
   // lists them in id order: the first ones become rows now, the others when wanted.
-  bool anyKept = false;
-  db.ForEachRow("SELECT 1 FROM enci_starts WHERE start = " + key + " LIMIT 1",
-                [&](const TSQLiteRow&) {
-                  anyKept = true;
-                  return false;
-                });
   const TStartPrefix prefix = StartPrefix(w);
-  if (anyKept || prefix.chars == 0) return std::nullopt;
+  if (prefix.chars == 0) return std::nullopt;
   auto found = std::make_shared<TMatches>();
   ReadMatches(db, Candidates(prefix, std::nullopt), w.text + "%",
               std::numeric_limits<std::size_t>::max(), *found);
@@ -246,20 +254,10 @@ std::optional<TFirstRows> WordStartFirstRows(TSQLiteDatabase& db, const TAsked& 
 
 namespace {
 
-std::optional<TFirstRows> KeptFirstRows(TSQLiteDatabase& db, const TAsked& w,
-                                        const std::string& key, const std::string& term,
-                                        std::size_t first) {
-  // WordStartRows lists the kept rows with a title, in id order, up to its limit.
-  const std::string kept = "FROM enci_starts WHERE start = " + key + " AND title IS NOT NULL";
-  // The limit-th of them: with it there, they are the whole list. Stepping over rows costs a
-  // fraction of reading them.
-  std::optional<std::int64_t> last;
-  db.ForEachRow("SELECT id " + kept + " ORDER BY id LIMIT 1 OFFSET " + std::to_string(w.limit - 1),
-                [&](const TSQLiteRow& row) {
-                  last = row.Integer(0);
-                  return false;
-                });
-  if (!last) return std::nullopt;
+TFirstRows KeptFirstRows(TSQLiteDatabase& db, const TAsked& w, const std::string& key,
+                         std::int64_t last, const std::string& term, std::size_t first) {
+  // Every kept row up to last has a title: WordStartRows lists them all.
+  const std::string kept = "FROM enci_starts WHERE start = " + key;
   TFirstRows out;
   out.total = w.limit;
   std::int64_t after = 0;
@@ -274,7 +272,7 @@ std::optional<TFirstRows> KeptFirstRows(TSQLiteDatabase& db, const TAsked& w,
   const std::string quoted = Quoted(term);
   std::optional<std::int64_t> exact;
   db.ForEachRow("SELECT id, title FROM enci INDEXED BY enci_title WHERE title >= " + quoted +
-                    " AND title < " + quoted + " || char(1) AND id <= " + std::to_string(*last),
+                    " AND title < " + quoted + " || char(1) AND id <= " + std::to_string(last),
                 [&](const TSQLiteRow& row) {
                   const std::optional<std::string_view> title = row.Text(1);
                   const std::int64_t id = row.Integer(0);

@@ -255,9 +255,10 @@ TEST(LookupInParts, IsTheWholeListWithTheSameEntry) {
   WriteIndexStore(IndexStoreName, index);
   WriteEntryStore(EntryStoreName, entries);
 
-  // Those whose rows are more than a screenful come in parts, from the kept starts (b, ba, q)
-  // or from the candidates read and ordered (bab, ban, bat).
-  const std::set<std::string> inParts = {"b", "ba", "bA", "BA", "bab", "ban", "BAN", "bat", "q"};
+  // Those whose rows may be many and are more than a screenful come in parts, from the kept
+  // starts (ba) or from the candidates read and ordered (bab, ban, bat); a list of at most 800
+  // rows (b, q) is read whole.
+  const std::set<std::string> inParts = {"ba", "bA", "BA", "bab", "ban", "BAN", "bat"};
   for (const char* text :
        {"b", "ba", "bA", "BA", "bab", "ban", "BAN", "bat", "q", "q1", "q12", "c", "cat", "x"}) {
     SCOPED_TRACE(text);
