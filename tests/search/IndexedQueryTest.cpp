@@ -107,6 +107,17 @@ std::vector<IndexRow> CommonFirst(std::vector<IndexRow> rows) {
   return numbered;
 }
 
+// The awkward headwords numbered the commonest first, with a thousand more that begin with "a"
+// or "A".
+std::vector<IndexRow> CommonWithManyAs() {
+  std::vector<IndexRow> rows = AwkwardIndex();
+  Lcg next;
+  for (int i = 0; i < 1000; ++i) {
+    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
+  }
+  return CommonFirst(std::move(rows));
+}
+
 std::string Hex(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string hex = "x'";
@@ -324,12 +335,7 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
   }
   // Numbered the commonest first, as the dictionary builder numbers headwords, with a
   // thousand more that begin with "a", so that the writer keeps the rows of that start.
-  std::vector<IndexRow> rows = AwkwardIndex();
-  Lcg next;
-  for (int i = 0; i < 1000; ++i) {
-    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
-  }
-  rows = CommonFirst(std::move(rows));
+  const std::vector<IndexRow> rows = CommonWithManyAs();
   WriteIndexStore("common.edt", rows);
   ExpectTheWrittenRows("common.edt", 2000);
   {
@@ -367,13 +373,9 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
 // it names equal to the text is the last such row, for typed texts and small limits on stores
 // with long kept starts, with kept starts cut short and with none.
 TEST_F(IndexedQueryTest, FirstRowsAndTheRestAreTheRows) {
-  std::vector<IndexRow> rows = AwkwardIndex();
-  Lcg next;
-  for (int i = 0; i < 1000; ++i) {
-    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
-  }
-  rows = CommonFirst(std::move(rows));
+  const std::vector<IndexRow> rows = CommonWithManyAs();
   WriteIndexStore("common.edt", rows);
+  Lcg next;
   WriteDatabase("cutcommon.edt", IndexStoreKey, IndexScript(rows, StartsScript(rows, 2, 40)));
   std::vector<std::string> texts;
   for (const char* p : kPieces) texts.push_back(p);
