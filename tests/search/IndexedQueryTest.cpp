@@ -113,7 +113,9 @@ std::vector<IndexRow> CommonWithManyAs() {
   std::vector<IndexRow> rows = AwkwardIndex();
   Lcg next;
   for (int i = 0; i < 1000; ++i) {
-    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
+    const std::string rest = Compose(next, 3);
+    std::string title = next(2) == 0 ? "a" : "A";
+    rows.push_back({0, title.append(rest)});
   }
   return CommonFirst(std::move(rows));
 }
