@@ -59,7 +59,8 @@ void TResultList::FillRows(lookup::TListRows rows) {
     values.push_back(std::move(rows.words[i]));
   }
   widgets_.data.RebuildFlat({{"id", search::kIdWidth}, {ui::Gbk("单词"), search::kWordWidth}},
-                            std::move(values), std::move(marked));
+                            std::move(values), std::move(marked),
+                            {rows.restCount, std::move(rows.rest)});
   widgets_.data.First();
   widgets_.grid.setColumnHidden(0, true);
 }

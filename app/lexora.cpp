@@ -177,6 +177,8 @@ Tflexora::Tflexora(const TServices& services, QWidget* parent)
       look_(services.lookup != nullptr ? services.lookup : ownLook_.get()),
       errors_(*services.dialogs) {
   SpVoice1 = services_.speech;
+  // The list reads the rows after its first screenful when they are wanted.
+  look_->ListInParts(true);
   BuildLayout();
   WireHandlers();
   // Before what follows it: the wordbook's lists and the article frame read at its zoom.

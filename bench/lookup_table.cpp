@@ -8,6 +8,9 @@
 // lookup_table --dict=FOLDER [--rounds=N] [--cpu] [--detail] [--no-baseline] [--no-start-up]
 //              [--no-history]                    no user database: no history, no wordbook cases
 //              [--only=CASE]                     one case alone, for a profiler
+//              [--whole-lists]                   every list read whole at once, as before the
+//                                                list took long ones in parts: runs with and
+//                                                without it, in turn, compare the two
 // lookup_table --make-synthetic=COUNT FOLDER     writes a synthetic dictionary folder
 // lookup_table --rewrite-index FROM TO           FROM's dictionary with its word index written
 //                                                anew by this build's writer
@@ -130,6 +133,9 @@ bool detail = false;
 // --only=CASE runs that case of the table alone.
 std::string only;
 bool Wanted(const char* name) { return only.empty() || only == name; }
+
+// --whole-lists: the window's look-up reads every list whole.
+bool wholeLists = false;
 
 // Types each sequence into the search box, timing every change until painted.
 std::vector<double> Type(Session& s, const std::vector<std::vector<const char*>>& sequences,
@@ -744,6 +750,7 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
         const fs::path& userDicts) {
   const fs::path style = dict / "html" / "encd.css";
   Session s(dict.string(), style, remember);
+  if (wholeLists) s.Window().Look().ListInParts(false);
   const std::string sample = fs::exists(dict / ".sample-dictionary")
                                  ? " (the small sample dictionary, not the full one)"
                                  : "";
@@ -760,6 +767,7 @@ int Run(const fs::path& dict, int rounds, bool baseline, bool startUp, bool reme
   std::printf("# dictionary: %s%s\n", s.Source().c_str(), sample.c_str());
   std::printf("# clock: %s\n", cpuClock ? "process CPU time (--cpu)" : "wall clock");
   std::printf("# user database: %s\n", remember ? "yes (history recorded)" : "none (--no-history)");
+  std::printf("# long lists: %s\n", wholeLists ? "read whole (--whole-lists)" : "first rows first");
   std::printf(
       "# word index: title index %s, first-character index %s, reversed titles %s%s, "
       "trigrams %s, start spans %s, kept starts %s, kept ends %s, pairs' rows %s\n",
@@ -928,6 +936,8 @@ int main(int argc, char** argv) {
       remember = false;
     } else if (arg == "--no-start-up") {
       startUp = false;
+    } else if (arg == "--whole-lists") {
+      wholeLists = true;
     } else if (arg.rfind("--only=", 0) == 0) {
       only = arg.substr(7);
     } else if (arg == "--make-user-dicts") {
@@ -963,7 +973,7 @@ int main(int argc, char** argv) {
     if (dict.empty() || !rest.empty()) {
       std::cerr
           << "usage: lookup_table --dict=FOLDER [--rounds=N] [--cpu] [--detail] [--no-baseline] "
-             "[--no-start-up] [--no-history] [--only=CASE]\n       lookup_table "
+             "[--no-start-up] [--no-history] [--only=CASE] [--whole-lists]\n       lookup_table "
              "--make-synthetic=COUNT FOLDER\n"
              "       lookup_table --rewrite-index FROM TO\n";
       return 2;

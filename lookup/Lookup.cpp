@@ -24,18 +24,26 @@ constexpr std::size_t kOfferedPerDictionary = 100;
 // word typed.
 constexpr std::size_t kShortestLimit = 800;
 
+// The rows of a list read at once when it comes in parts: more than a screenful of any window.
+constexpr std::size_t kFirstListRows = 128;
+// A list comes in parts only when its statement may give this many rows: a shorter one reads
+// in less time than the statements that spare reading it.
+constexpr std::size_t kLeastRowsInParts = 2000;
+
 std::string Utf8(const std::string& gbk) { return ui::FromGbk(gbk).toStdString(); }
 
-// The entry the list chose among rows (its id entryId): its id and headword from its row where
-// the id is the row key, else as the entry statement reads them, the same row again. None where
-// that statement finds no row.
+// The entry the list chose among rows (its id entryId): its id and headword from its row (or
+// from exact, the row equal to the text, when given) where the id is the row key, else as the
+// entry statement reads them, the same row again. None where that statement finds no row.
 std::optional<TEntryRow> ChosenRow(TSQLiteDatabase& index,
                                    const std::vector<search::TFoundRow>& rows,
-                                   const std::string& entryId) {
+                                   const std::string& entryId,
+                                   const search::TFoundRow* exact = nullptr) {
   if (search::IndexFormOf(index).idIsKey) {
     for (const search::TFoundRow& row : rows) {
       if (row.id == entryId) return TEntryRow{row.id, row.title};
     }
+    if (exact && exact->id == entryId) return TEntryRow{exact->id, exact->title};
   }
   const std::unique_ptr<TSQLiteTable> word = index.GetTable(search::EntryStatement(entryId));
   if (word->Count() == 0) return std::nullopt;
@@ -98,11 +106,18 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
                           int mode) {
   TLookedUp out;
   out.ran = true;
-  // The same rows in the same order, through the store's indexes where it has them. Every
-  // row is read before anything is chosen, so a failing read changes nothing.
-  const std::vector<search::TFoundRow> rows = search::FindRows(index, statement);
-  out.rowsFound = !rows.empty();
   const std::string& term = LookupState.SearchTerm;
+  // The same rows in the same order, through the store's indexes where it has them. Every
+  // row is read before anything is chosen, so a failing read changes nothing; a list in parts
+  // has learned what it needs of the others.
+  std::optional<search::TFirstRows> first;
+  if (listInParts_ && statement.limit.value_or(0) >= kLeastRowsInParts) {
+    first = search::FindFirstRows(index, statement, term, kFirstListRows);
+  }
+  const std::vector<search::TFoundRow> rows =
+      first ? std::move(first->rows) : search::FindRows(index, statement);
+  const std::size_t rowCount = first ? first->total : rows.size();
+  out.rowsFound = !rows.empty();
   // Typing also offers the headwords of the user's dictionaries (the start-up listing has no
   // search term).
   const bool typing = mode == kSilent && !term.empty() && HasOpenShelf();
@@ -116,7 +131,7 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
         out.suggest = TSuggest::Close;
         offered_.clear();
         for (const shelf::TOffered& o : offered) offered_.push_back(o.headword);
-        out.list = TListRows{std::move(offered), {}, {}};
+        out.list.emplace().offered = std::move(offered);
       } else {
         out.suggest = TSuggest::Offer;
         for (const std::string& w : search::FindSuggestions(index, term)) {
@@ -132,6 +147,10 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   }
   out.suggest = TSuggest::Close;
   search::TListFill fill = search::BuildListFill(rows, term);
+  if (first && first->exact) {
+    fill.exact = true;
+    fill.entryId = first->exact->id;
+  }
 
   // A headword of the user's dictionaries written exactly as typed, which ours lacks, leads
   // the list, and its articles are the page.
@@ -139,7 +158,7 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   if (typing && !fill.exact) {
     theirs = shelf_->Headword(Utf8(term));
     // The rows may have been cut off before ours.
-    if (theirs && rows.size() >= kShortestLimit &&
+    if (theirs && rowCount >= kShortestLimit &&
         !search::FindRows(index, search::QuickSearch(search::TQuickMode::Exact, term)).empty()) {
       theirs.reset();
     }
@@ -152,11 +171,35 @@ TLookedUp TLookup::FillOn(TSQLiteDatabase& index, const search::TSearchStatement
   }
   list.ids = std::move(fill.ids);
   list.words = std::move(fill.words);
+  if (first && rowCount > rows.size()) {
+    list.restCount = rowCount - rows.size();
+    list.rest = [sql = std::move(first->rest), kept = std::move(first->restKept)] {
+      std::vector<search::TFoundRow> rest;
+      if (kept) {
+        rest = kept();
+      } else {
+        TSQLiteDatabase later(IndexStoreName, IndexStoreKey);
+        rest = search::ReadRestRows(later, sql);
+      }
+      std::vector<std::string> ids;
+      std::vector<std::string> words;
+      for (const search::TFoundRow& row : rest) search::AppendListRow(row, ids, words);
+      std::vector<std::string> values;
+      values.reserve(2 * ids.size());
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        values.push_back(std::move(ids[i]));
+        values.push_back(std::move(words[i]));
+      }
+      return values;
+    };
+  }
   out.list = std::move(list);
 
   try {
     if (!offered_.empty() && UserOnly(term, offered_.front(), out)) return out;
-    if (const std::optional<TEntryRow> row = ChosenRow(index, rows, fill.entryId))
+    // A list in parts may hold the exact row only outside the rows read so far.
+    const search::TFoundRow* exact = first && first->exact ? &*first->exact : nullptr;
+    if (const std::optional<TEntryRow> row = ChosenRow(index, rows, fill.entryId, exact))
       ChooseEntry(*row, out);
   } catch (...) {
     out.failure = std::current_exception();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ struct TListRows {
   std::vector<shelf::TOffered> offered;
   std::vector<std::string> ids;
   std::vector<std::string> words;
+  // Rows after these still to be read (ListInParts): how many, and what reads them on a
+  // connection of its own, cut the same way, each row's id and word in turn. Null: none.
+  std::size_t restCount = 0;
+  std::function<std::vector<std::string>()> rest;
 };
 
 // What becomes of the suggestions under the search box.
@@ -104,6 +109,10 @@ class TLookup {
   // The headword on show (LookupState.CurrentWord) as Qt text.
   QString Word() const;
 
+  // Whether a long list of a typed word start comes with its first rows only and reads the
+  // others when they are wanted (TListRows::rest): a list shows a screenful of rows at once.
+  void ListInParts(bool on) { listInParts_ = on; }
+
   // The user's dictionaries the look-up also asks; null: none.
   void UseShelf(shelf::TShelf* shelf) { shelf_ = shelf; }
   shelf::TShelf* Shelf() const { return shelf_; }
@@ -157,6 +166,7 @@ class TLookup {
   fulltext::TLibrary* fullText_ = nullptr;
   // The headwords of the user's dictionaries at the top of the last list (UTF-8).
   std::vector<std::string> offered_;
+  bool listInParts_ = false;
 };
 
 // The words whose articles in the user's dictionaries follow an entry (UTF-8): its headword,

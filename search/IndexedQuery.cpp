@@ -105,6 +105,19 @@ std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, const TSearchStatement& sea
   return ReadFoundRows(*table);
 }
 
+std::optional<TFirstRows> FindFirstRows(TSQLiteDatabase& db, const TSearchStatement& search,
+                                        std::string_view term, std::size_t first) {
+  const auto start = Asked(search, TQuickMode::WordStart);
+  if (!start) return std::nullopt;
+  const TIndexForm& form = IndexFormOf(db);
+  if (!form.starts || !form.titleIndex) return std::nullopt;
+  return WordStartFirstRows(db, *start, TrimBlank(term), first);
+}
+
+std::vector<TFoundRow> ReadRestRows(TSQLiteDatabase& db, const std::string& rest) {
+  return ReadIdsAndTitles(db, rest);
+}
+
 std::string IndexedStatement(std::string_view statement, const TIndexForm& form) {
   return IndexedStatement(DescribeStatement(statement), form);
 }

@@ -5,6 +5,7 @@
 // that reaches the same rows, in the same order, through an index instead of a scan of every
 // headword; the written like stays as the last filter, so the index only has to narrow.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,16 @@ std::string IndexedStatement(TSQLiteDatabase& db, const TSearchStatement& search
 // that all of them hold (or, on a store with bigrams only, the same through the first ids of
 // each pair's holders), and the scan on from the last of them when they run out.
 std::vector<TFoundRow> FindRows(TSQLiteDatabase& db, const TSearchStatement& search);
+
+// The first `first` rows of search on db and what FindRows would tell of the others, without
+// reading them, for a list that shows its first rows before the others are wanted. Only for a
+// word start without wildcards whose rows are kept in enci_starts up to its limit (a start
+// typed into the search box, of up to four one-byte characters); nothing for any other search
+// or for a limit of `first` or fewer. term: the search term the list compares titles with.
+std::optional<TFirstRows> FindFirstRows(TSQLiteDatabase& db, const TSearchStatement& search,
+                                        std::string_view term, std::size_t first);
+// The rows after the first ones, as FindRows gives them, read with TFirstRows::rest.
+std::vector<TFoundRow> ReadRestRows(TSQLiteDatabase& db, const std::string& rest);
 
 // The same for a statement handed in as text, taken as DescribeStatement describes it.
 std::string IndexedStatement(std::string_view statement, const TIndexForm& form);

@@ -22,6 +22,14 @@ std::vector<TFoundRow> ReadFoundRows(TSQLiteTable& table) {
   return found;
 }
 
+void AppendListRow(const TFoundRow& row, std::vector<std::string>& ids,
+                   std::vector<std::string>& words) {
+  ids.push_back(CutBytes(row.id, kIdWidth));
+  // " " + title, cut, without the whole title copied first.
+  std::string& word = words.emplace_back(1, ' ');
+  word.append(row.title, 0, kWordWidth - 1);
+}
+
 TListFill BuildListFill(const std::vector<TFoundRow>& rows, std::string_view searchTerm) {
   TListFill fill;
   const std::string term = TrimBlank(searchTerm);
@@ -31,10 +39,7 @@ TListFill BuildListFill(const std::vector<TFoundRow>& rows, std::string_view sea
   fill.words.reserve(rows.size());
   for (const auto& row : rows) {
     if (firstId.empty()) firstId = row.id;
-    fill.ids.push_back(CutBytes(row.id, kIdWidth));
-    // " " + title, cut, without the whole title copied first.
-    std::string& word = fill.words.emplace_back(1, ' ');
-    word.append(row.title, 0, kWordWidth - 1);
+    AppendListRow(row, fill.ids, fill.words);
     // A later equal headword wins over an earlier one.
     if (row.title == term) exactId = row.id;
   }

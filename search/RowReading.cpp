@@ -39,21 +39,31 @@ std::vector<TFoundRow> ReadIdsAndTitles(TSQLiteDatabase& db, const std::string& 
   return rows;
 }
 
-void AppendInIdOrder(const TMatches& found, std::size_t limit, std::vector<TFoundRow>& rows) {
+std::vector<std::size_t> IdOrder(const TMatches& found, std::size_t most) {
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   order.reserve(found.rows.size());
   for (std::size_t i = 0; i < found.rows.size(); ++i) order.emplace_back(found.rows[i].id, i);
-  const std::size_t room = limit > rows.size() ? limit - rows.size() : 0;
-  if (order.size() > room) {
-    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(room), order.end());
-    order.resize(room);
+  if (order.size() > most) {
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(most), order.end());
+    order.resize(most);
   }
   std::sort(order.begin(), order.end());
-  rows.reserve(rows.size() + order.size());
-  for (const auto& [id, at] : order) {
-    const auto& match = found.rows[at];
-    rows.push_back({std::to_string(id), found.titles.substr(match.at, match.size)});
-  }
+  std::vector<std::size_t> places;
+  places.reserve(order.size());
+  for (const auto& [id, at] : order) places.push_back(at);
+  return places;
+}
+
+TFoundRow MatchRow(const TMatches& found, std::size_t place) {
+  const auto& match = found.rows[place];
+  return {std::to_string(match.id), found.titles.substr(match.at, match.size)};
+}
+
+void AppendInIdOrder(const TMatches& found, std::size_t limit, std::vector<TFoundRow>& rows) {
+  const std::size_t room = limit > rows.size() ? limit - rows.size() : 0;
+  const std::vector<std::size_t> places = IdOrder(found, room);
+  rows.reserve(rows.size() + places.size());
+  for (const std::size_t at : places) rows.push_back(MatchRow(found, at));
 }
 
 std::vector<std::string> PackedLists(TSQLiteDatabase& db, const char* table, const char* column,

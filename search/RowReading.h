@@ -37,6 +37,12 @@ bool ReadMatches(TSQLiteDatabase& db, const std::string& sql, const std::string&
 // of them would read.
 std::vector<TFoundRow> ReadIdsAndTitles(TSQLiteDatabase& db, const std::string& sql);
 
+// Where the first `most` of found lie in id order: their places in found.rows, in that order.
+std::vector<std::size_t> IdOrder(const TMatches& found, std::size_t most);
+
+// The row of found at place.
+TFoundRow MatchRow(const TMatches& found, std::size_t place);
+
 // Appends found to rows in id order until rows holds limit of them. Ids and places are
 // sorted, not the rows, and only the rows kept become strings.
 void AppendInIdOrder(const TMatches& found, std::size_t limit, std::vector<TFoundRow>& rows);

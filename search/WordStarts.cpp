@@ -74,6 +74,35 @@ std::string StartKeyOf(const TAsked& w) {
   return keys.empty() ? std::string() : std::move(keys.back());
 }
 
+// A start of at most kMaxStartChars one-byte characters and no wildcard is its key whole:
+// every title kept under the key begins with those characters in one case or the other,
+// which is all the like asks of it.
+bool KeyIsText(const TAsked& w) {
+  return w.text.size() <= store::kMaxStartChars &&
+         std::all_of(w.text.begin(), w.text.end(), [](char c) {
+           return static_cast<unsigned char>(c) < 0x80 && c != '%' && c != '_';
+         });
+}
+
+// The first rows of a start whose list is the rows kept under key up to the id last, read
+// there (see WordStartFirstRows).
+TFirstRows KeptFirstRows(TSQLiteDatabase& db, const TAsked& w, const std::string& key,
+                         std::int64_t last, const std::string& term, std::size_t first);
+
+// The (id, title) rows of enci_title whose titles begin with one of prefix's spellings, after
+// the id `after` when there is one. One range per branch, as for a word end: ORed ranges cost
+// a pass that drops repeated ids.
+std::string Candidates(const TStartPrefix& prefix, std::optional<std::int64_t> after) {
+  std::string branches;
+  for (const auto& v : prefix.variants) {
+    if (!branches.empty()) branches += " UNION ALL ";
+    branches.append("SELECT id, title FROM enci INDEXED BY enci_title WHERE ")
+        .append(PrefixRanges("title", {v}));
+    if (after) branches.append(" AND id > ").append(std::to_string(*after));
+  }
+  return branches;
+}
+
 }  // namespace
 
 TStartPrefix StartPrefix(const TAsked& w) {
@@ -148,13 +177,7 @@ std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const T
   const std::string pattern = w.text + "%";
   std::vector<TFoundRow> rows;
   if (limit == 0) return rows;
-  // A start of at most kMaxStartChars one-byte characters and no wildcard is its key whole:
-  // every title kept under the key begins with those characters in one case or the other,
-  // which is all the like asks of it.
-  const bool keyIsText = w.text.size() <= store::kMaxStartChars &&
-                         std::all_of(w.text.begin(), w.text.end(), [](char c) {
-                           return static_cast<unsigned char>(c) < 0x80 && c != '%' && c != '_';
-                         });
+  const bool keyIsText = KeyIsText(w);
   std::optional<std::int64_t> after;
   db.ForEachRow("SELECT id, title FROM enci_starts WHERE start = " + BlobLiteral(StartKeyOf(w)) +
                     " ORDER BY id",
@@ -167,18 +190,103 @@ std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const T
                   return rows.size() < limit;
                 });
   if (rows.size() >= limit) return rows;
-  // One range per branch, as for a word end: ORed ranges cost a pass that drops repeated ids.
-  std::string branches;
-  for (const auto& v : prefix.variants) {
-    if (!branches.empty()) branches += " UNION ALL ";
-    branches.append("SELECT id, title FROM enci INDEXED BY enci_title WHERE ")
-        .append(PrefixRanges("title", {v}));
-    if (after) branches.append(" AND id > ").append(std::to_string(*after));
-  }
   TMatches found;
-  ReadMatches(db, branches, pattern, std::numeric_limits<std::size_t>::max(), found);
+  ReadMatches(db, Candidates(prefix, after), pattern, std::numeric_limits<std::size_t>::max(),
+              found);
   AppendInIdOrder(found, limit, rows);
   return rows;
 }
+
+std::optional<TFirstRows> WordStartFirstRows(TSQLiteDatabase& db, const TAsked& w,
+                                             const std::string& term, std::size_t first) {
+  if (w.limit <= first || w.text.empty()) return std::nullopt;
+  const std::string key = BlobLiteral(StartKeyOf(w));
+  // How many rows are kept under the key, up to the limit, how many of them have a title,
+  // and the last of them: what WordStartRows reads first.
+  std::size_t kept = 0;
+  std::size_t titled = 0;
+  std::int64_t last = 0;
+  db.ForEachRow(
+      "SELECT count(*), count(title), max(id) FROM (SELECT id, title FROM enci_starts "
+      "WHERE start = " +
+          key + " ORDER BY id LIMIT " + std::to_string(w.limit) + ")",
+      [&](const TSQLiteRow& row) {
+        kept = static_cast<std::size_t>(row.Integer(0));
+        titled = static_cast<std::size_t>(row.Integer(1));
+        last = row.Integer(2);
+        return false;
+      });
+  if (KeyIsText(w) && titled == w.limit) return KeptFirstRows(db, w, key, last, term, first);
+  // Rows kept but too few, or filtered by the like: WordStartRows reads on after them.
+  if (kept > 0) return std::nullopt;
+  // With nothing kept under its key, WordStartRows reads every candidate from enci_title and
+  // lists them in id order: the first ones become rows now, the others when wanted.
+  const TStartPrefix prefix = StartPrefix(w);
+  if (prefix.chars == 0) return std::nullopt;
+  auto found = std::make_shared<TMatches>();
+  ReadMatches(db, Candidates(prefix, std::nullopt), w.text + "%",
+              std::numeric_limits<std::size_t>::max(), *found);
+  auto places = std::make_shared<const std::vector<std::size_t>>(IdOrder(*found, w.limit));
+  TFirstRows out;
+  out.total = places->size();
+  for (std::size_t i = 0; i < places->size() && i < first; ++i) {
+    out.rows.push_back(MatchRow(*found, (*places)[i]));
+  }
+  for (auto at = places->rbegin(); at != places->rend(); ++at) {
+    const auto& match = found->rows[*at];
+    if (std::string_view(found->titles).substr(match.at, match.size) == term) {
+      out.exact = MatchRow(*found, *at);
+      break;
+    }
+  }
+  if (out.total > first) {
+    out.restKept = [found, places, first] {
+      std::vector<TFoundRow> rest;
+      rest.reserve(places->size() - first);
+      for (std::size_t i = first; i < places->size(); ++i) {
+        rest.push_back(MatchRow(*found, (*places)[i]));
+      }
+      return rest;
+    };
+  }
+  return out;
+}
+
+namespace {
+
+TFirstRows KeptFirstRows(TSQLiteDatabase& db, const TAsked& w, const std::string& key,
+                         std::int64_t last, const std::string& term, std::size_t first) {
+  // Every kept row up to last has a title: WordStartRows lists them all.
+  const std::string kept = "FROM enci_starts WHERE start = " + key;
+  TFirstRows out;
+  out.total = w.limit;
+  std::int64_t after = 0;
+  db.ForEachRow("SELECT id, title " + kept + " ORDER BY id LIMIT " + std::to_string(first),
+                [&](const TSQLiteRow& row) {
+                  after = row.Integer(0);
+                  out.rows.push_back({std::to_string(after), std::string(row.Text(1)->data())});
+                  return true;
+                });
+  // The titles the list takes for the term: the term, or the term and a zero byte on (a
+  // title's text ends there). Those up to the last row are listed; the last of them wins.
+  const std::string quoted = Quoted(term);
+  std::optional<std::int64_t> exact;
+  db.ForEachRow("SELECT id, title FROM enci INDEXED BY enci_title WHERE title >= " + quoted +
+                    " AND title < " + quoted + " || char(1) AND id <= " + std::to_string(last),
+                [&](const TSQLiteRow& row) {
+                  const std::optional<std::string_view> title = row.Text(1);
+                  const std::int64_t id = row.Integer(0);
+                  if (title && std::string(title->data()) == term && (!exact || *exact < id)) {
+                    exact = id;
+                    out.exact = TFoundRow{std::to_string(id), term};
+                  }
+                  return true;
+                });
+  out.rest = "SELECT id, title " + kept + " AND id > " + std::to_string(after) +
+             " ORDER BY id LIMIT " + std::to_string(w.limit - out.rows.size());
+  return out;
+}
+
+}  // namespace
 
 }  // namespace search::indexed

@@ -45,4 +45,9 @@ std::string WordStartById(TSQLiteDatabase& db, const TAsked& w, const TStartPref
 // Nothing when the text begins with a wildcard (the written scan stops at its limit sooner).
 std::optional<std::vector<TFoundRow>> WordStartRows(TSQLiteDatabase& db, const TAsked& w);
 
+// The first `first` rows of a word start whose list is its rows kept in enci_starts, the
+// rest to be read later: see FindFirstRows.
+std::optional<TFirstRows> WordStartFirstRows(TSQLiteDatabase& db, const TAsked& w,
+                                             const std::string& term, std::size_t first);
+
 }  // namespace search::indexed

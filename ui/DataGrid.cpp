@@ -40,7 +40,7 @@ void TClientDataSet::Rebuild(std::vector<TFieldDef> fields,
 }
 
 void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
-                                 std::vector<TMarked> marked) {
+                                 std::vector<TMarked> marked, TRowsToCome rest) {
   if (fields.empty() ? !values.empty() : values.size() % fields.size() != 0) {
     throw std::invalid_argument("values do not fill whole rows");
   }
@@ -52,10 +52,13 @@ void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std:
     const std::size_t width = fields[i % fields.size()].size;
     if (values[i].size() > width) values[i].resize(width);
   }
-  const std::size_t records = fields.empty() ? 0 : values.size() / fields.size();
+  const std::size_t records =
+      fields.empty() ? 0 : values.size() / fields.size() + (rest.read ? rest.rows : 0);
   beginResetModel();
   fields_ = std::move(fields);
   values_ = std::move(values);
+  rest_ = records > values_.size() / std::max<std::size_t>(fields_.size(), 1) ? std::move(rest.read)
+                                                                              : nullptr;
   marked_ = std::move(marked);
   recordCount_ = records;
   recNo_ = -1;
@@ -63,10 +66,32 @@ void TClientDataSet::RebuildFlat(std::vector<TFieldDef> fields, std::vector<std:
   First();
 }
 
+void TClientDataSet::ReadRest() const {
+  if (!rest_) return;
+  const auto read = std::move(rest_);
+  rest_ = nullptr;
+  const std::size_t loaded = values_.size();
+  const std::size_t wanted = recordCount_ * fields_.size();
+  try {
+    std::vector<std::string> more = read();
+    for (std::size_t i = 0; i < more.size() && loaded + i < wanted; ++i) {
+      std::string& value = values_.emplace_back(std::move(more[i]));
+      const std::size_t width = fields_[(loaded + i) % fields_.size()].size;
+      if (value.size() > width) value.resize(width);
+    }
+  } catch (...) {
+    // The rows keep their number whatever the read did.
+    values_.resize(wanted);
+    throw;
+  }
+  values_.resize(wanted);
+}
+
 const std::string& TClientDataSet::Value(int row, int field) const {
   if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount()) {
     throw std::out_of_range("no such row or field");
   }
+  if (static_cast<std::size_t>(row + 1) * fields_.size() > values_.size()) ReadRest();
   return values_[static_cast<std::size_t>(row) * fields_.size() + static_cast<std::size_t>(field)];
 }
 

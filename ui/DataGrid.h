@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTableView>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,14 @@ std::string_view WholeCharacters(std::string_view value);
 struct TFieldDef {
   std::string name;
   std::size_t size = 0;
+};
+
+// Rows of a table still to be read: how many, and what reads their values (laid end to end,
+// one per field, row after row), called once, when one of them is first wanted. The rows count
+// from the start; a read that gives more or fewer is cut or filled with empty rows to that count.
+struct TRowsToCome {
+  std::size_t rows = 0;
+  std::function<std::vector<std::string>()> read;
 };
 
 // A table of text fields held in memory, with a current row. Values are GBK bytes, cut to
@@ -40,8 +49,9 @@ class TClientDataSet : public QAbstractTableModel {
   };
   // The same with the rows laid end to end: one value per field, row after row. marked go
   // with the first rows, one each.
+  // rest: rows after values still to be read (TRowsToCome).
   void RebuildFlat(std::vector<TFieldDef> fields, std::vector<std::string> values,
-                   std::vector<TMarked> marked = {});
+                   std::vector<TMarked> marked = {}, TRowsToCome rest = {});
   // The mark, drawn by the grid after the row's last field.
   static constexpr int kMarkRole = Qt::UserRole + 1;
   // The mark of a row; empty when it has none.
@@ -68,9 +78,14 @@ class TClientDataSet : public QAbstractTableModel {
   void currentChanged(int row);
 
  private:
+  // Reads the rows still to come, if any.
+  void ReadRest() const;
+
   std::vector<TFieldDef> fields_;
-  std::vector<std::string> values_;  // row by row, one value per field
-  std::vector<TMarked> marked_;      // of the first rows
+  // Row by row, one value per field; the rows still to come are read into it when wanted.
+  mutable std::vector<std::string> values_;
+  mutable std::function<std::vector<std::string>()> rest_;
+  std::vector<TMarked> marked_;  // of the first rows
   std::size_t recordCount_ = 0;
   int recNo_ = -1;
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,83 @@ TEST_F(LookupTest, TheTitleFoundIsTheTitleTheEntryStatementReads) {
   const TLookedUp twice = look.Typed(QStringLiteral("second"));
   ASSERT_TRUE(twice.entry);
   EXPECT_EQ(twice.entry->title, QStringLiteral("first"));
+}
+
+// A list that comes in parts is the whole list: its first rows, then the rest when read, the
+// same rows in the same order with the same entry, page and state, over a word index where
+// long starts are kept with their rows and equal headwords lie before, inside and after the
+// first rows and past the limit.
+TEST(LookupInParts, IsTheWholeListWithTheSameEntry) {
+  testsupport::TempWorkDir dir;
+  std::vector<IndexRow> index;
+  std::vector<EntryRow> entries;
+  const auto add = [&](std::string title) {
+    const auto id = static_cast<std::int64_t>(3 * index.size() + 5);
+    std::string entry = "<S C=\"d\">";
+    entry.append(title).append(" ").append(std::to_string(id)).append("</S>");
+    entries.push_back({id, std::move(entry)});
+    index.push_back({id, std::move(title)});
+  };
+  const char* const kTails[] = {"a", "n", "nk", "T", "ba", "by"};
+  for (int i = 0; i < 10300; ++i) {
+    std::string title = i % 3 == 0 ? "Ba" : i % 7 == 0 ? "BA" : "ba";
+    title.append(kTails[i % 6]).append(std::to_string(i % 97));
+    // Headwords equal to a text typed, early, late, at the limit and past it; a title with
+    // a zero byte in it, which the list ends there.
+    if (i == 40 || i == 700 || i == 5000 || i == 9998 || i == 10100) title = "ba";
+    if (i == 60 || i == 9000) title = "bab";
+    if (i == 9001) title = std::string("bab\0z", 5);
+    if (i == 300) title = "BAN";
+    add(std::move(title));
+  }
+  for (int i = 0; i < 900; ++i) add(std::string("q").append(std::to_string(i)));
+  add("cat");
+  WriteIndexStore(IndexStoreName, index);
+  WriteEntryStore(EntryStoreName, entries);
+
+  // Those whose rows may be many and are more than a screenful come in parts, from the kept
+  // starts (ba) or from the candidates read and ordered (bab, ban, bat); a list of at most 800
+  // rows (b, q) is read whole.
+  const std::set<std::string> inParts = {"ba", "bA", "BA", "bab", "ban", "BAN", "bat"};
+  for (const char* text :
+       {"b", "ba", "bA", "BA", "bab", "ban", "BAN", "bat", "q", "q1", "q12", "c", "cat", "x"}) {
+    SCOPED_TRACE(text);
+    lookup::TLookup whole;
+    lookup::TLookup parts;
+    parts.ListInParts(true);
+    const TLookedUp a = whole.Typed(QString::fromLatin1(text));
+    const TLookedUp b = parts.Typed(QString::fromLatin1(text));
+    ASSERT_EQ(a.rowsFound, b.rowsFound);
+    ASSERT_EQ(a.list.has_value(), b.list.has_value());
+    if (a.list) {
+      std::vector<std::string> values;
+      for (std::size_t i = 0; i < a.list->ids.size(); ++i) {
+        values.push_back(a.list->ids[i]);
+        values.push_back(a.list->words[i]);
+      }
+      std::vector<std::string> first;
+      for (std::size_t i = 0; i < b.list->ids.size(); ++i) {
+        first.push_back(b.list->ids[i]);
+        first.push_back(b.list->words[i]);
+      }
+      ASSERT_EQ(b.list->ids.size() + b.list->restCount, a.list->ids.size());
+      EXPECT_EQ(b.list->restCount > 0, inParts.count(text) > 0);
+      ASSERT_EQ(b.list->rest == nullptr, b.list->restCount == 0);
+      if (b.list->rest) {
+        const std::vector<std::string> rest = b.list->rest();
+        first.insert(first.end(), rest.begin(), rest.end());
+      }
+      EXPECT_EQ(first, values);
+    }
+    ASSERT_EQ(a.entry.has_value(), b.entry.has_value());
+    if (a.entry) {
+      EXPECT_EQ(a.entry->id, b.entry->id);
+      EXPECT_EQ(a.entry->title, b.entry->title);
+      EXPECT_EQ(a.entry->page, b.entry->page);
+    }
+    EXPECT_EQ(whole.LookupState.CurrentWord, parts.LookupState.CurrentWord);
+    EXPECT_EQ(whole.LookupState.CurrentEntryId, parts.LookupState.CurrentEntryId);
+  }
 }
 
 }  // namespace

@@ -107,6 +107,19 @@ std::vector<IndexRow> CommonFirst(std::vector<IndexRow> rows) {
   return numbered;
 }
 
+// The awkward headwords numbered the commonest first, with a thousand more that begin with "a"
+// or "A".
+std::vector<IndexRow> CommonWithManyAs() {
+  std::vector<IndexRow> rows = AwkwardIndex();
+  Lcg next;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string rest = Compose(next, 3);
+    std::string title = next(2) == 0 ? "a" : "A";
+    rows.push_back({0, title.append(rest)});
+  }
+  return CommonFirst(std::move(rows));
+}
+
 std::string Hex(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string hex = "x'";
@@ -324,12 +337,7 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
   }
   // Numbered the commonest first, as the dictionary builder numbers headwords, with a
   // thousand more that begin with "a", so that the writer keeps the rows of that start.
-  std::vector<IndexRow> rows = AwkwardIndex();
-  Lcg next;
-  for (int i = 0; i < 1000; ++i) {
-    rows.push_back({0, std::string(next(2) == 0 ? "a" : "A") + Compose(next, 3)});
-  }
-  rows = CommonFirst(std::move(rows));
+  const std::vector<IndexRow> rows = CommonWithManyAs();
   WriteIndexStore("common.edt", rows);
   ExpectTheWrittenRows("common.edt", 2000);
   {
@@ -361,6 +369,59 @@ TEST_F(IndexedQueryTest, GivesTheWrittenRowsInTheWrittenOrder) {
     EXPECT_TRUE(form.ends && form.pairs);
     EXPECT_GT(db.GetTable("SELECT count(*) FROM enci_ends")->FieldAsInteger(0), 100);
   }
+}
+
+// The first rows of a word start and the rest read after them are its rows, and the headword
+// it names equal to the text is the last such row, for typed texts and small limits on stores
+// with long kept starts, with kept starts cut short and with none.
+TEST_F(IndexedQueryTest, FirstRowsAndTheRestAreTheRows) {
+  const std::vector<IndexRow> rows = CommonWithManyAs();
+  WriteIndexStore("common.edt", rows);
+  Lcg next;
+  WriteDatabase("cutcommon.edt", IndexStoreKey, IndexScript(rows, StartsScript(rows, 2, 40)));
+  std::vector<std::string> texts;
+  for (const char* p : kPieces) texts.push_back(p);
+  while (texts.size() < 800) {
+    std::string text = search::TrimBlank(Compose(next, 3));
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  constexpr std::size_t kFirst = 3;
+  int kept = 0, ordered = 0;
+  for (const char* file : {IndexStoreName, "common.edt", "cutcommon.edt"}) {
+    TSQLiteDatabase db(file, IndexStoreKey);
+    for (const std::string& text : texts) {
+      for (const auto& search : {search::IncrementalSearch(text),
+                                 search::QuickSearch(TQuickMode::WordStart, text, 1 + next(60))}) {
+        SCOPED_TRACE(std::string(file) + ": " + search.sql);
+        const std::vector<search::TFoundRow> whole = search::FindRows(db, search);
+        const auto parts = search::FindFirstRows(db, search, text, kFirst);
+        if (!parts) continue;
+        std::vector<search::TFoundRow> found = parts->rows;
+        if (parts->restKept) {
+          ++ordered;
+          for (auto& r : parts->restKept()) found.push_back(std::move(r));
+        } else if (parts->total > found.size()) {
+          ++kept;
+          for (auto& r : search::ReadRestRows(db, parts->rest)) found.push_back(std::move(r));
+        }
+        ASSERT_EQ(parts->total, whole.size());
+        ASSERT_EQ(Lines(found), Lines(whole));
+        // The list compares titles with the trimmed term.
+        const std::string term = search::TrimBlank(text);
+        const auto exact =
+            std::find_if(whole.rbegin(), whole.rend(),
+                         [&](const search::TFoundRow& r) { return r.title == term; });
+        ASSERT_EQ(parts->exact.has_value(), exact != whole.rend());
+        if (parts->exact) {
+          EXPECT_EQ(parts->exact->id, exact->id);
+          EXPECT_EQ(parts->exact->title, exact->title);
+        }
+      }
+    }
+  }
+  // Both kinds of rest must really have been read, or the comparison proves little.
+  EXPECT_GT(kept, 50);
+  EXPECT_GT(ordered, 50);
 }
 
 TEST_F(IndexedQueryTest, ReadsAShortRunOfIdsInOrderWhenTheyFollowTheTitles) {

@@ -124,4 +124,47 @@ TEST(ListFill, DataSetHoldsEachRowsValuesCutToTheirFields) {
   EXPECT_THROW(set.Value(0, 0), std::out_of_range);
 }
 
+TEST(ListFill, DataSetReadsTheRowsToComeOnceWhenOneIsWanted) {
+  // Rows still to come count at once; the first wanted reads them all, cut to their fields,
+  // and a read that gives too many or too few keeps the count it promised.
+  struct Case {
+    const char* name;
+    std::vector<std::string> read;
+    std::vector<std::string> lastRow;
+  };
+  const std::vector<Case> cases = {
+      {"as promised", {"345", "def", "6", "g"}, {"6", "g"}},
+      {"too many", {"3", "d", "4", "e", "5", "f"}, {"4", "e"}},
+      {"too few", {"3", "d"}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    ui::TClientDataSet set;
+    int reads = 0;
+    set.RebuildFlat({{"id", 2}, {"word", 2}}, {"1", "ab"}, {}, {2, [&] {
+                                                                  ++reads;
+                                                                  return c.read;
+                                                                }});
+    EXPECT_EQ(set.RecordCount(), 3) << c.name;
+    EXPECT_EQ(set.Value(0, 1), "ab") << c.name;
+    EXPECT_EQ(reads, 0) << c.name;
+    EXPECT_EQ(set.data(set.index(2, 0)).toString().toStdString(), c.lastRow[0]) << c.name;
+    EXPECT_EQ(set.Value(2, 1), c.lastRow[1]) << c.name;
+    EXPECT_EQ(set.Value(1, 0), c.read[0].substr(0, 2)) << c.name;
+    EXPECT_EQ(reads, 1) << c.name;
+    EXPECT_THROW(set.Value(3, 0), std::out_of_range) << c.name;
+  }
+
+  // A read that fails leaves the promised rows, empty, and is not tried again.
+  ui::TClientDataSet set;
+  int reads = 0;
+  set.RebuildFlat({{"id", 2}}, {"1"}, {}, {1, [&]() -> std::vector<std::string> {
+                                             ++reads;
+                                             throw std::runtime_error("gone");
+                                           }});
+  EXPECT_THROW(set.Value(1, 0), std::runtime_error);
+  EXPECT_EQ(set.RecordCount(), 2);
+  EXPECT_EQ(set.Value(1, 0), "");
+  EXPECT_EQ(reads, 1);
+}
+
 }  // namespace
