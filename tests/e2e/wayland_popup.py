@@ -340,9 +340,9 @@ class Session:
 class Reader:
     """The other program: a native window holding the focus, which selects words when told."""
 
-    def __init__(self, s):
+    def __init__(self, s, args=()):
         self.s = s
-        self.proc = s.start([s.holder, "reader"], stdin=subprocess.PIPE,
+        self.proc = s.start([s.holder, "reader"] + list(args), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lines = []
         self.wait_for("ready")
