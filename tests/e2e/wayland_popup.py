@@ -345,6 +345,7 @@ class Reader:
         self.proc = s.start([s.holder, "reader"] + list(args), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lines = []
+        self.partial = b""
         self.wait_for("ready")
         try:
             self.wait_for("active")
@@ -355,12 +356,15 @@ class Reader:
                 (v.get("app_id"), v.get("name"), v.get("focused")) for v in sway_tree(s)]))
 
     def _more(self, timeout):
+        # All the pipe holds, read past Python's buffer: a line left waiting in that buffer is
+        # invisible to select(), which would wait for the reader's next word, maybe forever.
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
         if ready:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise Failure("the reader ended")
-            self.lines.append(line.decode().strip())
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            if not chunk:
+                raise Failure("the reader ended (%r)" % self.lines)
+            *lines, self.partial = (self.partial + chunk).split(b"\n")
+            self.lines += [line.decode().strip() for line in lines]
 
     def wait_for(self, word):
         deadline = time.monotonic() + TIMEOUT
