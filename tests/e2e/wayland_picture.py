@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import time
 
-from desktop import MAIN_CAPTION, Failure, log
+from desktop import Failure, log
 from main_window import headword_of
 import wayland_popup as w
 
@@ -79,12 +79,7 @@ def run(s):
     s.open()
     s.env["DBUS_SESSION_BUS_ADDRESS"] = s.session_bus()
     # The toggle off: the picture is asked for, whatever the toggle says.
-    folder = w.program_folder(s, enabled=False)
-    p = w.Program(s, folder)
-    platform = p.platform()
-    if platform != "wayland":
-        raise Failure("the program runs on %r, not as a native Wayland client" % platform)
-    p.wait_painted(None, MAIN_CAPTION, 0, "the start")
+    folder, p = w.start_native(s, enabled=False)
 
     reader = w.Reader(s, [TEXT, str(PIXELS)])
     words = drawn_words(reader)

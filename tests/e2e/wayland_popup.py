@@ -481,6 +481,18 @@ def program_folder(s, enabled):
     return folder
 
 
+def start_native(s, enabled):
+    """The program started in a folder of its own with the popup's toggle as said, checked to
+    run as a native Wayland client, once its main window is painted. Returns (folder, program)."""
+    folder = program_folder(s, enabled)
+    p = Program(s, folder)
+    platform = p.platform()
+    if platform != "wayland":
+        raise Failure("the program runs on %r, not as a native Wayland client" % platform)
+    p.wait_painted(None, MAIN_CAPTION, 0, "the start")
+    return folder, p
+
+
 def popup_page(folder):
     with open(os.path.join(folder, "html", "popup.html"), "rb") as f:
         return f.read()
@@ -545,12 +557,7 @@ def run(s):
     s.open()
     bus = s.session_bus()
     s.env["DBUS_SESSION_BUS_ADDRESS"] = bus
-    folder = program_folder(s, enabled=True)
-    p = Program(s, folder)
-    platform = p.platform()
-    if platform != "wayland":
-        raise Failure("the program runs on %r, not as a native Wayland client" % platform)
-    p.wait_painted(None, MAIN_CAPTION, 0, "the start")
+    folder, p = start_native(s, enabled=True)
     log("the program is a native Wayland client")
 
     reader = Reader(s)
