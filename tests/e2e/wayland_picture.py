@@ -43,6 +43,17 @@ def window_origin(s, reader):
     return rect["x"] + inner["x"], rect["y"] + inner["y"]
 
 
+def check_uncovered(s, reader, box):
+    """Fails when another window (the program's own, say) lies over the box on the screen."""
+    x, y, width, height = box
+    for view in w.sway_tree(s):
+        r = view["rect"]
+        if view.get("pid") != reader.proc.pid and view.get("visible") and (
+                r["x"] < x + width and x < r["x"] + r["width"] and
+                r["y"] < y + height and y < r["y"] + r["height"]):
+            raise Failure("the box %r is covered by %s at %r" % (box, view.get("app_id"), r))
+
+
 def grim_into_program(s, folder, geometry):
     """grim's picture of geometry, piped into a second start of the program."""
     grim = s.start(["grim", "-g", geometry, "-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -86,8 +97,10 @@ def run(s):
     left, top = window_origin(s, reader)
     for text, entry in BOXED:
         x, y, width, height = words[text]
-        geometry = "%d,%d %dx%d" % (left + x - MARGIN[0], top + y - MARGIN[1],
-                                    width + 2 * MARGIN[0], height + 2 * MARGIN[1])
+        box = (left + x - MARGIN[0], top + y - MARGIN[1], width + 2 * MARGIN[0],
+               height + 2 * MARGIN[1])
+        check_uncovered(s, reader, box)
+        geometry = "%d,%d %dx%d" % box
         since = len(p.reports())
         started = time.monotonic() * 1000.0
         grim_into_program(s, folder, geometry)
