@@ -29,7 +29,7 @@ if [[ ${1:-} != --program ]]; then
     python3-pyglossary python3-lxml python3-lzo stardict-czech dictzip sox
     gstreamer1.0-tools
     wamerican wbritish
-    sway wl-clipboard grim xwayland kwin-wayland mutter
+    sway wl-clipboard grim slurp xwayland kwin-wayland mutter
     xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 wayland-utils
   )
 fi

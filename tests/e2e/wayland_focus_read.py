@@ -11,7 +11,7 @@ import os
 import shutil
 import time
 
-from desktop import MAIN_CAPTION, Failure, log
+from desktop import Failure, log
 from main_window import headword_of
 import wayland_popup as w
 
@@ -59,12 +59,7 @@ def run(s):
         log("mutter offers the primary selection and no data-control protocol")
 
     s.env["DBUS_SESSION_BUS_ADDRESS"] = s.session_bus()
-    folder = w.program_folder(s, enabled=False)
-    p = w.Program(s, folder)
-    platform = p.platform()
-    if platform != "wayland":
-        raise Failure("the program runs on %r, not as a native Wayland client" % platform)
-    p.wait_painted(None, MAIN_CAPTION, 0, "the start")
+    folder, p = w.start_native(s, enabled=False)
 
     reader = w.Reader(s)
     since, started = w.key_after_selection(s, p, reader, folder, "went", 1.0)

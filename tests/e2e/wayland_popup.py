@@ -340,11 +340,12 @@ class Session:
 class Reader:
     """The other program: a native window holding the focus, which selects words when told."""
 
-    def __init__(self, s):
+    def __init__(self, s, args=()):
         self.s = s
-        self.proc = s.start([s.holder, "reader"], stdin=subprocess.PIPE,
+        self.proc = s.start([s.holder, "reader"] + list(args), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lines = []
+        self.partial = b""
         self.wait_for("ready")
         try:
             self.wait_for("active")
@@ -355,12 +356,15 @@ class Reader:
                 (v.get("app_id"), v.get("name"), v.get("focused")) for v in sway_tree(s)]))
 
     def _more(self, timeout):
+        # All the pipe holds, read past Python's buffer: a line left waiting in that buffer is
+        # invisible to select(), which would wait for the reader's next word, maybe forever.
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
         if ready:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise Failure("the reader ended")
-            self.lines.append(line.decode().strip())
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            if not chunk:
+                raise Failure("the reader ended (%r)" % self.lines)
+            *lines, self.partial = (self.partial + chunk).split(b"\n")
+            self.lines += [line.decode().strip() for line in lines]
 
     def wait_for(self, word):
         deadline = time.monotonic() + TIMEOUT
@@ -477,6 +481,18 @@ def program_folder(s, enabled):
     return folder
 
 
+def start_native(s, enabled):
+    """The program started in a folder of its own with the popup's toggle as said, checked to
+    run as a native Wayland client, once its main window is painted. Returns (folder, program)."""
+    folder = program_folder(s, enabled)
+    p = Program(s, folder)
+    platform = p.platform()
+    if platform != "wayland":
+        raise Failure("the program runs on %r, not as a native Wayland client" % platform)
+    p.wait_painted(None, MAIN_CAPTION, 0, "the start")
+    return folder, p
+
+
 def popup_page(folder):
     with open(os.path.join(folder, "html", "popup.html"), "rb") as f:
         return f.read()
@@ -541,12 +557,7 @@ def run(s):
     s.open()
     bus = s.session_bus()
     s.env["DBUS_SESSION_BUS_ADDRESS"] = bus
-    folder = program_folder(s, enabled=True)
-    p = Program(s, folder)
-    platform = p.platform()
-    if platform != "wayland":
-        raise Failure("the program runs on %r, not as a native Wayland client" % platform)
-    p.wait_painted(None, MAIN_CAPTION, 0, "the start")
+    folder, p = start_native(s, enabled=True)
     log("the program is a native Wayland client")
 
     reader = Reader(s)
