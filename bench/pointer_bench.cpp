@@ -1,29 +1,36 @@
 // The look-up at the pointer, on a real X display (xvfb-run): accuracy on pictures of text this
 // benchmark draws (three families, sizes 11 to 16 px, dark on light and light on dark, and
-// Chinese), and the window's look-ups from the call until the popup has painted its entry:
+// Chinese) and on a real terminal (xterm, its words found from the character cells), and the
+// window's look-ups from the call until the popup has painted its entry:
 // point-ocr-first (the model loaded), point-ocr (warm), point-text (the accessibility path,
 // with --text-at=X,Y where a window with accessible text is), and the memory the model adds.
 // usage: pointer_bench --dict=FOLDER [--rounds=N] [--text-at=X,Y] [--no-accuracy]
+//        [--terminal-only]
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "app/PointerLookup.h"
 #include "app/SelectionPopup.h"
+#include "app/UserMemory.h"
 #include "bench/Percentiles.h"
 #include "bench/ProcessMemory.h"
 #include "bench/Session.h"
 #include "bench/Wait.h"
 #include "desktop/ScreenStrip.h"
+#include "entry/Card.h"
 #include "pointer/Recogniser.h"
 #include "tests/support/TextPicture.h"
+#include "ui/Gbk.h"
 
 namespace {
 
@@ -37,6 +44,14 @@ const QStringList kChinese = {
     QStringLiteral("我们在银行工作，学生去图书馆看书。"),
     QStringLiteral("中国的词典今天很好，明天可能下雨。"),
     QStringLiteral("老师和同学一起学习英语和数学。"),
+};
+
+// Ordinary prose after it on the terminal, for more words a setting.
+const QStringList kTerminalProse = {
+    QStringLiteral("The train left the station at noon, and most passengers fell asleep"),
+    QStringLiteral("before it reached the mountains. Nobody noticed the old man who kept"),
+    QStringLiteral("writing in a small notebook, looking up now and then at the window."),
+    QStringLiteral("When we arrived, he handed me the pages and said they were mine."),
 };
 
 std::string Arg(int argc, char** argv, const std::string& name) {
@@ -140,6 +155,162 @@ void Accuracy(const pointer::THeadwordExists& exists) {
               100.0 * right / tried, tried);
 }
 
+// The lemma of a headword as the entry names it (empty: none), the word as written or in
+// lower case.
+QString LemmaOfWord(const QString& word) {
+  for (const QString& form : {word, word.toLower()}) {
+    if (const auto id = app::IdOfWord(ui::ToGbk(form))) {
+      if (const auto text = app::EntryTextById(*id)) return entry::LemmaOf(*text);
+    }
+  }
+  return {};
+}
+
+QString Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+    throw std::runtime_error(program.toStdString() +
+                             " failed: " + process.readAllStandardError().toStdString());
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// An xterm at the screen's top left showing lines, its window found by its resource name; the
+// character cell from its window's size, as a terminal lays its text out.
+struct TTerminal {
+  QRect window;
+  QSize cell;
+  static constexpr int kBorder = 2;  // xterm's inner border, given on its command line
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 12;
+};
+
+TTerminal ShowTerminal(QProcess& xterm, int points, bool dark, const QStringList& lines) {
+  const QString name = QStringLiteral("qinghe-bench-term");
+  QStringList arguments = {
+      QStringLiteral("-name"),
+      name,
+      QStringLiteral("-geometry"),
+      QStringLiteral("%1x%2+0+0").arg(TTerminal::kColumns).arg(TTerminal::kRows),
+      QStringLiteral("-b"),
+      QString::number(TTerminal::kBorder),
+      QStringLiteral("-bw"),
+      QStringLiteral("0"),
+      QStringLiteral("+sb"),
+      QStringLiteral("-fa"),
+      QStringLiteral("DejaVu Sans Mono"),
+      QStringLiteral("-fs"),
+      QString::number(points),
+      QStringLiteral("-fg"),
+      dark ? QStringLiteral("#d0d0d0") : QStringLiteral("#000000"),
+      QStringLiteral("-bg"),
+      dark ? QStringLiteral("#1e1e1e") : QStringLiteral("#ffffff"),
+      QStringLiteral("-e"),
+      QStringLiteral("sh"),
+      QStringLiteral("-c"),
+      QStringLiteral("printf '%s\\n' \"$@\"; exec sleep 600"),
+      QStringLiteral("sh")};
+  arguments << lines;
+  xterm.start(QStringLiteral("xterm"), arguments);
+  if (!xterm.waitForStarted(5000)) throw std::runtime_error("xterm did not start");
+  QString found;
+  bench::Wait(
+      [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--classname"), name});
+        search.waitForFinished(5000);
+        found = QString::fromUtf8(search.readAllStandardOutput()).split('\n').first().trimmed();
+        return !found.isEmpty();
+      },
+      10000);
+  if (found.isEmpty()) throw std::runtime_error("no xterm window within 10 s");
+  bench::Wait([] { return false; }, 700);  // its text drawn
+  std::map<QString, int> geometry;
+  for (const QString& line : Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                             QStringLiteral("--shell"), found})
+                                 .split('\n')) {
+    const auto equals = line.indexOf('=');
+    if (equals > 0) geometry[line.left(equals)] = line.mid(equals + 1).toInt();
+  }
+  TTerminal terminal;
+  terminal.window = QRect(geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"]);
+  terminal.cell = QSize((terminal.window.width() - 2 * TTerminal::kBorder) / TTerminal::kColumns,
+                        (terminal.window.height() - 2 * TTerminal::kBorder) / TTerminal::kRows);
+  return terminal;
+}
+
+// Each word of running text in an xterm (DejaVu Sans Mono at two sizes, dark on light and
+// light on dark), pointed at in the centre of its cells: the strip grabbed from the X server
+// and read as the program does; right when it gives the word or its lemma (ignoring case).
+void TerminalAccuracy(const pointer::THeadwordExists& exists) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+    std::printf("# no xterm or xdotool: no terminal accuracy\n");
+    return;
+  }
+  const QStringList lines = kEnglish + kTerminalProse;
+  pointer::TRecogniser recogniser;
+  ui::TX11Screen screen;
+  int allRight = 0;
+  int all = 0;
+  std::printf("# accuracy on a terminal: right/tried\n");
+  for (const int points : {9, 11, 14}) {
+    for (const bool dark : {false, true}) {
+      QProcess xterm;
+      const TTerminal terminal = ShowTerminal(xterm, points, dark, lines);
+      int right = 0;
+      int tried = 0;
+      QStringList missed;
+      for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QString& line = lines[row];
+        qsizetype column = 0;
+        for (const QString& token : line.split(' ')) {
+          const qsizetype start = column;
+          column += token.size() + 1;
+          const QString meant = pointer::CleanWord(token);
+          if (meant.isEmpty()) continue;
+          ++tried;
+          const QPoint at(
+              terminal.window.x() + TTerminal::kBorder +
+                  static_cast<int>((start + token.size() / 2.0) * terminal.cell.width()),
+              terminal.window.y() + TTerminal::kBorder +
+                  static_cast<int>((row + 0.5) * terminal.cell.height()));
+          const ui::TStrip strip = screen.Grab(ui::StripAround(at));
+          QString got;
+          if (!strip.image.isNull()) {
+            const auto words = pointer::ReadAround(recogniser, strip.image, at - strip.origin);
+            const auto chosen = pointer::ChooseWord(words, at - strip.origin, exists);
+            if (chosen) got = chosen->word;
+          }
+          if (got.compare(meant, Qt::CaseInsensitive) == 0 ||
+              (!got.isEmpty() && got.compare(LemmaOfWord(meant), Qt::CaseInsensitive) == 0)) {
+            ++right;
+          } else {
+            missed << meant + "->" + got;
+          }
+        }
+      }
+      xterm.kill();
+      xterm.waitForFinished(5000);
+      const std::string colours = dark ? "light-on-dark" : "dark-on-light";
+      std::printf("# xterm DejaVu Sans Mono %d pt (cell %dx%d px) %-14s %3d/%3d %s\n", points,
+                  terminal.cell.width(), terminal.cell.height(), colours.c_str(), right, tried,
+                  missed.join(' ').toUtf8().constData());
+      const std::string name =
+          "point-ocr-terminal-accuracy-" + std::to_string(points) + "pt-" + colours;
+      std::printf("%-21s %7.1f %7.1f %d\n", name.c_str(), 100.0 * right / tried,
+                  100.0 * right / tried, tried);
+      allRight += right;
+      all += tried;
+    }
+  }
+  std::printf("%-21s %7.1f %7.1f %d\n", "point-ocr-terminal-accuracy", 100.0 * allRight / all,
+              100.0 * allRight / all, all);
+}
+
 // One look-up at the pointer until the popup has painted what it found (not its waiting).
 double TimedLookUp(Tflexora& window, bench::PaintCounter& paints) {
   QElapsedTimer clock;
@@ -180,6 +351,11 @@ int main(int argc, char** argv) {
     Tflexora& window = session.Window();
     window.move(600, 400);
     std::printf("case                  p50_ms  p95_ms n\n");
+    if (!Arg(argc, argv, "--terminal-only").empty()) {
+      window.hide();
+      TerminalAccuracy(app::HeadwordExists());
+      return 0;
+    }
 
     // A page of text on the screen, where the pointer is put on each word in turn.
     const auto drawn =
@@ -241,7 +417,14 @@ int main(int argc, char** argv) {
       Line("point-text", text);
     }
     // Last: its engines would be counted in the window's memory above.
-    if (Arg(argc, argv, "--no-accuracy").empty()) Accuracy(app::HeadwordExists());
+    if (Arg(argc, argv, "--no-accuracy").empty()) {
+      Accuracy(app::HeadwordExists());
+      // Nothing of ours over the terminal.
+      page.hide();
+      if (window.Popup() != nullptr) window.Popup()->hide();
+      window.hide();
+      TerminalAccuracy(app::HeadwordExists());
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pointer_bench: %s\n", error.what());
     return 1;
