@@ -46,7 +46,7 @@ const QStringList kChinese = {
     QStringLiteral("老师和同学一起学习英语和数学。"),
 };
 
-// Ordinary prose after it on the terminal, for more words a setting.
+// Ordinary prose shown on the terminal after kEnglish, for more words a setting.
 const QStringList kTerminalProse = {
     QStringLiteral("The train left the station at noon, and most passengers fell asleep"),
     QStringLiteral("before it reached the mountains. Nobody noticed the old man who kept"),
