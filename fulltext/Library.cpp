@@ -58,8 +58,11 @@ TAnswer TLibrary::Search(std::string_view query, std::size_t limit) {
     const TIndexStatus status = queue_->Status(file);
     if (index.empty()) {
       if (!notes.empty()) notes += "\n";
-      notes += "“" + file.filename().string() + "”的全文索引还在建立（" +
-               std::to_string(status.percent) + "%），暂不在其中查找";
+      notes += "“" + file.filename().string() + "”的全文索引" +
+               (status.state == TIndexStatus::TState::Stopped
+                    ? std::string("已停止建立")
+                    : "还在建立（" + std::to_string(status.percent) + "%）") +
+               "，暂不在其中查找";
       continue;
     }
     auto& opened = opened_[file];

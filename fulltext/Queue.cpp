@@ -92,7 +92,7 @@ void TIndexQueue::OnChanged(std::function<void()> changed) {
 void TIndexQueue::SetDictionaries(const std::vector<fs::path>& files) {
   std::unique_lock lock(mutex_);
   files_ = files;
-  stopped_.clear();
+  cancelled_.clear();
   // Each file is looked at again: it may have changed since its index was built.
   unchecked_.clear();
   for (const fs::path& f : files_)
@@ -105,10 +105,41 @@ void TIndexQueue::SetDictionaries(const std::vector<fs::path>& files) {
 void TIndexQueue::Cancel() {
   const std::lock_guard lock(mutex_);
   if (busy_) {
-    stopped_[current_] = true;
+    cancelled_.insert(current_);
     cancel_ = true;
     wake_.notify_all();
   }
+}
+
+void TIndexQueue::Stop(const fs::path& file) {
+  std::function<void()> changed;
+  {
+    const std::lock_guard lock(mutex_);
+    TIndexStatus& s = status_[file];
+    // Nothing left to stop.
+    if (s.state != TIndexStatus::TState::Waiting && s.state != TIndexStatus::TState::Indexing)
+      return;
+    stopped_.insert(file);
+    s.state = TIndexStatus::TState::Stopped;
+    if (busy_ && file == current_) cancel_ = true;
+    changed = changed_;
+  }
+  wake_.notify_all();
+  if (changed) changed();
+}
+
+void TIndexQueue::Resume(const fs::path& file) {
+  std::function<void()> changed;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!stopped_.erase(file)) return;
+    cancelled_.erase(file);
+    TIndexStatus& s = status_[file];
+    if (s.state == TIndexStatus::TState::Stopped) s.state = TIndexStatus::TState::Waiting;
+    changed = changed_;
+  }
+  wake_.notify_all();
+  if (changed) changed();
 }
 
 void TIndexQueue::Typing() {
@@ -123,7 +154,8 @@ void TIndexQueue::Rebuild(const fs::path& file) {
     std::error_code ignored;
     fs::remove_all(FolderOf(file) / "index", ignored);
     status_[file] = TIndexStatus{};
-    stopped_.erase(file);
+    cancelled_.erase(file);
+    if (stopped_.count(file)) status_[file].state = TIndexStatus::TState::Stopped;
   }
   wake_.notify_all();
 }
@@ -157,7 +189,7 @@ bool TIndexQueue::NextJob(fs::path& file) {
   for (const fs::path& f : files_) {
     const TIndexStatus& s = status_[f];
     if (s.state == TIndexStatus::TState::Indexed || s.state == TIndexStatus::TState::Failed ||
-        stopped_.count(f) || unchecked_.count(f))
+        cancelled_.count(f) || stopped_.count(f) || unchecked_.count(f))
       continue;
     file = f;
     return true;
@@ -205,7 +237,10 @@ void TIndexQueue::CheckFiles() {
     const std::lock_guard lock(mutex_);
     for (auto& [f, s] : found) {
       // Left out meanwhile: its old state stays.
-      if (unchecked_.erase(f)) status_[f] = std::move(s);
+      if (!unchecked_.erase(f)) continue;
+      if (stopped_.count(f) && s.state == TIndexStatus::TState::Waiting)
+        s.state = TIndexStatus::TState::Stopped;
+      status_[f] = std::move(s);
     }
     changed = changed_;
   }
@@ -291,6 +326,8 @@ void TIndexQueue::Work() {
     std::function<void()> changed;
     {
       const std::lock_guard lock(mutex_);
+      if (stopped_.count(file) && done.state == TIndexStatus::TState::Waiting)
+        done.state = TIndexStatus::TState::Stopped;
       if (std::find(files_.begin(), files_.end(), file) != files_.end() || status_.count(file))
         status_[file] = done;
       busy_ = false;

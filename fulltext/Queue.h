@@ -26,7 +26,8 @@ namespace fulltext {
 inline constexpr std::string_view kKeysFolder = "keys";
 
 struct TIndexStatus {
-  enum class TState { Waiting, Indexing, Indexed, Failed } state = TState::Waiting;
+  // Stopped: by the user, until resumed (an older index, if any, is still searched).
+  enum class TState { Waiting, Indexing, Indexed, Failed, Stopped } state = TState::Waiting;
   int percent = 0;            // Indexing: how far
   std::uint64_t skipped = 0;  // articles that could not be read
   std::string message;        // Failed: why
@@ -51,6 +52,10 @@ class TIndexQueue {
   // Stops the dictionary being indexed now; it waits until SetDictionaries or Rebuild asks
   // again.
   void Cancel();
+  // The user stops a dictionary's indexing (the one being indexed, or one waiting): it stays
+  // stopped, whatever SetDictionaries lists, until Resume. Not kept across runs.
+  void Stop(const std::filesystem::path& file);
+  void Resume(const std::filesystem::path& file);
   // An index found damaged: built anew.
   void Rebuild(const std::filesystem::path& file);
 
@@ -86,8 +91,9 @@ class TIndexQueue {
   std::condition_variable wake_, idle_;
   std::vector<std::filesystem::path> files_;
   std::map<std::filesystem::path, TIndexStatus> status_;
-  std::map<std::filesystem::path, bool> stopped_;  // cancelled by the user
-  std::set<std::filesystem::path> unchecked_;      // their indexes on disk not looked at yet
+  std::set<std::filesystem::path> cancelled_;  // until SetDictionaries or Rebuild
+  std::set<std::filesystem::path> stopped_;    // by the user, until Resume
+  std::set<std::filesystem::path> unchecked_;  // their indexes on disk not looked at yet
   std::filesystem::path current_;
   bool busy_ = false, quit_ = false;
   std::atomic<bool> cancel_{false};

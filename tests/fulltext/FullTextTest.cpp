@@ -482,6 +482,44 @@ TEST_F(FullTextTest, TypingHoldsTheIndexingBeforeTheFileIsOpened) {
   EXPECT_FALSE(fs::is_empty(cache_ / kKeysFolder));
 }
 
+TEST_F(FullTextTest, AStoppedDictionaryWaitsForTheUserAcrossShelfChanges) {
+  TLibrary library(dir_.path() / "dict", cache_, kDefaultCacheBytes, false);
+  TIndexQueue& queue = library.Queue();
+  // Typing holds the indexing, so it is stopped while under way.
+  queue.Typing();
+  library.SetDictionaries({mdx_});
+  for (int i = 0; i < 100 && queue.Status(mdx_).state != TIndexStatus::TState::Indexing; ++i) {
+    queue.Typing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexing);
+  queue.Stop(mdx_);
+  const auto stopped = [&] {
+    queue.Wait();
+    EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Stopped);
+    EXPECT_TRUE(queue.IndexOf(mdx_).empty());
+    EXPECT_FALSE(UserIndexState(queue.FolderOf(mdx_), mdx_).complete);
+    // Searched as a dictionary not indexed yet.
+    const TAnswer a = library.Search("holidays");
+    EXPECT_FALSE(Headwords(a).count("Learner/beta"));
+    EXPECT_NE(a.message.find("的全文索引已停止建立"), std::string::npos) << a.message;
+  };
+  stopped();
+  // The same list again, and a list without it and with it: still stopped.
+  library.SetDictionaries({mdx_});
+  stopped();
+  library.SetDictionaries({});
+  library.SetDictionaries({mdx_});
+  stopped();
+  queue.Resume(mdx_);
+  queue.Wait();
+  EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexed);
+  EXPECT_TRUE(Headwords(library.Search("holidays")).count("Learner/beta"));
+  // Nothing left to stop once built.
+  queue.Stop(mdx_);
+  EXPECT_EQ(queue.Status(mdx_).state, TIndexStatus::TState::Indexed);
+}
+
 TEST_F(FullTextTest, TheCacheStaysWithinItsBound) {
   const auto lexicon = TLexicon::Load(dir_.path() / "dict" / "fulltext" / "lexicon.txt");
   // A dictionary no longer listed left its index behind.
