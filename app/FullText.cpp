@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/ShelfManager.h"
 #include "fulltext/Library.h"
 #include "shelf/Shelf.h"
 #include "ui/Gbk.h"
@@ -48,6 +49,8 @@ QString IndexStatusText(const fulltext::TIndexStatus& status) {
       return QStringLiteral("正在建立 %1%").arg(status.percent);
     case S::Failed:
       return QStringLiteral("失败：") + QString::fromStdString(status.message);
+    case S::Stopped:
+      return QStringLiteral("已停止");
     case S::Waiting:
       break;
   }
@@ -194,6 +197,27 @@ QString TFullText::StatusText(const QString& file) const {
     return IndexStatusText(library_->Queue().Status(file.toStdString()));
   }
   return QString();
+}
+
+TIndexing TFullText::Indexing(const QString& file) const {
+  // Before the library is made nothing runs; a dictionary switched off has no indexing.
+  if (library_ == nullptr || StatusText(file).isEmpty()) return TIndexing::Other;
+  switch (library_->Queue().Status(file.toStdString()).state) {
+    case fulltext::TIndexStatus::TState::Indexing:
+      return TIndexing::Running;
+    case fulltext::TIndexStatus::TState::Stopped:
+      return TIndexing::Stopped;
+    default:
+      return TIndexing::Other;
+  }
+}
+
+void TFullText::StopIndexing(const QString& file, bool stop) {
+  if (library_ == nullptr) return;
+  if (stop)
+    library_->Queue().Stop(file.toStdString());
+  else
+    library_->Queue().Resume(file.toStdString());
 }
 
 void TFullText::Search(const QString& text) {

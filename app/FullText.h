@@ -29,7 +29,9 @@ class IDialogs;
 
 namespace app {
 
-// A dictionary's index as 词典管理 says it: 已建立, 正在建立 n%, 等待, 失败.
+enum class TIndexing : int;
+
+// A dictionary's index as 词典管理 says it: 已建立, 正在建立 n%, 等待, 已停止, 失败.
 QString IndexStatusText(const fulltext::TIndexStatus& status);
 
 // Selects the first place of a page that shows text (its first words, as far as the page
@@ -83,6 +85,10 @@ class TFullText : public QObject {
   void Search(const QString& text);
   // The index state of a dictionary file, for 词典管理; empty when it is switched off.
   QString StatusText(const QString& file) const;
+  // For 词典管理's button: whether a dictionary's indexing runs or the user stopped it.
+  TIndexing Indexing(const QString& file) const;
+  // The user stops a dictionary's indexing for this run, or asks for it again.
+  void StopIndexing(const QString& file, bool stop);
 
  signals:
   // An index's state changed (on the interface thread).

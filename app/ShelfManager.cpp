@@ -67,6 +67,7 @@ TShelfManagerForm::TShelfManagerForm(shelf::TShelf& shelf, TRecordingPlayer& rec
     const int row = List->indexOfTopLevelItem(item);
     errors_.Run([&] { shelf_.SetEnabled(row, item->checkState(kTitle) == Qt::Checked); });
   });
+  connect(List, &QTreeWidget::currentItemChanged, this, &TShelfManagerForm::ShowIndexButton);
   connect(&shelf_, &shelf::TShelf::Changed, this, &TShelfManagerForm::Fill);
   connect(&shelf_, &shelf::TShelf::Progress, this, &TShelfManagerForm::ShowProgress);
   connect(&shelf_, &shelf::TShelf::Failed, Status, &QLabel::setText);
@@ -96,6 +97,8 @@ QVBoxLayout* TShelfManagerForm::BuildButtons() {
           [this] { errors_.Run([this] { MoveSelected(-1); }); });
   connect(DownButton, &QPushButton::clicked, this,
           [this] { errors_.Run([this] { MoveSelected(+1); }); });
+  IndexButton = button(QStringLiteral("停止建立索引"), &TShelfManagerForm::StopOrResumeIndexing);
+  IndexButton->setVisible(false);
   buttons->addStretch();
   return buttons;
 }
@@ -199,6 +202,35 @@ void TShelfManagerForm::RefreshIndexStatus() {
     row->setToolTip(kIndex, text);
   }
   filling_ = wasFilling;
+  ShowIndexButton();
+}
+
+void TShelfManagerForm::ControlIndexing(std::function<TIndexing(const QString&)> state,
+                                        std::function<void(const QString&, bool)> stop) {
+  indexing_ = std::move(state);
+  stopIndexing_ = std::move(stop);
+  IndexButton->setVisible(true);
+  ShowIndexButton();
+}
+
+void TShelfManagerForm::ShowIndexButton() {
+  if (!indexing_) return;
+  const int row = SelectedRow();
+  const TIndexing state = row < 0 || row >= static_cast<int>(shelf_.Items().size())
+                              ? TIndexing::Other
+                              : indexing_(shelf_.Items()[static_cast<std::size_t>(row)].entry.file);
+  IndexButton->setText(state == TIndexing::Stopped ? QStringLiteral("建立索引")
+                                                   : QStringLiteral("停止建立索引"));
+  IndexButton->setEnabled(state != TIndexing::Other);
+}
+
+void TShelfManagerForm::StopOrResumeIndexing() {
+  const int row = SelectedRow();
+  if (!indexing_ || row < 0 || row >= static_cast<int>(shelf_.Items().size())) return;
+  const QString file = shelf_.Items()[static_cast<std::size_t>(row)].entry.file;
+  const TIndexing state = indexing_(file);
+  if (state != TIndexing::Other) stopIndexing_(file, state == TIndexing::Running);
+  RefreshIndexStatus();
 }
 
 int TShelfManagerForm::SelectedRow() const {

@@ -31,6 +31,9 @@ namespace app {
 
 class TRecordingPlayer;
 
+// A dictionary's full-text indexing as the button beside the list sees it.
+enum class TIndexing : int { Other, Running, Stopped };
+
 class TShelfManagerForm : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +54,11 @@ class TShelfManagerForm : public QWidget {
   // every RefreshIndexStatus.
   void FollowIndexStatus(std::function<QString(const QString& file)> status);
   void RefreshIndexStatus();
+  // The button 停止建立索引 / 建立索引 for the selected dictionary (hidden until given):
+  // state tells where its indexing is, stop(file, true) stops it, stop(file, false) asks again.
+  void ControlIndexing(std::function<TIndexing(const QString& file)> state,
+                       std::function<void(const QString& file, bool stop)> stop);
+  void StopOrResumeIndexing();
 
   QTreeWidget* List = nullptr;
   QPushButton* AddFilesButton = nullptr;
@@ -58,6 +66,7 @@ class TShelfManagerForm : public QWidget {
   QPushButton* RemoveButton = nullptr;
   QPushButton* UpButton = nullptr;
   QPushButton* DownButton = nullptr;
+  QPushButton* IndexButton = nullptr;
   QProgressBar* Progress = nullptr;
   // The accent of the recordings the speak buttons play: 英音 (0) or 美音 (1).
   QComboBox* AccentBox = nullptr;
@@ -79,7 +88,11 @@ class TShelfManagerForm : public QWidget {
   ui::IFileChooser* files_;
   const TErrorHandler& errors_;
   bool filling_ = false;
+  void ShowIndexButton();
+
   std::function<QString(const QString&)> indexStatus_;
+  std::function<TIndexing(const QString&)> indexing_;
+  std::function<void(const QString&, bool)> stopIndexing_;
 };
 
 // A size for people: "812 KB", "1.4 MB".

@@ -547,6 +547,9 @@ void Tflexora::Label7Click() {
         std::make_unique<app::TShelfManagerForm>(*shelf_, *recordings_, services_.files, errors_);
     manager_->FollowIndexStatus(
         [this](const QString& file) { return FullText().StatusText(file); });
+    manager_->ControlIndexing(
+        [this](const QString& file) { return FullText().Indexing(file); },
+        [this](const QString& file, bool stop) { FullText().StopIndexing(file, stop); });
     connect(&FullText(), &app::TFullText::StatusChanged, manager_.get(),
             &app::TShelfManagerForm::RefreshIndexStatus);
   }

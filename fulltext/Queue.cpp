@@ -266,6 +266,7 @@ void TIndexQueue::Work() {
     CheckFiles();
     fs::path file;
     bool damaged = false;
+    std::function<void()> started;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return quit_ || !unchecked_.empty() || NextJob(file); });
@@ -276,7 +277,10 @@ void TIndexQueue::Work() {
       cancel_ = false;
       status_[file].state = TIndexStatus::TState::Indexing;
       damaged = !status_[file].message.empty();
+      started = changed_;
     }
+    // Told at once: the first step may wait for the user to stop typing.
+    if (started) started();
     const fs::path folder = FolderOf(file);
     TIndexStatus done;
     try {

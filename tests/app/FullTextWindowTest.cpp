@@ -173,8 +173,45 @@ TEST_F(FullTextWindowTest, TheManagerShowsEachIndexsState) {
   } cases[] = {{{S::Waiting, 0, 0, {}, false}, u"等待"},
                {{S::Indexing, 37, 0, {}, false}, u"正在建立 37%"},
                {{S::Indexed, 100, 2, {}, true}, u"已建立（2 条无法读取）"},
-               {{S::Failed, 0, 0, "磁盘已满", false}, u"失败：磁盘已满"}};
+               {{S::Failed, 0, 0, "磁盘已满", false}, u"失败：磁盘已满"},
+               {{S::Stopped, 40, 0, {}, false}, u"已停止"}};
   for (const auto& c : cases) EXPECT_EQ(app::IndexStatusText(c.status), QString::fromUtf16(c.text));
+}
+
+TEST_F(FullTextWindowTest, TheLearnerStopsAnIndexingAndAsksForItAgain) {
+  auto w = std::make_unique<Tflexora>(services);
+  w->Shelf().AddFiles({QString::fromStdString(mdx_.string())});
+  Settle(*w);
+  // Typing holds the indexing, so it is still under way when the button is pressed.
+  w->FullText().Library();
+  w->FullText().Typing();
+  w->Label7Click();
+  app::TShelfManagerForm& manager = *w->ShelfManager();
+  QTreeWidget& list = *manager.List;
+  QPushButton& button = *manager.IndexButton;
+  const auto state = [&] { return list.topLevelItem(0)->text(app::TShelfManagerForm::kIndex); };
+  list.setCurrentItem(list.topLevelItem(0));
+  EXPECT_TRUE(button.isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT((w->FullText().Typing(), button.isEnabled()) &&
+                               state().startsWith(QStringLiteral("正在建立")),
+                           5000);
+  EXPECT_EQ(button.text(), QStringLiteral("停止建立索引"));
+  button.click();
+  QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("已停止"), 5000);
+  EXPECT_EQ(button.text(), QStringLiteral("建立索引"));
+  EXPECT_TRUE(button.isEnabled());
+  // A shelf change does not start it again.
+  w->Shelf().SetEnabled(0, false);
+  w->Shelf().SetEnabled(0, true);
+  Settle(*w);
+  w->FullText().Library().Queue().Wait();
+  QApplication::processEvents();
+  EXPECT_EQ(state(), QStringLiteral("已停止"));
+  button.click();
+  w->FullText().Library().Queue().Wait();
+  QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("已建立"), 5000);
+  EXPECT_EQ(button.text(), QStringLiteral("停止建立索引"));
+  EXPECT_FALSE(button.isEnabled());
 }
 
 }  // namespace
