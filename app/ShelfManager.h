@@ -83,13 +83,13 @@ class TShelfManagerForm : public QWidget {
   void Fill();
   int SelectedRow() const;
   void ShowProgress(int done, int total);
+  // The button's text and whether it can be pressed, for the selected dictionary.
+  void ShowIndexButton();
 
   shelf::TShelf& shelf_;
   ui::IFileChooser* files_;
   const TErrorHandler& errors_;
   bool filling_ = false;
-  void ShowIndexButton();
-
   std::function<QString(const QString&)> indexStatus_;
   std::function<TIndexing(const QString&)> indexing_;
   std::function<void(const QString&, bool)> stopIndexing_;
