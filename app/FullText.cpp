@@ -189,19 +189,23 @@ void TFullText::FollowShelf() {
   emit StatusChanged();
 }
 
-QString TFullText::StatusText(const QString& file) const {
+bool TFullText::Indexed(const QString& file) const {
+  if (places_.cache.empty()) return false;
   for (const shelf::TShelfItem& item : shelf_.Items()) {
-    if (item.entry.file != file) continue;
-    if (!item.entry.enabled || places_.cache.empty()) return QString();
-    if (library_ == nullptr) return IndexStatusText({});
-    return IndexStatusText(library_->Queue().Status(file.toStdString()));
+    if (item.entry.file == file) return item.entry.enabled;
   }
-  return QString();
+  return false;
+}
+
+QString TFullText::StatusText(const QString& file) const {
+  if (!Indexed(file)) return QString();
+  if (library_ == nullptr) return IndexStatusText({});
+  return IndexStatusText(library_->Queue().Status(file.toStdString()));
 }
 
 TIndexing TFullText::Indexing(const QString& file) const {
   // Before the library is made nothing runs; a dictionary switched off has no indexing.
-  if (library_ == nullptr || StatusText(file).isEmpty()) return TIndexing::Other;
+  if (library_ == nullptr || !Indexed(file)) return TIndexing::Other;
   switch (library_->Queue().Status(file.toStdString()).state) {
     case fulltext::TIndexStatus::TState::Indexing:
       return TIndexing::Running;

@@ -97,6 +97,8 @@ class TFullText : public QObject {
  private:
   void FollowShelf();
   void Open(int row);
+  // Whether file is a dictionary of the shelf switched on, whose index this run keeps.
+  bool Indexed(const QString& file) const;
 
   lookup::TLookup& look_;
   shelf::TShelf& shelf_;
