@@ -22,6 +22,10 @@ void TEntryPage::Show(lookup::TEntryShown& entry) {
   ShowWordLink();
 }
 
+QString WordLinkText(const lookup::TLookup& look) {
+  return QStringLiteral("联网查看单词:") + look.Word();
+}
+
 void TEntryPage::ShowWordLink() {
   wordLink_.setVisible(true);
   static const QColor kNavy(0, 0, 128);
@@ -33,7 +37,7 @@ void TEntryPage::ShowWordLink() {
   wordLink_.setPalette(palette);
   // A headword is text even where it looks like markup.
   wordLink_.setTextFormat(Qt::PlainText);
-  wordLink_.setText(QStringLiteral("联网查看单词:") + look_.Word());
+  wordLink_.setText(WordLinkText(look_));
   wordLink_.adjustSize();
 }
 

@@ -3,6 +3,8 @@
 // The entry chosen, in the main window: the entry frame's caption, the page with the user's
 // articles after it, and the link under the window to the entry's page on the web.
 
+class QString;
+
 namespace lookup {
 class TLookup;
 struct TEntryShown;
@@ -15,6 +17,9 @@ class TLabel;
 namespace app {
 
 class TShelfArticles;
+
+// The text of the link to the entry's page on the web, which names the headword on show.
+QString WordLinkText(const lookup::TLookup& look);
 
 class TEntryPage {
  public:

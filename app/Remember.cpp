@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/EntryPage.h"
 #include "app/ErrorHandler.h"
 #include "app/Images.h"
 #include "app/Services.h"
@@ -203,7 +204,7 @@ void TRemember::Star() {
       const std::string shown = look_.LookupState.CurrentEntryId;
       QTimer::singleShot(kNoticeMs, &widgets_.word, [this, shown] {
         if (look_.LookupState.CurrentEntryId != shown) return;
-        widgets_.word.setText(QStringLiteral("联网查看单词:") + look_.Word());
+        widgets_.word.setText(WordLinkText(look_));
         widgets_.word.adjustSize();
       });
     }
