@@ -10,12 +10,16 @@
 #include <unordered_set>
 
 #include "fulltext/Texts.h"
+#include "userdict/Bytes.h"
 #include "userdict/UserDictionary.h"
 
 namespace fs = std::filesystem;
 
 namespace fulltext {
 namespace {
+
+using userdict::PutLe;
+using userdict::PutVarint;
 
 constexpr std::size_t kMaxTokens = 20000;  // of one document: a hostile article stops there
 constexpr std::uint64_t kOurCommitEvery = 250000;
@@ -40,22 +44,10 @@ std::uint64_t Number(const std::string& text) {
   return n;
 }
 
-void PutLe(std::string& out, std::uint64_t v, int bytes) {
-  for (int b = 0; b < bytes; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
-}
-
 std::uint64_t GetLe(const unsigned char* in, int bytes) {
   std::uint64_t v = 0;
   for (int b = bytes - 1; b >= 0; --b) v = v << 8 | in[b];
   return v;
-}
-
-void PutVarint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7F) | 0x80);
-    v >>= 7;
-  }
-  out += static_cast<char>(v);
 }
 
 bool GetVarint(const std::string& in, std::size_t& at, std::uint64_t& v) {

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "userdict/ByteSource.h"
+#include "userdict/Bytes.h"
 #include "userdict/MdictFormat.h"
 #include "userdict/ReadBudget.h"
 #include "userdict/UserDictionary.h"
@@ -151,10 +152,6 @@ constexpr std::uint64_t kIndexBudget = 384ull << 20;
 // record's start (8, and 8 among the starts), two lengths (2) and the sort's room (4).
 constexpr std::uint64_t kPerKey = 26;
 
-void Put(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
-}
-
 std::uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   std::uint64_t v = 0;
   for (int i = bytes - 1; i >= 0; --i)
@@ -162,17 +159,9 @@ std::uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   return v;
 }
 
-void PutVar(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7F) | 0x80);
-    v >>= 7;
-  }
-  out += static_cast<char>(v);
-}
-
 const char* const kDamagedCache = "词典的索引缓存已损坏";
 
-// A number written by PutVar at in[at], at moved past it.
+// A number written by PutVarint at in[at], at moved past it.
 std::uint64_t GetVar(std::string_view in, std::size_t& at) {
   std::uint64_t v = 0;
   for (int shift = 0; shift < 64; shift += 7) {
@@ -280,15 +269,15 @@ TKeyPool PoolKeys(const TFileSource& file, const THeader& h, const TKeySection& 
       if (k.pool.size() + form.size() + head.size() + 32 > 0xFFFFFFFFu)
         throw EFormat("词典的索引前后不符，文件已损坏");
       k.places.push_back(static_cast<std::uint32_t>(k.pool.size()));
-      PutVar(k.pool, form.size());
+      PutVarint(k.pool, form.size());
       k.pool += form;
       if (head == form) {
-        PutVar(k.pool, 0);
+        PutVarint(k.pool, 0);
       } else {
-        PutVar(k.pool, head.size() + 1);
+        PutVarint(k.pool, head.size() + 1);
         k.pool += head;
       }
-      Put(k.pool, record, 8);
+      PutLe(k.pool, record, 8);
       k.starts.push_back(record);
     });
   }
@@ -318,20 +307,20 @@ void WriteGroup(const TKeyPool& keys, std::size_t g, std::string& raw) {
     std::size_t shared = 0;
     while (shared < previous.size() && shared < k.form.size() && previous[shared] == k.form[shared])
       ++shared;
-    PutVar(raw, shared);
-    PutVar(raw, k.form.size() - shared);
+    PutVarint(raw, shared);
+    PutVarint(raw, k.form.size() - shared);
     raw.append(k.form.substr(shared));
     if (k.headword.data() == k.form.data()) {
-      PutVar(raw, 0);
+      PutVarint(raw, 0);
     } else {
-      PutVar(raw, k.headword.size() + 1);
+      PutVarint(raw, k.headword.size() + 1);
       raw.append(k.headword);
     }
     // Records mostly follow their keys' order: the step from the one before is short.
     const auto step = static_cast<std::int64_t>(k.record - previousRecord);
-    PutVar(raw, static_cast<std::uint64_t>(step) << 1 ^ static_cast<std::uint64_t>(step >> 63));
+    PutVarint(raw, static_cast<std::uint64_t>(step) << 1 ^ static_cast<std::uint64_t>(step >> 63));
     previousRecord = k.record;
-    PutVar(raw, *std::upper_bound(keys.starts.begin(), keys.starts.end(), k.record) - k.record);
+    PutVarint(raw, *std::upper_bound(keys.starts.begin(), keys.starts.end(), k.record) - k.record);
     previous = k.form;
   }
   if (raw.size() > kMaxGroup) throw EFormat("词典的词条太长");
@@ -348,7 +337,7 @@ class TGroups {
   TGroups& operator=(const TGroups&) = delete;
 
   void Add(std::string& raw, std::string_view firstForm) {
-    Put(directory_, groups_.size(), 8);
+    PutLe(directory_, groups_.size(), 8);
     if (pack_) {
       packed_.resize(deflateBound(&z_, static_cast<uLong>(raw.size())));
       deflateReset(&z_);
@@ -357,16 +346,16 @@ class TGroups {
       z_.next_out = reinterpret_cast<Bytef*>(packed_.data());
       z_.avail_out = static_cast<uInt>(packed_.size());
       if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
-      Put(directory_, z_.total_out, 4);
-      Put(directory_, raw.size(), 4);
+      PutLe(directory_, z_.total_out, 4);
+      PutLe(directory_, raw.size(), 4);
       groups_.append(packed_, 0, z_.total_out);
     } else {
-      Put(directory_, raw.size(), 4);
-      Put(directory_, raw.size() | kStored, 4);
+      PutLe(directory_, raw.size(), 4);
+      PutLe(directory_, raw.size() | kStored, 4);
       groups_ += raw;
     }
-    Put(directory_, firsts_.size(), 4);
-    Put(directory_, firstForm.size(), 4);
+    PutLe(directory_, firsts_.size(), 4);
+    PutLe(directory_, firstForm.size(), 4);
     firsts_ += firstForm;
     ++count_;
   }
@@ -388,24 +377,24 @@ class TGroups {
 std::string IndexBytes(const TFileSource& file, const std::vector<TRecordBlock>& blocks,
                        std::uint64_t entries, const TGroups& groups) {
   std::string out(kMagic, sizeof kMagic);
-  Put(out, file.Size(), 8);
-  Put(out, static_cast<std::uint64_t>(file.Mtime()), 8);
-  Put(out, entries, 8);
-  Put(out, blocks.size(), 8);
-  Put(out, groups.Count(), 8);
-  Put(out, groups.Firsts().size(), 8);
+  PutLe(out, file.Size(), 8);
+  PutLe(out, static_cast<std::uint64_t>(file.Mtime()), 8);
+  PutLe(out, entries, 8);
+  PutLe(out, blocks.size(), 8);
+  PutLe(out, groups.Count(), 8);
+  PutLe(out, groups.Firsts().size(), 8);
   out.resize(kHead, '\0');
   for (const TRecordBlock& b : blocks) {
-    Put(out, b.offset, 8);
-    Put(out, b.compSize, 8);
-    Put(out, b.start, 8);
-    Put(out, b.decompSize, 8);
+    PutLe(out, b.offset, 8);
+    PutLe(out, b.compSize, 8);
+    PutLe(out, b.start, 8);
+    PutLe(out, b.decompSize, 8);
   }
   out += groups.Directory();
   out += groups.Firsts();
   out += groups.Bytes();
   std::string sum;
-  Put(sum, Sum(std::string_view(out).substr(kHead)), 8);
+  PutLe(sum, Sum(std::string_view(out).substr(kHead)), 8);
   out.replace(56, 8, sum);
   return out;
 }
