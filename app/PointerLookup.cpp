@@ -208,9 +208,7 @@ void TPointerLookup::ReadPixels(std::uint64_t asked, QPoint at, const QRect& rec
     } catch (const std::exception& error) {
       answer.failure = UserText(error);
     }
-    QMetaObject::invokeMethod(
-        this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
-        Qt::QueuedConnection);
+    PostAnswer(asked, std::move(answer));
   });
 }
 
@@ -269,10 +267,14 @@ void TPointerLookup::ReadPicture(std::function<QImage()> picture) {
     } catch (const std::exception& error) {
       answer.failure = UserText(error);
     }
-    QMetaObject::invokeMethod(
-        this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
-        Qt::QueuedConnection);
+    PostAnswer(asked, std::move(answer));
   });
+}
+
+void TPointerLookup::PostAnswer(std::uint64_t asked, TAnswer answer) {
+  QMetaObject::invokeMethod(
+      this, [this, asked, answer = std::move(answer)] { Answered(asked, answer); },
+      Qt::QueuedConnection);
 }
 
 void TPointerLookup::Answered(std::uint64_t asked, const TAnswer& answer) {

@@ -55,6 +55,8 @@ class TPointerLookup : public QObject {
   void Uncover(std::uint64_t asked, QPoint at);
   void ReadPixels(std::uint64_t asked, QPoint at, const QRect& strip);
   void Answered(std::uint64_t asked, const TAnswer& answer);
+  // From the worker's thread: answer goes to Answered on ours.
+  void PostAnswer(std::uint64_t asked, TAnswer answer);
   void StartWaiting(const QRect& near);
   // picture() gives the picture on the worker's thread, or throws why there is none to read.
   void ReadPicture(std::function<QImage()> picture);

@@ -270,16 +270,17 @@ TEST(LookupInParts, IsTheWholeListWithTheSameEntry) {
     ASSERT_EQ(a.rowsFound, b.rowsFound);
     ASSERT_EQ(a.list.has_value(), b.list.has_value());
     if (a.list) {
-      std::vector<std::string> values;
-      for (std::size_t i = 0; i < a.list->ids.size(); ++i) {
-        values.push_back(a.list->ids[i]);
-        values.push_back(a.list->words[i]);
-      }
-      std::vector<std::string> first;
-      for (std::size_t i = 0; i < b.list->ids.size(); ++i) {
-        first.push_back(b.list->ids[i]);
-        first.push_back(b.list->words[i]);
-      }
+      // Each row's id and word in turn, as the list's rest gives them.
+      auto flat = [](const lookup::TListRows& list) {
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < list.ids.size(); ++i) {
+          values.push_back(list.ids[i]);
+          values.push_back(list.words[i]);
+        }
+        return values;
+      };
+      const std::vector<std::string> values = flat(*a.list);
+      std::vector<std::string> first = flat(*b.list);
       ASSERT_EQ(b.list->ids.size() + b.list->restCount, a.list->ids.size());
       EXPECT_EQ(b.list->restCount > 0, inParts.count(text) > 0);
       ASSERT_EQ(b.list->rest == nullptr, b.list->restCount == 0);
